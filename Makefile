@@ -1,0 +1,34 @@
+# Entry points: `make run` starts the desktop app, `make test` runs every suite.
+BUILD_DIR := build/cmake
+JOBS ?= $(shell nproc)
+
+.PHONY: setup front build run serve test bench lint clean
+
+setup:
+	@bash scripts/setup.sh
+
+front: setup
+	@npx vite build --logLevel warn
+
+build: front
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@bash scripts/run.sh
+
+serve: build
+	@build/bin/orvella-server --host 127.0.0.1 --port 8000 --dev --web-root build/front
+
+test: build
+	@bash scripts/test.sh
+
+bench: build
+	@bash scripts/bench.sh
+
+lint: setup
+	@npx tsc --noEmit -p tsconfig.json
+	@git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
+
+clean:
+	rm -rf build

@@ -1,0 +1,5 @@
+import { PlaceholderPage } from "@front/ui/PlaceholderPage";
+
+export default function Page() {
+  return <PlaceholderPage title="Forgot password" />;
+}

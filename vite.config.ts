@@ -1,0 +1,25 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+import { fileURLToPath } from "node:url";
+
+export default defineConfig({
+  plugins: [react(), tailwindcss()],
+  resolve: {
+    alias: {
+      "@app": fileURLToPath(new URL("./app", import.meta.url)),
+      "@front": fileURLToPath(new URL("./front", import.meta.url)),
+    },
+  },
+  build: {
+    outDir: "build/front",
+    emptyOutDir: true,
+    chunkSizeWarningLimit: 4096,
+  },
+  test: {
+    environment: "jsdom",
+    include: ["app/**/*.test.{ts,tsx}", "front/**/*.test.{ts,tsx}"],
+    setupFiles: ["front/test-setup.ts"],
+    restoreMocks: true,
+  },
+});
