@@ -1,0 +1,6 @@
+import type { ReactNode } from "react";
+
+// Pass-through until Google sign-in lands.
+export function GoogleProvider({ children }: { children: ReactNode }) {
+  return <>{children}</>;
+}
