@@ -1,0 +1,93 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { isConfirmed } from "./confirmation";
+import { RESEND_COOLDOWN_KEY, readRemainingCooldown, startCooldown } from "./resendCooldown";
+import { TIMEZONE_REGIONS, cityOf, filterTimezones, timezoneLabel } from "./timezones";
+import { isVerifiedMessage, tokenFromPath } from "./verification";
+
+describe("delete confirmation", () => {
+  it.each([
+    ["delete", true],
+    ["Delete", false],
+    [" delete", false],
+    ["delete ", false],
+    ["DELETE", false],
+    ["", false],
+  ])("%j -> %s", (input, expected) => expect(isConfirmed(input)).toBe(expected));
+});
+
+describe("resend cooldown storage", () => {
+  afterEach(() => localStorage.clear());
+
+  it("survives a reload: 30 s after starting, 30 s remain", () => {
+    const t0 = 1_000_000;
+    expect(startCooldown(t0)).toBe(60);
+    expect(localStorage.getItem(RESEND_COOLDOWN_KEY)).toBe(String(t0 + 60_000));
+    expect(readRemainingCooldown(t0 + 30_000)).toBe(30);
+    expect(readRemainingCooldown(t0 + 30_001)).toBe(30); // rounded up
+    expect(readRemainingCooldown(t0 + 59_999)).toBe(1);
+  });
+
+  it.each([
+    ["expired", (t: number) => String(t - 1)],
+    ["exactly now", (t: number) => String(t)],
+    ["garbage", () => "soon"],
+  ])("removes a %s value", (_name, value) => {
+    const now = 5_000;
+    localStorage.setItem(RESEND_COOLDOWN_KEY, value(now));
+    expect(readRemainingCooldown(now)).toBe(0);
+    expect(localStorage.getItem(RESEND_COOLDOWN_KEY)).toBeNull();
+  });
+});
+
+describe("time zones", () => {
+  it("offers 72 zones, 22 of them in Europe", () => {
+    expect(TIMEZONE_REGIONS.flatMap((r) => r.zones)).toHaveLength(72);
+    expect(filterTimezones("europe")).toEqual([TIMEZONE_REGIONS.find((r) => r.region === "Europe")]);
+    expect(filterTimezones("  EUROPE ")[0].zones).toHaveLength(22);
+  });
+
+  it.each([
+    ["new york", ["America/New_York"]],
+    ["buenos", ["America/Argentina/Buenos_Aires"]],
+    ["utc", ["UTC"]],
+    ["nowhere-at-all", []],
+  ])("search %j", (text, expected) => {
+    expect(filterTimezones(text).flatMap((r) => r.zones)).toEqual(expected);
+  });
+
+  it.each([
+    ["America/Argentina/Buenos_Aires", "Buenos Aires"],
+    ["UTC", "UTC"],
+    ["Asia/Hong_Kong", "Hong Kong"],
+  ])("city of %s", (zone, city) => expect(cityOf(zone)).toBe(city));
+
+  it("labels with the zone's short offset at that moment", () => {
+    const winter = new Date("2026-01-15T12:00:00Z");
+    const summer = new Date("2026-07-15T12:00:00Z");
+    expect(timezoneLabel("Europe/Berlin", winter, "en-US")).toBe("Berlin (GMT+1)");
+    expect(timezoneLabel("Europe/Berlin", summer, "en-US")).toBe("Berlin (GMT+2)");
+    expect(timezoneLabel("Asia/Kolkata", winter, "en-US")).toBe("Kolkata (GMT+5:30)");
+    expect(timezoneLabel("Not/AZone", winter, "en-US")).toBe("AZone ()");
+  });
+});
+
+describe("links", () => {
+  it.each([
+    ["/verify-email/abc", "abc"],
+    ["/verify-email/a%20b%2Fc/extra", "a b/c"],
+    ["/verify-email", "fallback"],
+    ["/verify-email/", "fallback"],
+    ["/verify-email/%E0%A4%A", "%E0%A4%A"],
+  ])("token of %s", (path, expected) => {
+    expect(tokenFromPath(path, "/verify-email/", "fallback")).toBe(expected);
+  });
+
+  it.each([
+    ["Email verified successfully", true],
+    ["Already VERIFIED", true],
+    ["Token invalid", false],
+    [undefined, false],
+  ])("message %j counts as success: %s", (message, expected) => {
+    expect(isVerifiedMessage(message)).toBe(expected);
+  });
+});
