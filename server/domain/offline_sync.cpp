@@ -1,0 +1,77 @@
+#include "domain/offline_sync.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+
+namespace orvella {
+
+namespace {
+
+struct Span {
+    std::int64_t owner;
+    std::int64_t activity;
+    Millis start;
+    Millis end;
+    int rank;  // ties in start: segments after stored entries, later segments last
+};
+
+}  // namespace
+
+SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
+                           const std::vector<OfflineSegment>& segments,
+                           const std::set<std::string>& already_applied,
+                           const std::function<bool(std::int64_t)>& activity_usable, Millis now) {
+    constexpr Millis kOpen = Timeline::kOpenEnd;
+    SyncPlan plan;
+    std::map<std::int64_t, Span> spans;  // by owner
+    std::map<std::int64_t, std::int64_t> activity_of;
+    for (const auto& e : entries) {
+        spans[e.id] = Span{e.id, e.activity_id, e.start, e.end.value_or(kOpen), 0};
+        activity_of[e.id] = e.activity_id;
+    }
+    std::set<std::string> seen;
+    std::int64_t next_owner = -1;
+    int rank = 1;
+    for (const auto& seg : segments) {
+        if (seg.client_id.empty() || !seen.insert(seg.client_id).second) continue;
+        plan.applied.push_back(seg.client_id);
+        if (already_applied.count(seg.client_id)) continue;
+        plan.newly_applied.push_back(seg.client_id);
+        // Times after the service's present are cut to it; what is left empty is dropped.
+        Millis start = std::min(seg.start, now);
+        Millis end = seg.end ? std::min(*seg.end, now) : kOpen;
+        if (end <= start || !activity_usable(seg.activity_id)) continue;
+        if (seg.server_id && *seg.server_id > 0) {
+            auto it = spans.find(*seg.server_id);
+            if (it != spans.end() && it->second.activity == seg.activity_id &&
+                std::llabs(it->second.start - start) <= kContinuationSlackMs) {
+                Span& s = it->second;
+                // Still running: the device's end is when it stopped. Already ended elsewhere:
+                // the device kept tracking, so the entry reaches the later of the two ends.
+                if (s.end == kOpen) s.end = end;
+                else s.end = std::max(s.end, end);
+                continue;
+            }
+        }
+        std::int64_t owner = next_owner--;
+        spans[owner] = Span{owner, seg.activity_id, start, end, rank++};
+        activity_of[owner] = seg.activity_id;
+    }
+    if (plan.newly_applied.empty()) return plan;
+
+    std::vector<Span> order;
+    order.reserve(spans.size());
+    for (const auto& [_, s] : spans) order.push_back(s);
+    std::sort(order.begin(), order.end(), [](const Span& a, const Span& b) {
+        return std::tie(a.start, a.rank) < std::tie(b.start, b.rank);
+    });
+    // Painting in start order lets the span that started last own every instant it covers.
+    Timeline timeline;
+    for (const auto& s : order) timeline.paint(s.owner, s.start, s.end);
+    std::int64_t temp = next_owner;
+    plan.changes = diff_timeline(entries, timeline, activity_of, temp);
+    return plan;
+}
+
+}  // namespace orvella

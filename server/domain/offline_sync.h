@@ -1,0 +1,42 @@
+// Merges the segments a device recorded offline into the user's entries.
+#pragma once
+
+#include "domain/day_editing.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvella {
+
+struct OfflineSegment {
+    std::string client_id;
+    std::optional<std::int64_t> server_id;
+    std::int64_t activity_id = 0;
+    Millis start = 0;
+    std::optional<Millis> end;  // none for the open segment
+};
+
+struct SyncPlan {
+    EntryChanges changes;
+    // Every client id to answer as applied: new ones, discarded ones and ones applied before.
+    std::vector<std::string> applied;
+    // Client ids to record in the ledger now.
+    std::vector<std::string> newly_applied;
+};
+
+// `entries`: every entry of the user that ends after (or runs at) the earliest segment start.
+// `already_applied`: client ids in the user's ledger. `activity_usable`: the user owns the
+// activity, it is trackable and not deleted.
+// Rule: each instant belongs to the span, recorded on any device, that started last; a segment
+// that continues the entry named by `server_id` is that entry.
+SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
+                           const std::vector<OfflineSegment>& segments,
+                           const std::set<std::string>& already_applied,
+                           const std::function<bool(std::int64_t)>& activity_usable, Millis now);
+
+// Tolerance for a continuing segment's start against the entry it continues.
+inline constexpr Millis kContinuationSlackMs = 1000;
+
+}  // namespace orvella
