@@ -11,6 +11,13 @@ export default defineConfig({
       "@front": fileURLToPath(new URL("./front", import.meta.url)),
     },
   },
+  // In development the page's own origin serves the API, as the service does for its web build.
+  server: {
+    proxy: {
+      "/api": "http://127.0.0.1:8000",
+      "/ws": { target: "ws://127.0.0.1:8000", ws: true },
+    },
+  },
   build: {
     outDir: "build/front",
     emptyOutDir: true,

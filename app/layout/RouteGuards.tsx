@@ -1,0 +1,36 @@
+// The session rules of the route table.
+import { Navigate, Outlet } from "react-router";
+import { useAuth } from "@front/core/session/AuthProvider";
+import { FullScreenSpinner } from "@front/ui/Spinner";
+import { PublicHeader } from "./PublicHeader";
+
+/** Sign-in, sign-up and password pages: a signed-in user goes to "/". */
+export function PublicOnlyRoute() {
+  const { isInitializing, isAuthenticated } = useAuth();
+  if (isInitializing) return <FullScreenSpinner label="Loading..." />;
+  if (isAuthenticated) return <Navigate to="/" replace />;
+  return (
+    <>
+      <PublicHeader />
+      <Outlet />
+    </>
+  );
+}
+
+/** Pages open to everyone; the header shows while nobody is signed in. */
+export function PublicRoute() {
+  return (
+    <>
+      <PublicHeader />
+      <Outlet />
+    </>
+  );
+}
+
+/** Pages that need a session; a signed-out user is sent to `redirectTo`. */
+export function RequireSession({ redirectTo }: { redirectTo: "/signin" | "/signup" }) {
+  const { isInitializing, isAuthenticated } = useAuth();
+  if (isInitializing) return <FullScreenSpinner label="Loading your dashboard..." />;
+  if (!isAuthenticated) return <Navigate to={redirectTo} replace />;
+  return <Outlet />;
+}

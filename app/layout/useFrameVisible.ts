@@ -1,0 +1,9 @@
+import { useAuth } from "@front/core/session/AuthProvider";
+import { useRootFullscreen } from "./useRootFullscreen";
+
+/** The sidebar and the page indent show for a signed-in user, outside sign-in calls and fullscreen. */
+export function useFrameVisible(): boolean {
+  const { isAuthenticated, user, isLoading } = useAuth();
+  const fullscreen = useRootFullscreen();
+  return isAuthenticated && user !== null && !isLoading && !fullscreen;
+}

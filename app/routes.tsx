@@ -1,0 +1,135 @@
+// The route table: every route with its session rule. Each screen is the default export of
+// app/<route>/page.tsx; a folder may add a layout.tsx whose default export wraps its pages.
+import type { ComponentType } from "react";
+import { createElement } from "react";
+import { Outlet, type RouteObject } from "react-router";
+import { PlaceholderPage } from "@front/ui/PlaceholderPage";
+import { NotFound } from "./layout/NotFound";
+import { RootLayout } from "./layout/RootLayout";
+import { PublicOnlyRoute, PublicRoute, RequireSession } from "./layout/RouteGuards";
+import { StartPage } from "./layout/StartPage";
+
+type Module = { default: ComponentType };
+
+const pages = import.meta.glob<Module>("./**/page.tsx", { eager: true });
+const layouts = import.meta.glob<Module>("./**/layout.tsx", { eager: true });
+
+/** The screen of a route folder ("settings/areas"), or a titled placeholder when it has none. */
+function page(folder: string, title: string): RouteObject["element"] {
+  const module = pages[`./${folder}/page.tsx`];
+  return module ? createElement(module.default) : createElement(PlaceholderPage, { title });
+}
+
+/** The optional layout of a route folder, else a plain outlet. */
+function layout(folder: string): RouteObject["element"] {
+  const module = layouts[`./${folder}/layout.tsx`];
+  return module ? createElement(module.default) : createElement(Outlet);
+}
+
+function info(path: string, title: string): RouteObject {
+  return { path, element: createElement(PlaceholderPage, { title }) };
+}
+
+export interface RouteRule {
+  path: string;
+  session: "start" | "public-only" | "public" | "required-signin" | "required-signup" | "not-found";
+}
+
+/** The session rule of every route, as a list a reader (and a test) can scan. */
+export const ROUTE_RULES: RouteRule[] = [
+  { path: "/", session: "start" },
+  { path: "/signin", session: "public-only" },
+  { path: "/signup", session: "public-only" },
+  { path: "/forgot-password", session: "public-only" },
+  { path: "/reset-password", session: "public-only" },
+  { path: "/reset-password/:token", session: "public-only" },
+  { path: "/verify-email", session: "public" },
+  { path: "/verify-email/:token", session: "public" },
+  { path: "/track", session: "required-signin" },
+  { path: "/history", session: "required-signup" },
+  { path: "/statistics", session: "required-signup" },
+  { path: "/statistics/details", session: "required-signup" },
+  { path: "/daily", session: "required-signup" },
+  { path: "/weekly", session: "required-signup" },
+  { path: "/monthly", session: "required-signup" },
+  { path: "/profile", session: "required-signup" },
+  { path: "/settings", session: "required-signup" },
+  { path: "/settings/*", session: "required-signup" },
+  { path: "/pomodoro", session: "public" },
+  { path: "/online", session: "public" },
+  { path: "/simple-time-tracking", session: "public" },
+  { path: "/for/*", session: "public" },
+  { path: "/vs/*", session: "public" },
+  { path: "*", session: "not-found" },
+];
+
+const SETTINGS_PAGES: [string, string][] = [
+  ["activities", "Activities"],
+  ["areas", "Areas"],
+  ["pomodoro", "Pomodoro"],
+  ["general", "General"],
+  ["notifications", "Notifications"],
+  ["help", "Help"],
+  ["downloads", "Downloads"],
+  ["developer", "Developer"],
+];
+
+export const routes: RouteObject[] = [
+  {
+    element: createElement(RootLayout),
+    children: [
+      { index: true, element: createElement(StartPage) },
+      {
+        element: createElement(PublicOnlyRoute),
+        children: [
+          { path: "signin", element: page("signin", "Sign In") },
+          { path: "signup", element: page("signup", "Sign Up") },
+          { path: "forgot-password", element: page("forgot-password", "Forgot Password") },
+          { path: "reset-password", element: page("reset-password", "Reset Password") },
+          { path: "reset-password/:token", element: page("reset-password", "Reset Password") },
+        ],
+      },
+      {
+        element: createElement(PublicRoute),
+        children: [
+          { path: "verify-email", element: page("verify-email", "Verify Email") },
+          { path: "verify-email/:token", element: page("verify-email", "Verify Email") },
+          info("pomodoro", "Pomodoro Timer"),
+          info("online", "Online Time Tracker"),
+          info("simple-time-tracking", "Simple Time Tracking"),
+          info("for/*", "Orvella"),
+          info("vs/*", "Orvella"),
+        ],
+      },
+      {
+        element: createElement(RequireSession, { redirectTo: "/signin" }),
+        children: [{ path: "track", element: page("track", "Track") }],
+      },
+      {
+        element: createElement(RequireSession, { redirectTo: "/signup" }),
+        children: [
+          { path: "history", element: page("history", "History") },
+          { path: "statistics", element: page("statistics", "Statistics") },
+          { path: "statistics/details", element: page("statistics/details", "Statistics Details") },
+          { path: "daily", element: page("daily", "Daily") },
+          { path: "weekly", element: page("weekly", "Weekly") },
+          { path: "monthly", element: page("monthly", "Monthly") },
+          { path: "profile", element: page("profile", "Profile") },
+          {
+            path: "settings",
+            element: layout("settings"),
+            children: [
+              { index: true, element: page("settings", "Settings") },
+              ...SETTINGS_PAGES.map(([folder, title]) => ({
+                path: folder,
+                element: page(`settings/${folder}`, title),
+              })),
+              { path: "*", element: createElement(NotFound) },
+            ],
+          },
+        ],
+      },
+      { path: "*", element: createElement(NotFound) },
+    ],
+  },
+];

@@ -1,0 +1,95 @@
+// One display-refresh loop for every running-time display: publishes at most once per whole
+// second and stops as soon as nobody is subscribed.
+import { useEffect, useState } from "react";
+import { localMidnight } from "@front/core/time/dates";
+import type { TimeEntry } from "@front/core/api/types";
+
+type Subscriber = (now: number) => void;
+
+export interface FrameScheduler {
+  request(callback: () => void): number;
+  cancel(handle: number): void;
+}
+
+const browserFrames: FrameScheduler = {
+  request: (callback) =>
+    typeof requestAnimationFrame === "function"
+      ? requestAnimationFrame(() => callback())
+      : (setTimeout(callback, 16) as unknown as number),
+  cancel: (handle) =>
+    typeof cancelAnimationFrame === "function" ? cancelAnimationFrame(handle) : clearTimeout(handle),
+};
+
+export class ElapsedClock {
+  private lastInstant: number;
+  private lastSecond: number;
+  private subscribers = new Set<Subscriber>();
+  private pending: number | null = null;
+
+  constructor(
+    private readonly now: () => number = Date.now,
+    private readonly frames: FrameScheduler = browserFrames,
+  ) {
+    this.lastInstant = now();
+    this.lastSecond = Math.floor(this.lastInstant / 1000);
+  }
+
+  get subscriberCount(): number {
+    return this.subscribers.size;
+  }
+
+  get running(): boolean {
+    return this.pending !== null;
+  }
+
+  /** The subscriber gets the last instant at once, then once per whole second. */
+  subscribe(subscriber: Subscriber): () => void {
+    this.subscribers.add(subscriber);
+    subscriber(this.lastInstant);
+    if (this.pending === null) this.pending = this.frames.request(this.tick);
+    return () => {
+      this.subscribers.delete(subscriber);
+      if (this.subscribers.size === 0 && this.pending !== null) {
+        this.frames.cancel(this.pending);
+        this.pending = null;
+      }
+    };
+  }
+
+  private tick = (): void => {
+    this.pending = null;
+    const instant = this.now();
+    const second = Math.floor(instant / 1000);
+    if (second !== this.lastSecond) {
+      this.lastSecond = second;
+      this.lastInstant = instant;
+      for (const subscriber of [...this.subscribers]) subscriber(instant);
+    }
+    if (this.subscribers.size > 0) this.pending = this.frames.request(this.tick);
+  };
+}
+
+/** The clock shared by the whole application. */
+export const elapsedClock = new ElapsedClock();
+
+/** Seconds of a running entry that lie in today, as of `clock` (never negative). */
+export function liveSecondsToday(entry: Pick<TimeEntry, "start_time" | "today_start_time">, clock: number): number {
+  const start = Date.parse(entry.today_start_time ?? entry.start_time);
+  const midnight = localMidnight(new Date(clock)).getTime();
+  return Math.max(0, Math.floor((clock - Math.max(start, midnight)) / 1000));
+}
+
+/** Seconds since an entry's own start, not clamped to today. */
+export function liveSecondsSinceStart(entry: Pick<TimeEntry, "start_time">, clock: number): number {
+  return Math.max(0, Math.floor((clock - Date.parse(entry.start_time)) / 1000));
+}
+
+/** The shared clock's instant while `active`; subscribes only while a running entry is shown. */
+export function useElapsedClock(active: boolean): number {
+  const [instant, setInstant] = useState(() => Date.now());
+  useEffect(() => {
+    if (!active) return;
+    return elapsedClock.subscribe(setInstant);
+  }, [active]);
+  return instant;
+}
