@@ -62,3 +62,40 @@ describe("developer unlock taps", () => {
     expect(hits).toEqual(unlockAt);
   });
 });
+
+describe("update check run", () => {
+  const ua = "Mozilla/5.0 (X11; Linux x86_64)";
+  it("keeps the earlier answer when the check fails or has no entry", async () => {
+    const { INITIAL_UPDATE_STATE, runUpdateCheck } = await import("./updateCheck");
+    const found = await runUpdateCheck(async () => ({ linux: { version: "2.1.1", download_url: "u" } }), ua, {
+      ...INITIAL_UPDATE_STATE,
+      checking: true,
+    });
+    expect(found).toMatchObject({ updateAvailable: true, latestVersion: "2.1.1", downloadUrl: "u", checking: false });
+    const failed = await runUpdateCheck(async () => Promise.reject(new Error("offline")), ua, { ...found, checking: true });
+    expect(failed).toEqual({ ...found, checking: false });
+    const missing = await runUpdateCheck(async () => ({ macos: { version: "9" } }), ua, INITIAL_UPDATE_STATE);
+    expect(missing.updateAvailable).toBe(false);
+  });
+});
+
+describe("developer endpoint mode", () => {
+  it.each([
+    ["", "production"],
+    ["http://prod/api/", "production"],
+    ["http://192.168.1.10:8000/api/", "local"],
+    ["http://elsewhere:9000/api/", "manual"],
+  ])("override %j -> %s", async (stored, mode) => {
+    const { endpointModeOf } = await import("./devEndpoint");
+    expect(endpointModeOf(stored, "http://prod/api/", "http://192.168.1.10:8000/api/")).toBe(mode);
+  });
+
+  it.each([
+    ["2026-03-01T08:05:09.123Z", "2026-03-01 08:05:09"],
+    ["2026-03-01T08:05:09Z", "2026-03-01 08:05:09"],
+    [null, "open"],
+  ])("queue time %j", async (iso, text) => {
+    const { queueTime } = await import("./devEndpoint");
+    expect(queueTime(iso)).toBe(text);
+  });
+});
