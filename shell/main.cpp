@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "shell_app.h"
+
+int main(int argc, char** argv) { return orvella::run_shell(argc, argv); }

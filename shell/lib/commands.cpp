@@ -1,0 +1,72 @@
+#include "commands.h"
+
+namespace orvella {
+
+namespace {
+
+std::string_view json_kind(const boost::json::value& v) {
+    switch (v.kind()) {
+        case boost::json::kind::null: return "null";
+        case boost::json::kind::bool_: return "a boolean";
+        case boost::json::kind::int64:
+        case boost::json::kind::uint64:
+        case boost::json::kind::double_: return "a number";
+        case boost::json::kind::string: return "a string";
+        case boost::json::kind::array: return "an array";
+        case boost::json::kind::object: return "an object";
+    }
+    return "a value";
+}
+
+std::string string_arg(const boost::json::value& args, std::string_view key) {
+    return std::string(args.as_object().at(key).as_string());
+}
+
+}  // namespace
+
+boost::json::value to_json(const OAuthCallbackResult& result) {
+    return boost::json::object{{"code", result.code}, {"redirect_uri", result.redirect_uri}};
+}
+
+Result<Unit> check_string_args(std::string_view command, const boost::json::value& args,
+                               std::initializer_list<std::string_view> keys) {
+    const boost::json::object* object = args.if_object();
+    if (!object && keys.size() > 0) {
+        return make_error("invalid args for command `" + std::string(command) +
+                          "`: expected an object, got " + std::string(json_kind(args)));
+    }
+    for (std::string_view key : keys) {
+        const std::string prefix =
+            "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
+        const boost::json::value* value = object->if_contains(key);
+        if (!value) return make_error(prefix + "missing required key " + std::string(key));
+        if (!value->is_string())
+            return make_error(prefix + "expected a string, got " + std::string(json_kind(*value)));
+    }
+    return Unit{};
+}
+
+void CommandDispatcher::dispatch(std::string_view command, const boost::json::value& args, Reply reply) {
+    if (command == "start_oauth_server") {
+        Result<std::uint16_t> port = start_oauth_server(m_oauth);
+        reply(port ? CommandResult(boost::json::value(port.value())) : CommandResult(make_error(port.error())));
+    } else if (command == "wait_for_oauth_callback") {
+        wait_for_oauth_callback(m_oauth, [reply](Result<OAuthCallbackResult> result) {
+            reply(result ? CommandResult(to_json(result.value())) : CommandResult(make_error(result.error())));
+        });
+    } else if (command == "open_oauth_webview") {
+        Result<Unit> checked = check_string_args(command, args, {"url", "redirectPrefix", "label", "title"});
+        if (!checked) return reply(make_error(checked.error()));
+        m_host.open_oauth_webview({string_arg(args, "url"), string_arg(args, "redirectPrefix"),
+                                   string_arg(args, "label"), string_arg(args, "title")},
+                                  std::move(reply));
+    } else if (command == "open_url") {
+        Result<Unit> checked = check_string_args(command, args, {"url"});
+        if (!checked) return reply(make_error(checked.error()));
+        m_host.open_url(string_arg(args, "url"), std::move(reply));
+    } else {
+        reply(make_error("command " + std::string(command) + " not found"));
+    }
+}
+
+}  // namespace orvella

@@ -1,0 +1,51 @@
+// The page's native commands: argument checks, then the command on its thread.
+#pragma once
+
+#include <boost/json.hpp>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "oauth_listener.h"
+#include "result.h"
+
+namespace orvella {
+
+using CommandResult = Result<boost::json::value>;
+using Reply = std::function<void(CommandResult)>;
+
+struct OAuthWebviewRequest {
+    std::string url;
+    std::string redirect_prefix;
+    std::string label;
+    std::string title;
+};
+
+// What the commands need from the windowing side. `reply` may be called from any thread.
+class CommandHost {
+public:
+    virtual ~CommandHost() = default;
+    virtual void open_oauth_webview(OAuthWebviewRequest request, Reply reply) = 0;
+    virtual void open_url(std::string url, Reply reply) = 0;
+};
+
+// Checks that `args` is an object holding every named key as a string; returns the error text
+// the page receives otherwise.
+Result<Unit> check_string_args(std::string_view command, const boost::json::value& args,
+                               std::initializer_list<std::string_view> keys);
+
+class CommandDispatcher {
+public:
+    CommandDispatcher(OAuthState& oauth, CommandHost& host) : m_oauth(oauth), m_host(host) {}
+
+    // Unknown commands and bad arguments are answered at once, before anything runs.
+    void dispatch(std::string_view command, const boost::json::value& args, Reply reply);
+
+private:
+    OAuthState& m_oauth;
+    CommandHost& m_host;
+};
+
+boost::json::value to_json(const OAuthCallbackResult& result);
+
+}  // namespace orvella

@@ -1,0 +1,67 @@
+// The shell's labelled windows: the app window with the bridge and the sign-in windows.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+
+namespace orvella {
+
+class WindowManager;
+
+struct ShellWindow {
+    enum class Kind { App, SignIn };
+    WindowManager* manager;
+    Kind kind;
+    std::string label;
+    GtkWindow* window;
+    WebKitWebView* view;
+    std::string redirect_prefix;  // sign-in windows only
+};
+
+class WindowManager : public CommandHost {
+public:
+    WindowManager(WebKitWebContext* context, OAuthState& oauth, GdkPixbuf* icon, bool automation);
+    ~WindowManager() override;
+
+    ShellWindow* create_main_window();
+    ShellWindow* find(const std::string& label);
+    void emit_to_all(const std::string& event, const boost::json::value& payload);
+    WebKitWebView* main_view();
+
+    // Runs when the last window has gone.
+    void on_last_window_closed(std::function<void()> callback) { m_on_empty = std::move(callback); }
+    void close_all();
+
+    void open_oauth_webview(OAuthWebviewRequest request, Reply reply) override;
+    void open_url(std::string url, Reply reply) override;
+
+private:
+    ShellWindow* add_window(ShellWindow::Kind kind, const std::string& label, const std::string& title, int width,
+                            int height, WebKitUserContentManager* content);
+    void handle_message(ShellWindow& window, JSCValue* value, WebKitScriptMessageReply* reply);
+    CommandResult window_operation(ShellWindow& window, const std::string& name, const boost::json::value& args);
+    void open_external(const std::string& uri);
+
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+    static gboolean on_app_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static void on_app_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static gboolean on_sign_in_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static void on_destroy(GtkWidget*, gpointer);
+
+    WebKitWebContext* m_context;
+    GdkPixbuf* m_icon;
+    bool m_automation;
+    std::string m_token;
+    CommandDispatcher m_dispatcher;
+    std::map<std::string, std::unique_ptr<ShellWindow>> m_windows;
+    std::function<void()> m_on_empty;
+};
+
+}  // namespace orvella

@@ -1,0 +1,64 @@
+#include "url_opener.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace orvella {
+namespace {
+
+// Fake opener programs in a private folder; each records its arguments one per line.
+class OpenerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gchar* d = g_dir_make_tmp("orvella-opener-XXXXXX", nullptr);
+        dir = d;
+        g_free(d);
+    }
+    void TearDown() override {
+        for (const char* name : {"ok", "fails", "args.txt"}) g_unlink((dir + "/" + name).c_str());
+        g_rmdir(dir.c_str());
+    }
+    std::string program(const char* name, int exit_code) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << dir << "/args.txt'\nexit " << exit_code
+                            << "\n";
+        g_chmod(path.c_str(), 0755);
+        return path;
+    }
+    std::string recorded_args() {
+        std::ifstream in(dir + "/args.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string dir;
+};
+
+TEST_F(OpenerTest, FirstStartableLauncherDecides) {
+    const std::string missing = dir + "/not-installed";
+    const std::string url = "https://example.org/a?b=1&c=$(touch pwned);echo 'x'";
+    Result<Unit> opened = open_with_launchers({{missing}, {program("ok", 0), "open"}, {program("fails", 3)}}, url);
+    EXPECT_TRUE(opened);
+    // The address arrives as one argument, untouched by any shell.
+    EXPECT_EQ(recorded_args(), "open\n" + url + "\n");
+}
+
+TEST_F(OpenerTest, FailureNamesTheProgramAndStatus) {
+    const std::string fails = program("fails", 3);
+    Result<Unit> opened = open_with_launchers({{fails}, {program("ok", 0)}}, "https://example.org");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "Launcher \"" + fails + "\" failed with exit status 3");
+}
+
+TEST_F(OpenerTest, NoStartableLauncherGivesTheLastStartError) {
+    Result<Unit> opened = open_with_launchers({{dir + "/one"}, {dir + "/two"}}, "https://example.org");
+    ASSERT_FALSE(opened);
+    EXPECT_NE(opened.error().find("two"), std::string::npos) << opened.error();
+}
+
+}  // namespace
+}  // namespace orvella
