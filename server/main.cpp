@@ -1,1 +1,49 @@
-int main() { return 0; }
+// orvella-server: the local account and sync service.
+#include "http/app.h"
+#include "http/http_server.h"
+#include "http/routes.h"
+#include "store/schema.h"
+#include "util/crypto.h"
+
+#include <filesystem>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace orvella;
+    Config config;
+    try {
+        config = parse_config(argc, argv);
+    } catch (const ConfigError& e) {
+        bool help = e.message.rfind("usage:", 0) == 0;
+        (help ? std::cout : std::cerr) << e.message << (e.message.back() == '\n' ? "" : "\n");
+        return help ? 0 : 2;
+    }
+    try {
+        crypto_init();
+        std::filesystem::create_directories(config.data_dir);
+        std::filesystem::permissions(config.data_dir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        Db db((std::filesystem::path(config.data_dir) / "orvella.db").string());
+        migrate(db);
+        SystemClock clock;
+        App app(config, db, clock);
+        Router router(app.config.dev);
+        register_all_routes(router);
+        HttpServer server(app, router);
+        int port = server.listen();
+        app.config.own_origin = "http://" + app.config.host + ":" + std::to_string(port);
+        if (app.config.host == "127.0.0.1")
+            app.config.cors_origins.push_back("http://localhost:" + std::to_string(port));
+        std::clog << "data directory: " << app.config.data_dir << "\n"
+                  << "development stand-ins (outbox, sign-in pages): " << (app.config.dev ? "on" : "off") << "\n"
+                  << "captcha: " << (app.config.captcha_secret.empty() ? "any non-empty token accepted" : "secret set")
+                  << "\n"
+                  << "web root: " << (app.config.web_root.empty() ? "(none)" : app.config.web_root) << std::endl;
+        std::cout << "listening on " << app.config.own_origin << std::endl;
+        server.run(app.config.threads);
+    } catch (const std::exception& e) {
+        std::cerr << "orvella-server: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}

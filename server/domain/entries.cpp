@@ -1,0 +1,88 @@
+#include "domain/entries.h"
+
+#include <boost/json.hpp>
+
+namespace orvella {
+
+namespace {
+
+constexpr const char* kSelect =
+    "SELECT e.id, e.user_id, e.activity_id, e.start_ms, e.end_ms, e.created_at, e.updated_at, "
+    "a.name, a.icon, a.icon_color FROM time_entries e JOIN activities a ON a.id = e.activity_id ";
+
+EntryRow read_row(Stmt& s) {
+    EntryRow r;
+    r.id = s.int64(0);
+    r.user_id = s.int64(1);
+    r.activity_id = s.int64(2);
+    r.start = s.int64(3);
+    r.end = s.opt_int64(4);
+    r.created_at = s.int64(5);
+    r.updated_at = s.int64(6);
+    r.activity_name = s.text(7);
+    r.activity_icon = s.opt_text(8);
+    r.activity_icon_color = s.opt_text(9);
+    return r;
+}
+
+std::optional<EntryRow> one(Stmt& s) {
+    std::optional<EntryRow> out;
+    if (s.step()) out = read_row(s);
+    s.reset();
+    return out;
+}
+
+}  // namespace
+
+std::optional<EntryRow> find_entry(Db& db, std::int64_t user_id, std::int64_t entry_id) {
+    return one(db.prepare(std::string(kSelect) + "WHERE e.id=? AND e.user_id=?").with(entry_id, user_id));
+}
+
+std::optional<EntryRow> running_entry(Db& db, std::int64_t user_id) {
+    return one(db.prepare(std::string(kSelect) + "WHERE e.user_id=? AND e.end_ms IS NULL").with(user_id));
+}
+
+std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis from, Millis to, Millis now) {
+    auto& s = db.prepare(std::string(kSelect) +
+                         "WHERE e.user_id=? AND e.start_ms < ? AND COALESCE(e.end_ms, max(?, e.start_ms)) > ? "
+                         "ORDER BY e.start_ms, e.id");
+    s.with(user_id, to, now, from);
+    std::vector<EntryRow> out;
+    while (s.step()) out.push_back(read_row(s));
+    s.reset();
+    return out;
+}
+
+Millis latest_end(Db& db, std::int64_t user_id) {
+    auto& s = db.prepare("SELECT MAX(end_ms) FROM time_entries WHERE user_id=?").with(user_id);
+    Millis v = 0;
+    if (s.step() && !s.is_null(0)) v = s.int64(0);
+    s.reset();
+    return v;
+}
+
+boost::json::object entry_json(const EntryRow& e, std::string_view zone, Millis now) {
+    boost::json::object o;
+    o["id"] = e.id;
+    o["activity_id"] = e.activity_id;
+    o["activity_name"] = e.activity_name;
+    o["activity_icon"] = e.activity_icon ? boost::json::value(*e.activity_icon) : nullptr;
+    o["activity_icon_color"] = e.activity_icon_color ? boost::json::value(*e.activity_icon_color) : nullptr;
+    o["start_time"] = format_iso(e.start);
+    if (e.end) {
+        o["end_time"] = format_iso(*e.end);
+        o["duration"] = double(*e.end - e.start) / 1000.0;
+        o["is_active"] = false;
+        o["today_start_time"] = nullptr;
+    } else {
+        o["end_time"] = nullptr;
+        o["duration"] = nullptr;
+        o["is_active"] = true;
+        o["today_start_time"] = format_iso(std::max(e.start, local_midnight(zone, now)));
+    }
+    o["created_at"] = format_iso(e.created_at);
+    o["updated_at"] = format_iso(e.updated_at);
+    return o;
+}
+
+}  // namespace orvella

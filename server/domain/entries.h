@@ -1,0 +1,43 @@
+// Time entries as stored and as the TimeEntry record the clients read.
+#pragma once
+
+#include "store/db.h"
+#include "util/time.h"
+
+#include <boost/json/object.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvella {
+
+struct EntryRow {
+    std::int64_t id = 0;
+    std::int64_t user_id = 0;
+    std::int64_t activity_id = 0;
+    Millis start = 0;
+    std::optional<Millis> end;  // nullopt while running
+    Millis created_at = 0;
+    Millis updated_at = 0;
+    std::string activity_name;
+    std::optional<std::string> activity_icon;
+    std::optional<std::string> activity_icon_color;
+    bool running() const { return !end.has_value(); }
+};
+
+// The user's entry with that id (nullopt for unknown ids and other users' entries).
+std::optional<EntryRow> find_entry(Db& db, std::int64_t user_id, std::int64_t entry_id);
+std::optional<EntryRow> running_entry(Db& db, std::int64_t user_id);
+// Entries that overlap [from, to); a running entry counts as lasting until `now`. Oldest first.
+std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis from, Millis to, Millis now);
+// Latest end among the user's finished entries (0 when none).
+Millis latest_end(Db& db, std::int64_t user_id);
+
+// The TimeEntry record: `today_start_time` for a running entry is the later of its start and the
+// zone's local midnight at `now`; `duration` is in seconds.
+boost::json::object entry_json(const EntryRow& entry, std::string_view time_zone, Millis now);
+
+}  // namespace orvella

@@ -1,0 +1,387 @@
+#include "http/http_server.h"
+
+#include "http/responses.h"
+#include "ws/ws_session.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace orvella {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+// ---- pure helpers -------------------------------------------------------------------------
+
+std::string percent_decode(std::string_view text, bool plus_is_space, bool* ok) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%' && i + 2 < text.size()) {
+            auto hex = [](char h) -> int {
+                if (h >= '0' && h <= '9') return h - '0';
+                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                return -1;
+            };
+            int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+            if (hi < 0 || lo < 0) {
+                if (ok) *ok = false;
+                out += c;
+                continue;
+            }
+            out += char(hi * 16 + lo);
+            i += 2;
+        } else if (c == '%') {
+            if (ok) *ok = false;
+            out += c;
+        } else if (c == '+' && plus_is_space) {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Target parse_target(const std::string& target) {
+    Target t;
+    auto q = target.find('?');
+    std::string raw_path = target.substr(0, q);
+    t.path = percent_decode(raw_path, false, &t.ok);
+    if (t.path.empty() || t.path[0] != '/' || t.path.find('\0') != std::string::npos) t.ok = false;
+    if (q != std::string::npos) {
+        std::string_view rest = std::string_view(target).substr(q + 1);
+        while (!rest.empty()) {
+            auto amp = rest.find('&');
+            auto pair = rest.substr(0, amp);
+            if (!pair.empty()) {
+                auto eq = pair.find('=');
+                bool ok = true;
+                std::string key = percent_decode(pair.substr(0, eq), true, &ok);
+                std::string value = eq == std::string_view::npos ? std::string()
+                                                                 : percent_decode(pair.substr(eq + 1), true, &ok);
+                t.query[key] = value;
+            }
+            if (amp == std::string_view::npos) break;
+            rest = rest.substr(amp + 1);
+        }
+    }
+    return t;
+}
+
+std::string resolve_static(const std::string& root, const std::string& path) {
+    namespace fs = std::filesystem;
+    if (root.empty() || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos)
+        return {};
+    // Refuse any "." or ".." segment before touching the file system.
+    std::stringstream ss(path);
+    std::string seg;
+    while (std::getline(ss, seg, '/'))
+        if (seg == ".." || seg == ".") return {};
+    std::error_code ec;
+    fs::path base = fs::weakly_canonical(fs::path(root), ec);
+    if (ec) return {};
+    fs::path candidate = base / fs::path(path).relative_path();
+    if (fs::is_directory(candidate, ec)) candidate /= "index.html";
+    fs::path real = fs::weakly_canonical(candidate, ec);
+    if (ec) return {};
+    auto rel = real.lexically_relative(base);
+    if (rel.empty() || *rel.begin() == "..") return {};
+    if (!fs::is_regular_file(real, ec)) return {};
+    return real.string();
+}
+
+std::string mime_type(const std::string& path) {
+    auto dot = path.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {"html", "text/html; charset=utf-8"}, {"js", "text/javascript; charset=utf-8"},
+        {"mjs", "text/javascript; charset=utf-8"}, {"css", "text/css; charset=utf-8"},
+        {"json", "application/json"}, {"svg", "image/svg+xml"}, {"png", "image/png"},
+        {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"}, {"webp", "image/webp"},
+        {"ico", "image/x-icon"}, {"woff", "font/woff"}, {"woff2", "font/woff2"}, {"ttf", "font/ttf"},
+        {"mp3", "audio/mpeg"}, {"wav", "audio/wav"}, {"txt", "text/plain; charset=utf-8"},
+        {"map", "application/json"}, {"webmanifest", "application/manifest+json"},
+        {"wasm", "application/wasm"}};
+    for (auto& [e, t] : kTypes)
+        if (ext == e) return t;
+    return "application/octet-stream";
+}
+
+bool origin_allowed(const Config& config, const std::string& origin) {
+    if (origin.empty()) return false;
+    if (origin == config.own_origin) return true;
+    for (auto& o : config.cors_origins)
+        if (o == origin) return true;
+    return false;
+}
+
+// ---- the server ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr auto kReadTimeout = std::chrono::seconds(30);
+constexpr std::size_t kHeaderLimit = 16 * 1024;
+
+Method to_method(http::verb v) {
+    switch (v) {
+    case http::verb::get: return Method::Get;
+    case http::verb::head: return Method::Head;
+    case http::verb::post: return Method::Post;
+    case http::verb::put: return Method::Put;
+    case http::verb::patch: return Method::Patch;
+    case http::verb::delete_: return Method::Delete;
+    case http::verb::options: return Method::Options;
+    default: return Method::Other;
+    }
+}
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket&& socket, App& app, const Router& router)
+        : m_stream(std::move(socket)), m_app(app), m_router(router) {}
+
+    void run() {
+        net::dispatch(m_stream.get_executor(),
+                      beast::bind_front_handler(&HttpSession::do_read, shared_from_this()));
+    }
+
+private:
+    void do_read() {
+        m_parser.emplace();
+        m_parser->body_limit(m_app.config.body_limit);
+        m_parser->header_limit(kHeaderLimit);
+        m_stream.expires_after(kReadTimeout);
+        http::async_read(m_stream, m_buffer, *m_parser,
+                         beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
+    }
+
+    void on_read(beast::error_code ec, std::size_t) {
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
+            ec == net::error::connection_reset || ec == net::error::eof) {
+            close();
+            return;
+        }
+        if (ec) {
+            // Too large or unreadable: answer once, then drop the connection.
+            HttpResponse r = ec == http::error::body_limit ? payload_too_large()
+                                                           : bad_request("Malformed HTTP request.");
+            send(r, false, "", 11, "?");
+            return;
+        }
+        auto req = m_parser->release();
+        if (websocket::is_upgrade(req)) {
+            upgrade(std::move(req));
+            return;
+        }
+        handle(req);
+    }
+
+    void upgrade(http::request<http::string_body> req) {
+        Target t = parse_target(std::string(req.target()));
+        auto start = std::chrono::steady_clock::now();
+        if (!t.ok || t.path != "/ws/time-tracking/") {
+            log("GET", t.path, 404, start);
+            send(not_found(), false, "", req.version(), "GET");
+            return;
+        }
+        std::optional<AuthUser> user;
+        auto tok = t.query.find("token");
+        if (tok != t.query.end()) {
+            std::lock_guard lock(m_app.lock);
+            user = authenticate_access(m_app.db, m_app.tokens, tok->second, m_app.clock.now());
+        }
+        if (!user) {
+            log("GET", t.path, 401, start);
+            send(unauthorized("Invalid or expired token."), false, "", req.version(), "GET");
+            return;
+        }
+        log("GET", t.path, 101, start);
+        m_stream.expires_never();
+        std::make_shared<WsSession>(std::move(m_stream), m_app, std::move(*user))->run(std::move(req));
+    }
+
+    void handle(const http::request<http::string_body>& req) {
+        auto start = std::chrono::steady_clock::now();
+        HttpRequest r;
+        r.method = to_method(req.method());
+        Target t = parse_target(std::string(req.target()));
+        r.path = t.path;
+        r.query = std::move(t.query);
+        for (auto& f : req) {
+            std::string name(f.name_string());
+            for (auto& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+            r.headers[name] = std::string(f.value());
+        }
+        r.body = req.body();
+        std::string origin;
+        if (auto* o = r.header("origin")) origin = *o;
+        bool keep = req.keep_alive();
+
+        HttpResponse res;
+        if (!t.ok) {
+            res = bad_request("Malformed request path.");
+        } else if (r.method == Method::Options) {
+            res = preflight(origin);
+        } else if (starts_with(r.path, "/api/") || starts_with(r.path, "/dev/") || r.path == "/api") {
+            auto routed = m_router.dispatch(r, m_app);
+            res = routed ? std::move(*routed) : not_found();
+        } else if (starts_with(r.path, "/ws/")) {
+            res = not_found();
+        } else {
+            res = serve_file(r);
+        }
+        if (origin_allowed(m_app.config, origin)) {
+            res.headers.emplace_back("Access-Control-Allow-Origin", origin);
+            res.headers.emplace_back("Vary", "Origin");
+        }
+        log(method_name(r.method), r.path, res.status, start);
+        send(res, keep, origin, req.version(), r.method == Method::Head ? "HEAD" : "");
+    }
+
+    HttpResponse preflight(const std::string& origin) {
+        HttpResponse res;
+        res.status = 204;
+        res.content_type.clear();
+        if (origin_allowed(m_app.config, origin)) {
+            res.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+            res.headers.emplace_back("Access-Control-Allow-Headers",
+                                     "Authorization, Content-Type, X-Client-Type, X-Client-Version");
+            res.headers.emplace_back("Access-Control-Max-Age", "600");
+        }
+        return res;
+    }
+
+    HttpResponse serve_file(const HttpRequest& r) {
+        if (r.method != Method::Get && r.method != Method::Head) return method_not_allowed();
+        const std::string& root = m_app.config.web_root;
+        if (root.empty()) return not_found();
+        std::string file = resolve_static(root, r.path);
+        bool fallback = file.empty();
+        if (fallback) file = resolve_static(root, "/index.html");
+        if (file.empty()) return not_found();
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return not_found();
+        HttpResponse res;
+        res.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        res.content_type = mime_type(file);
+        bool is_html = res.content_type.rfind("text/html", 0) == 0;
+        res.headers.emplace_back("Cache-Control", is_html ? "no-cache" : "public, max-age=3600");
+        return res;
+    }
+
+    void send(const HttpResponse& r, bool keep_alive, const std::string&, unsigned version,
+              const std::string& method) {
+        auto res = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(r.status), version);
+        res->set(http::field::server, "orvella-server");
+        if (!r.content_type.empty() && (r.status != 204)) res->set(http::field::content_type, r.content_type);
+        for (auto& [k, v] : r.headers) res->insert(k, v);
+        if (r.status != 204) res->body() = r.body;
+        res->keep_alive(keep_alive);
+        res->prepare_payload();
+        if (method == "HEAD") res->body().clear();
+        m_stream.expires_after(kReadTimeout);
+        http::async_write(m_stream, *res,
+                          [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
+                              if (ec || !keep_alive) {
+                                  self->close();
+                                  return;
+                              }
+                              self->do_read();
+                          });
+    }
+
+    void close() {
+        beast::error_code ec;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    }
+
+    static void log(const std::string& method, const std::string& path, int status,
+                    std::chrono::steady_clock::time_point start) {
+        auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                      .count();
+        // The path only: queries can carry tokens.
+        std::string shown = path.size() > 200 ? path.substr(0, 200) + "…" : path;
+        for (auto& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20) c = '?';
+        std::clog << method << " " << shown << " " << status << " " << us / 1000.0 << "ms" << std::endl;
+    }
+
+    beast::tcp_stream m_stream;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    App& m_app;
+    const Router& m_router;
+};
+
+}  // namespace
+
+struct HttpServer::Impl {
+    Impl(App& a, const Router& r) : app(a), router(r), acceptor(ioc), signals(ioc, SIGINT, SIGTERM) {}
+
+    void do_accept() {
+        acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+            if (!ec) std::make_shared<HttpSession>(std::move(socket), app, router)->run();
+            if (acceptor.is_open()) do_accept();
+        });
+    }
+
+    App& app;
+    const Router& router;
+    net::io_context ioc;
+    tcp::acceptor acceptor;
+    net::signal_set signals;
+};
+
+HttpServer::HttpServer(App& app, const Router& router) : m_impl(std::make_unique<Impl>(app, router)) {}
+HttpServer::~HttpServer() = default;
+
+int HttpServer::listen() {
+    auto& a = *m_impl;
+    beast::error_code ec;
+    auto address = net::ip::make_address(a.app.config.host, ec);
+    if (ec) throw std::runtime_error("--host is not an IP address: " + a.app.config.host);
+    tcp::endpoint ep{address, static_cast<unsigned short>(a.app.config.port)};
+    a.acceptor.open(ep.protocol(), ec);
+    if (!ec) a.acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) a.acceptor.bind(ep, ec);
+    if (!ec) a.acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec)
+        throw std::runtime_error("cannot listen on " + a.app.config.host + ":" +
+                                 std::to_string(a.app.config.port) + ": " + ec.message());
+    return a.acceptor.local_endpoint().port();
+}
+
+void HttpServer::run(int threads) {
+    auto& a = *m_impl;
+    a.signals.async_wait([&a](beast::error_code, int) { a.ioc.stop(); });
+    a.do_accept();
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i) pool.emplace_back([&a] { a.ioc.run(); });
+    a.ioc.run();
+    for (auto& t : pool) t.join();
+}
+
+void HttpServer::stop() { m_impl->ioc.stop(); }
+
+}  // namespace orvella

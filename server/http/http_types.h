@@ -1,0 +1,36 @@
+// The request and response as handlers see them: plain values, so route files do not pull in the
+// network library.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace orvella {
+
+enum class Method { Get, Head, Post, Put, Patch, Delete, Options, Other };
+
+const char* method_name(Method m);
+
+struct HttpRequest {
+    Method method = Method::Get;
+    std::string path;  // percent-decoded, without the query
+    std::unordered_map<std::string, std::string> query;    // decoded; the last value wins
+    std::unordered_map<std::string, std::string> headers;  // lower-case names
+    std::string body;
+
+    const std::string* header(const std::string& lower_name) const {
+        auto it = headers.find(lower_name);
+        return it == headers.end() ? nullptr : &it->second;
+    }
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+}  // namespace orvella

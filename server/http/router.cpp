@@ -1,0 +1,119 @@
+#include "http/router.h"
+
+#include "http/responses.h"
+
+#include <iostream>
+
+namespace orvella {
+
+const std::string& RouteContext::param(const std::string& name) const {
+    static const std::string empty;
+    auto it = m_params.find(name);
+    return it == m_params.end() ? empty : it->second;
+}
+
+std::int64_t RouteContext::id_param(const std::string& name) const {
+    const std::string& text = param(name);
+    if (text.empty() || text.size() > 18) throw not_found_error();
+    std::int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') throw not_found_error();
+        v = v * 10 + (c - '0');
+    }
+    if (v <= 0) throw not_found_error();
+    return v;
+}
+
+std::optional<std::string> RouteContext::query(const std::string& name) const {
+    auto it = m_request.query.find(name);
+    if (it == m_request.query.end()) return std::nullopt;
+    return it->second;
+}
+
+json::object RouteContext::body() const {
+    auto& b = m_request.body;
+    if (b.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+    return parse_object(b);
+}
+
+std::vector<std::string> Router::split(const std::string& path) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        auto j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        out.push_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+bool Router::match(const Route& r, const std::vector<std::string>& segs,
+                   std::unordered_map<std::string, std::string>* params) {
+    if (r.segments.size() != segs.size()) return false;
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+        const auto& p = r.segments[i];
+        if (p.size() > 2 && p.front() == '{' && p.back() == '}') {
+            if (segs[i].empty()) return false;
+            if (params) (*params)[p.substr(1, p.size() - 2)] = segs[i];
+        } else if (p != segs[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Router::add(Method method, const std::string& pattern, Access access, Handler handler) {
+    m_routes.push_back(Route{method, split(pattern), access, std::move(handler)});
+}
+
+bool Router::knows_path(const std::string& path) const {
+    auto segs = split(path);
+    for (auto& r : m_routes)
+        if (match(r, segs, nullptr)) return true;
+    return false;
+}
+
+std::optional<HttpResponse> Router::dispatch(const HttpRequest& req, App& app) const {
+    auto segs = split(req.path);
+    const Route* found = nullptr;
+    bool path_known = false;
+    std::unordered_map<std::string, std::string> params;
+    Method method = req.method == Method::Head ? Method::Get : req.method;
+    for (auto& r : m_routes) {
+        std::unordered_map<std::string, std::string> p;
+        if (!match(r, segs, &p)) continue;
+        path_known = true;
+        if (r.method == method) {
+            found = &r;
+            params = std::move(p);
+            break;
+        }
+    }
+    if (!found) {
+        if (path_known) return method_not_allowed();
+        return std::nullopt;
+    }
+    RouteContext ctx(req, app);
+    ctx.set_params(std::move(params));
+    try {
+        std::lock_guard lock(app.lock);
+        if (found->access == Access::User) {
+            auto* auth = req.header("authorization");
+            if (!auth || auth->rfind("Bearer ", 0) != 0)
+                return unauthorized("Authentication credentials were not provided.");
+            auto user = authenticate_access(app.db, app.tokens, auth->substr(7), app.clock.now());
+            if (!user) return unauthorized("Given token not valid for any token type");
+            ctx.set_user(std::move(*user));
+        }
+        return found->handler(ctx);
+    } catch (const ServiceError& e) {
+        return error_response(e);
+    } catch (const std::exception& e) {
+        std::clog << "error: " << method_name(req.method) << " " << req.path << ": " << e.what()
+                  << std::endl;
+        return server_error();
+    }
+}
+
+}  // namespace orvella

@@ -1,0 +1,84 @@
+// Maps method + path pattern to a handler. Patterns are written with "{name}" segments, e.g.
+// "/api/areas/{id}/"; the router authenticates the bearer token for Access::User routes.
+#pragma once
+
+#include "domain/sessions.h"
+#include "http/app.h"
+#include "http/http_types.h"
+#include "util/json_util.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace orvella {
+
+enum class Access { Public, User };
+
+// What a handler is given.
+class RouteContext {
+public:
+    RouteContext(const HttpRequest& request, App& app) : m_request(request), m_app(app) {}
+
+    const HttpRequest& request() const { return m_request; }
+    App& app() { return m_app; }
+    Db& db() { return m_app.db; }
+    Millis now() const { return m_app.clock.now(); }
+
+    // The signed-in user (only on Access::User routes).
+    const AuthUser& user() const { return *m_user; }
+    std::int64_t user_id() const { return m_user->id; }
+    bool has_user() const { return m_user.has_value(); }
+
+    // A "{name}" path segment; id_param answers 404 for a segment that is not a positive integer.
+    const std::string& param(const std::string& name) const;
+    std::int64_t id_param(const std::string& name = "id") const;
+    std::optional<std::string> query(const std::string& name) const;
+    // The body as a JSON object; 400 when it is not one. An empty body counts as {}.
+    json::object body() const;
+
+    // Sends a live message to every open socket of the signed-in user.
+    void broadcast(const json::object& message) { m_app.hub.broadcast(user_id(), message); }
+
+    void set_user(AuthUser user) { m_user = std::move(user); }
+    void set_params(std::unordered_map<std::string, std::string> p) { m_params = std::move(p); }
+
+private:
+    const HttpRequest& m_request;
+    App& m_app;
+    std::optional<AuthUser> m_user;
+    std::unordered_map<std::string, std::string> m_params;
+};
+
+using Handler = std::function<HttpResponse(RouteContext&)>;
+
+class Router {
+public:
+    // Development-only routes register themselves only when this is set.
+    explicit Router(bool dev = false) : m_dev(dev) {}
+    bool dev_enabled() const { return m_dev; }
+    void add(Method method, const std::string& pattern, Access access, Handler handler);
+    // Finds the route, authenticates, runs the handler under the store lock and turns errors into
+    // answers; nullopt when no route matches the path (the caller may serve files instead).
+    std::optional<HttpResponse> dispatch(const HttpRequest& request, App& app) const;
+    // True when some route matches the path under any method.
+    bool knows_path(const std::string& path) const;
+
+private:
+    struct Route {
+        Method method;
+        std::vector<std::string> segments;
+        Access access;
+        Handler handler;
+    };
+    static std::vector<std::string> split(const std::string& path);
+    static bool match(const Route& r, const std::vector<std::string>& segs,
+                      std::unordered_map<std::string, std::string>* params);
+
+    bool m_dev;
+    std::vector<Route> m_routes;
+};
+
+}  // namespace orvella

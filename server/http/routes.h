@@ -1,0 +1,43 @@
+// Route registration: each group of endpoints lives in its own routes_*.cpp and is added to the
+// router by one function below, called once at start-up (register_all_routes).
+//
+// Registering a route:
+//     router.add(Method::Post, "/api/time-tracking/split-entry/", Access::User,
+//                [](RouteContext& ctx) -> HttpResponse { ... });
+//   Paths are the full paths with the "/api/" prefix and the trailing slash; "{name}" matches one
+//   segment, read with ctx.param("name") or ctx.id_param("name") (404 unless a positive integer).
+//   Access::User makes the router check the bearer token first (401 otherwise).
+//
+// In a handler (all of it runs under the store lock, one request at a time):
+//   ctx.user()          the signed-in AuthUser: id, email, timezone (IANA name), session_id
+//   ctx.user_id()       shorthand for ctx.user().id
+//   ctx.db()            the SQLite store (store/db.h): db.prepare(sql).with(args...) then step()/run();
+//                       Transaction tx(db); ... tx.commit();  (rolls back when not committed)
+//   ctx.now()           the service clock in ms since the epoch (util/time.h has ISO and local-day helpers)
+//   ctx.query("date")   a query parameter (decoded) or nullopt
+//   ctx.body()          the JSON body as an object (400 when it is not one); util/json_util.h reads
+//                       typed fields and raises field errors
+//   ctx.broadcast(msg)  sends a live message ({"type": "...", ...}) to all of the user's sockets
+//   ctx.app()           settings (config), clock, hub, mailer
+// Answer with the helpers of http/responses.h (ok, created, no_content, bad_request(fields),
+// bad_request("detail"), not_found(), ...), or throw a ServiceError (util/error.h: field_error,
+// invalid, not_found_error, FieldErrors): the router turns it into the same shapes. Any other
+// exception answers 500 and is logged. TimeEntry records and entry helpers: domain/entries.h.
+#pragma once
+
+#include "http/router.h"
+
+namespace orvella {
+
+void register_accounts_routes(Router& router);
+void register_catalogue_routes(Router& router);
+void register_tracking_routes(Router& router);
+void register_misc_routes(Router& router);
+// Entry editing, offline sync, suggestions, per-period activity lists.
+void register_editing_routes(Router& router);
+// Statistics and history.
+void register_stats_routes(Router& router);
+
+void register_all_routes(Router& router);
+
+}  // namespace orvella

@@ -1,0 +1,160 @@
+#include "store/schema.h"
+
+#include <string>
+#include <vector>
+
+namespace orvella {
+
+namespace {
+
+// Append new steps at the end; never edit a step that has shipped.
+const std::vector<const char*> kMigrations = {
+    // 1: accounts, catalogue, tracking, live state.
+    R"SQL(
+CREATE TABLE users (
+    id INTEGER PRIMARY KEY,
+    email TEXT NOT NULL,
+    email_key TEXT NOT NULL UNIQUE,          -- lower-cased e-mail, the login identity
+    password_hash TEXT,                      -- argon2id; NULL for accounts made by Google or Apple
+    is_email_verified INTEGER NOT NULL DEFAULT 0,
+    timezone TEXT NOT NULL DEFAULT 'UTC',
+    use_areas INTEGER NOT NULL DEFAULT 1,
+    registration_source TEXT,
+    pomodoro_enabled INTEGER NOT NULL DEFAULT 0,
+    pomodoro_focus_duration INTEGER NOT NULL DEFAULT 25,
+    pomodoro_short_break_duration INTEGER NOT NULL DEFAULT 5,
+    pomodoro_long_break_duration INTEGER NOT NULL DEFAULT 30,
+    pomodoro_sessions_before_long_break INTEGER NOT NULL DEFAULT 4,
+    pomodoro_auto_switch_mode INTEGER NOT NULL DEFAULT 1,
+    pomodoro_prompt_activity_switch INTEGER NOT NULL DEFAULT 1,
+    pomodoro_extra_focus_minutes INTEGER NOT NULL DEFAULT 5,
+    pomodoro_extra_break_minutes INTEGER NOT NULL DEFAULT 1,
+    pomodoro_sound_focus_end TEXT NOT NULL DEFAULT 'achievement',
+    pomodoro_sound_break_end TEXT NOT NULL DEFAULT 'gentle-alarm',
+    pomodoro_sound_extra_time TEXT NOT NULL DEFAULT 'sorted',
+    pomodoro_nudge_dismissed INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE TABLE social_accounts (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    provider TEXT NOT NULL,
+    uid TEXT NOT NULL,
+    email TEXT,
+    created_at INTEGER NOT NULL,
+    UNIQUE (provider, uid)
+);
+-- One row per signed-in device; the refresh token carries the jti, stored here only as a hash.
+CREATE TABLE sessions (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    refresh_hash TEXT NOT NULL UNIQUE,
+    expires_at INTEGER NOT NULL,
+    revoked INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    last_used_at INTEGER NOT NULL
+);
+CREATE INDEX sessions_user ON sessions(user_id);
+-- Single-use links for e-mail verification ('verify') and password reset ('reset'); hashes only.
+CREATE TABLE email_tokens (
+    token_hash TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL,
+    expires_at INTEGER NOT NULL,
+    used_at INTEGER
+);
+CREATE TABLE areas (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    color TEXT,
+    position INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE INDEX areas_user ON areas(user_id, position);
+CREATE TABLE activities (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    icon TEXT,
+    icon_color TEXT,
+    parent_id INTEGER REFERENCES activities(id) ON DELETE SET NULL,
+    position INTEGER NOT NULL,
+    trackable INTEGER NOT NULL DEFAULT 1,
+    goal_json TEXT,                          -- the ActivityGoal record as sent, validated
+    deleted_at INTEGER,                      -- set by a delete that keeps the entries
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE INDEX activities_user ON activities(user_id, deleted_at);
+CREATE TABLE activity_areas (
+    activity_id INTEGER NOT NULL REFERENCES activities(id) ON DELETE CASCADE,
+    area_id INTEGER NOT NULL REFERENCES areas(id) ON DELETE CASCADE,
+    percentage INTEGER NOT NULL CHECK (percentage BETWEEN 1 AND 100),
+    PRIMARY KEY (activity_id, area_id)
+);
+CREATE INDEX activity_areas_area ON activity_areas(area_id);
+-- Times are milliseconds since the epoch (UTC); end_ms is NULL while the entry runs.
+CREATE TABLE time_entries (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    activity_id INTEGER NOT NULL REFERENCES activities(id) ON DELETE CASCADE,
+    start_ms INTEGER NOT NULL,
+    end_ms INTEGER,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    CHECK (end_ms IS NULL OR end_ms >= start_ms)
+);
+CREATE INDEX time_entries_user_start ON time_entries(user_id, start_ms);
+CREATE INDEX time_entries_activity ON time_entries(activity_id);
+-- The database itself refuses a second running entry for a user.
+CREATE UNIQUE INDEX time_entries_one_running ON time_entries(user_id) WHERE end_ms IS NULL;
+-- What an offline sync applied, keyed by the client's id, so a repeated sync changes nothing.
+CREATE TABLE offline_sync_ledger (
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    client_id TEXT NOT NULL,
+    applied_at INTEGER NOT NULL,
+    result_json TEXT,
+    PRIMARY KEY (user_id, client_id)
+);
+CREATE TABLE tile_positions (
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    activity_id INTEGER NOT NULL REFERENCES activities(id) ON DELETE CASCADE,
+    col INTEGER NOT NULL,
+    row INTEGER NOT NULL,
+    PRIMARY KEY (user_id, activity_id)
+);
+CREATE TABLE pomodoro_states (
+    user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    state_json TEXT NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+)SQL",
+};
+
+}  // namespace
+
+int schema_version(Db& db) {
+    auto& s = db.prepare("PRAGMA user_version");
+    s.step();
+    int v = int(s.int64(0));
+    s.reset();
+    return v;
+}
+
+void migrate(Db& db) {
+    int current = schema_version(db);
+    if (current > int(kMigrations.size()))
+        throw DbError("the database was written by a newer orvella-server (schema " +
+                      std::to_string(current) + ")");
+    for (int i = current; i < int(kMigrations.size()); ++i) {
+        Transaction tx(db);
+        db.exec(kMigrations[i]);
+        db.exec("PRAGMA user_version=" + std::to_string(i + 1));
+        tx.commit();
+    }
+}
+
+}  // namespace orvella

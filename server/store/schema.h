@@ -1,0 +1,12 @@
+// Creates and migrates the service's database schema (PRAGMA user_version counts the steps).
+#pragma once
+
+#include "store/db.h"
+
+namespace orvella {
+
+// Applies every migration the file has not seen yet, each in its own transaction.
+void migrate(Db& db);
+int schema_version(Db& db);
+
+}  // namespace orvella

@@ -1,0 +1,52 @@
+#include "ws/live_hub.h"
+
+#include <boost/json/serialize.hpp>
+
+#include <algorithm>
+
+namespace orvella {
+
+void LiveHub::join(std::int64_t user_id, const std::shared_ptr<LiveSocket>& socket) {
+    std::lock_guard lock(m_mutex);
+    m_sockets[user_id].push_back(socket);
+}
+
+void LiveHub::leave(std::int64_t user_id, const LiveSocket* socket) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_sockets.find(user_id);
+    if (it == m_sockets.end()) return;
+    auto& list = it->second;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const std::weak_ptr<LiveSocket>& w) {
+                                  auto s = w.lock();
+                                  return !s || s.get() == socket;
+                              }),
+               list.end());
+    if (list.empty()) m_sockets.erase(it);
+}
+
+std::vector<std::shared_ptr<LiveSocket>> LiveHub::sockets_of(std::int64_t user_id) const {
+    std::vector<std::shared_ptr<LiveSocket>> out;
+    std::lock_guard lock(m_mutex);
+    auto it = m_sockets.find(user_id);
+    if (it == m_sockets.end()) return out;
+    for (auto& w : it->second)
+        if (auto s = w.lock()) out.push_back(std::move(s));
+    return out;
+}
+
+void LiveHub::broadcast(std::int64_t user_id, const boost::json::object& message) {
+    // Copy the sockets under the lock and send outside it.
+    auto sockets = sockets_of(user_id);
+    if (sockets.empty()) return;
+    auto text = std::make_shared<const std::string>(boost::json::serialize(message));
+    for (auto& s : sockets) s->send_text(text);
+}
+
+void LiveHub::close_user(std::int64_t user_id) {
+    for (auto& s : sockets_of(user_id)) s->close_socket();
+}
+
+std::size_t LiveHub::socket_count(std::int64_t user_id) const { return sockets_of(user_id).size(); }
+
+}  // namespace orvella
