@@ -1,0 +1,100 @@
+// The settings frame, the "Other" and "Help & About" pages, and the developer settings.
+import { describe, expect, it } from "vitest";
+import { openSignedIn } from "./harness/browser";
+import { useSuite } from "./harness/fixture";
+import { SettingsPage } from "./pages/SettingsPage";
+
+const suite = useSuite();
+const UNLOCK_CODE = process.env.VITE_DEV_UNLOCK_CODE ?? "2468";
+
+describe("settings", () => {
+  it("shows tabs on wide windows and a list on narrow ones", async () => {
+    const user = await suite.api.createUser();
+    const wide = await suite.page({ width: 1024 });
+    await openSignedIn(wide, user, "/settings");
+    await wide.waitForURL("**/settings/activities");
+    const ids = await wide.locator("[data-testid^=tab-]").evaluateAll((tabs) => tabs.map((t) => t.getAttribute("data-testid")));
+    expect(ids).toEqual(["tab-activities", "tab-areas", "tab-pomodoro", "tab-general", "tab-downloads", "tab-help"]);
+    const settings = new SettingsPage(wide);
+    await settings.openTab("downloads");
+    await wide.getByText("Get the Linux app").waitFor();
+    await settings.openTab("help");
+    await wide.getByText("Contact support").waitFor();
+
+    const narrow = await suite.page({ width: 800 });
+    await openSignedIn(narrow, user, "/settings");
+    await narrow.getByTestId("settings-index-general").click();
+    await narrow.waitForURL("**/settings/general");
+    expect(await narrow.getByTestId("page-title").textContent()).toBe("Other");
+    await narrow.getByTestId("settings-back").click();
+    await narrow.waitForURL((url) => url.pathname === "/settings");
+  });
+
+  it("switches to the dark theme at once and keeps it after a reload", async () => {
+    const user = await suite.api.createUser();
+    const page = await suite.page();
+    await openSignedIn(page, user, "/settings/general");
+    await page.getByTestId("theme-dark").click();
+    expect(await page.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(true);
+    await page.reload();
+    await page.getByTestId("theme-dark").waitFor();
+    expect(await page.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(true);
+    await page.getByTestId("battery-saver").check();
+    expect(await page.evaluate(() => document.documentElement.classList.contains("reduced-animations"))).toBe(true);
+    expect(await page.evaluate(() => localStorage.getItem("reduced-animations"))).toBe("true");
+  });
+
+  it("unlocks developer mode only with seven quick taps and the right code", async () => {
+    const user = await suite.api.createUser();
+    const page = await suite.page();
+    await openSignedIn(page, user, "/settings/help");
+    const settings = new SettingsPage(page);
+
+    await settings.tapVersion(6);
+    await page.waitForTimeout(1_700);
+    await settings.tapVersion(1);
+    expect(await page.getByTestId("unlock-dialog").count()).toBe(0);
+
+    await settings.unlockDeveloperMode("0000");
+    await page.getByText("Incorrect code").waitFor();
+    expect(await page.getByTestId("tab-developer").count()).toBe(0);
+
+    await page.waitForTimeout(1_600);
+    await settings.unlockDeveloperMode(UNLOCK_CODE);
+    await page.waitForURL("**/settings/developer");
+    await page.getByText("Developer mode enabled").waitFor();
+    await page.getByTestId("tab-developer").waitFor();
+  });
+
+  it("overrides the endpoint and forces offline from the developer page", async () => {
+    const user = await suite.api.createUser();
+    const page = await suite.page();
+    await page.goto("/verify-email");
+    await page.evaluate(() => localStorage.setItem("qz_dev_mode", "true"));
+    await openSignedIn(page, user, "/settings/developer");
+
+    await page.getByTestId("endpoint-manual").click();
+    await page.getByTestId("endpoint-input").fill(`  ${suite.server.origin}/api/  `);
+    await page.getByTestId("endpoint-save").click();
+    await page.getByText("API override saved — reload the app to apply").waitFor();
+    expect(await page.evaluate(() => localStorage.getItem("qz_dev_api_url"))).toBe(`${suite.server.origin}/api/`);
+    await page.reload();
+    // A stored override equal to neither preset opens in manual mode.
+    expect(await page.getByTestId("endpoint-input").inputValue()).toBe(`${suite.server.origin}/api/`);
+
+    const history = page.getByRole("link", { name: "History" });
+    expect(await history.getAttribute("data-offline")).toBeNull();
+    await page.getByTestId("force-offline-switch").click();
+    await page.locator('a[aria-label="History"][data-offline="true"]').waitFor();
+    await page.locator('a[aria-label="Statistics"][data-offline="true"]').waitFor();
+    expect(await page.getByTestId("queue-summary").textContent()).toContain("offline");
+
+    await page.getByTestId("disable-dev-mode").click();
+    await page.waitForURL((url) => url.pathname.startsWith("/settings") && !url.pathname.includes("developer"));
+    expect(await page.evaluate(() => [localStorage.getItem("qz_dev_mode"), localStorage.getItem("qz_dev_api_url")])).toEqual([
+      null,
+      null,
+    ]);
+    await page.locator('a[aria-label="History"]:not([data-offline])').waitFor();
+  });
+});
