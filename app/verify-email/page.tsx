@@ -76,7 +76,7 @@ export default function VerifyEmailPage() {
 
   return (
     <PublicPage withHeader>
-      <main className="flex min-h-screen flex-col items-center justify-center bg-background px-4 py-10">
+      <main className="flex min-h-[calc(100vh-4rem)] flex-col items-center justify-center bg-background px-4 py-10">
         <div className="w-full max-w-md">
           <div className="mb-6 text-center">
             <h1 className="text-3xl font-bold text-foreground">Email Verification</h1>

@@ -55,6 +55,7 @@ describe("settings", () => {
     await settings.tapVersion(1);
     expect(await page.getByTestId("unlock-dialog").count()).toBe(0);
 
+    await page.waitForTimeout(1_600);
     await settings.unlockDeveloperMode("0000");
     await page.getByText("Incorrect code").waitFor();
     expect(await page.getByTestId("tab-developer").count()).toBe(0);

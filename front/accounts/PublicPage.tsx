@@ -1,12 +1,9 @@
-// Frame of the public account pages: the site header outside the desktop shell (and always
-// when `withHeader`), nothing else.
+// Frame of the public account pages; the route table adds the site header around them.
 import type { ReactNode } from "react";
-import { isDesktopShell } from "@front/core/shell/bridge";
 
-export function PublicPage({ children, withHeader = false }: { children: ReactNode; withHeader?: boolean }) {
-  const showHeader = withHeader || !isDesktopShell();
+export function PublicPage({ children }: { children: ReactNode; withHeader?: boolean }) {
   return (
-    <div data-slot="public-page" data-header={showHeader ? "shown" : "hidden"} className="min-h-screen bg-background">
+    <div data-slot="public-page" className="bg-background">
       {children}
     </div>
   );

@@ -52,9 +52,3 @@ export function useSuite(): Suite {
   };
 }
 
-/** The text of the newest toast once one shows. */
-export async function toastText(page: Page): Promise<string> {
-  const toast = page.getByRole("alert").filter({ hasNotText: /^$/ }).last();
-  await toast.waitFor();
-  return (await toast.textContent()) ?? "";
-}

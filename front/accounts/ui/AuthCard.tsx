@@ -5,7 +5,7 @@ export function AuthScreen({ children, className }: { children: React.ReactNode;
   return (
     <main
       data-slot="auth-screen"
-      className={cn("flex min-h-screen flex-col items-center justify-center bg-background px-4 py-10", className)}
+      className={cn("flex min-h-[calc(100vh-4rem)] flex-col items-center justify-center bg-background px-4 py-10", className)}
     >
       <div className="w-full max-w-md">{children}</div>
     </main>
