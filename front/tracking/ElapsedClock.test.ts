@@ -1,0 +1,60 @@
+import { describe, expect, it } from "vitest";
+import { ElapsedClock, liveSecondsToday, type FrameScheduler } from "./ElapsedClock";
+
+/** Frames run only when the test says so. */
+function manualFrames() {
+  let queue: (() => void)[] = [];
+  const scheduler: FrameScheduler = {
+    request: (callback) => queue.push(callback),
+    cancel: (handle) => {
+      queue[handle - 1] = () => {};
+    },
+  };
+  return {
+    scheduler,
+    flush() {
+      const batch = queue;
+      queue = [];
+      batch.forEach((f) => f());
+    },
+    pending: () => queue.length,
+  };
+}
+
+describe("ElapsedClock", () => {
+  it("publishes at most once per whole second and stops without subscribers", () => {
+    let now = 10_000;
+    const frames = manualFrames();
+    const clock = new ElapsedClock(() => now, frames.scheduler);
+    const seen: number[] = [];
+    const unsubscribe = clock.subscribe((t) => seen.push(t));
+    expect(seen).toEqual([10_000]);
+    now = 10_400;
+    frames.flush();
+    now = 11_050;
+    frames.flush();
+    now = 11_900;
+    frames.flush();
+    expect(seen).toEqual([10_000, 11_050]);
+
+    const late: number[] = [];
+    const second = clock.subscribe((t) => late.push(t));
+    expect(late).toEqual([11_050]);
+    unsubscribe();
+    second();
+    expect(clock.running).toBe(false);
+    frames.flush();
+    expect(frames.pending()).toBe(0);
+  });
+});
+
+describe("liveSecondsToday", () => {
+  const startedYesterday = { start_time: new Date(2025, 2, 9, 23, 30).toISOString(), today_start_time: null };
+  it.each([
+    [new Date(2025, 2, 10, 0, 0, 0), 0],
+    [new Date(2025, 2, 10, 0, 1, 0), 60],
+    [new Date(2025, 2, 9, 23, 40, 0), 600],
+  ])("at %s counts %i seconds", (clock, seconds) => {
+    expect(liveSecondsToday(startedYesterday, clock.getTime())).toBe(seconds);
+  });
+});

@@ -1,0 +1,222 @@
+import { act, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { TimeEntry } from "@front/core/api/types";
+import { dataCache } from "@front/core/cache/DataCache";
+import { offlineJournal } from "@front/core/offline/OfflineJournal";
+import { AuthProvider } from "@front/core/session/AuthProvider";
+import { TimeTrackingProvider, useTimeTracking, type TimeTrackingContextValue } from "./TimeTrackingProvider";
+
+const USER = { id: 7, email: "a@b.c", timezone: "UTC" };
+
+function jwt(exp: number): string {
+  const part = (o: object) => btoa(JSON.stringify(o)).replace(/=+$/, "");
+  return `${part({ alg: "HS256" })}.${part({ exp })}.sig`;
+}
+
+function entry(id: number, activityId: number): TimeEntry {
+  const start = new Date().toISOString();
+  return {
+    id,
+    activity_id: activityId,
+    activity_name: `A${activityId}`,
+    activity_icon: null,
+    activity_icon_color: null,
+    start_time: start,
+    end_time: null,
+    duration: null,
+    is_active: true,
+    today_start_time: start,
+    created_at: start,
+    updated_at: start,
+  };
+}
+
+interface Deferred {
+  resolve(body: unknown, status?: number): void;
+}
+
+let current: TimeEntry | null;
+let pending: Record<string, Deferred[]>;
+let requests: string[];
+
+function respond(body: unknown, status = 200): Response {
+  return new Response(body === undefined ? null : JSON.stringify(body), { status });
+}
+
+beforeEach(async () => {
+  current = null;
+  pending = {};
+  requests = [];
+  localStorage.setItem("access_token", jwt(Date.now() / 1000 + 3600));
+  localStorage.setItem("refresh_token", "r");
+  localStorage.setItem("user_data", JSON.stringify(USER));
+  await offlineJournal.clearSegments();
+  await offlineJournal.clearMeta();
+  dataCache.clearCache();
+  vi.stubGlobal(
+    "WebSocket",
+    class {
+      readyState = 0;
+      close() {}
+      send() {}
+    },
+  );
+  vi.stubGlobal(
+    "fetch",
+    vi.fn((url: string) => {
+      const path = String(url).replace(/^.*\/api\//, "");
+      requests.push(path);
+      if (path === "auth/profile/") return Promise.resolve(respond({ user: USER }));
+      if (path === "time-tracking/current/") return Promise.resolve(respond(current));
+      if (path === "time-tracking/sync-offline/") return Promise.resolve(respond({ applied: [], current_entry: current }));
+      return new Promise<Response>((resolve) => {
+        (pending[path] ??= []).push({ resolve: (body, status = 200) => resolve(respond(body, status)) });
+      });
+    }),
+  );
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  window.dispatchEvent(new Event("online"));
+});
+
+async function mount(): Promise<{ tracking: () => TimeTrackingContextValue }> {
+  let latest!: TimeTrackingContextValue;
+  function Probe() {
+    latest = useTimeTracking();
+    return null;
+  }
+  render(
+    <AuthProvider>
+      <TimeTrackingProvider>
+        <Probe />
+      </TimeTrackingProvider>
+    </AuthProvider>,
+  );
+  await vi.waitFor(() => expect(requests).toContain("time-tracking/current/"));
+  await vi.waitFor(() => expect(latest.isLoading).toBe(false));
+  return { tracking: () => latest };
+}
+
+async function answer(path: string, body: unknown, status = 200) {
+  await vi.waitFor(() => expect(pending[path]?.length).toBeGreaterThan(0));
+  await act(async () => pending[path].shift()!.resolve(body, status));
+}
+
+describe("TimeTrackingProvider", () => {
+  it.each(["A first", "B first"])("tapping A then B ends with B running (%s)", async (order) => {
+    const { tracking } = await mount();
+    let startA!: Promise<void>;
+    let switchB!: Promise<void>;
+    act(() => {
+      startA = tracking().startTracking(1);
+    });
+    expect(tracking().currentEntry).toMatchObject({ id: -1, activity_id: 1, activity_name: "Tracking" });
+    act(() => {
+      switchB = tracking().switchTracking(2);
+    });
+    expect(tracking().currentEntry).toMatchObject({ id: -1, activity_id: 2 });
+    current = entry(11, 2);
+    if (order === "A first") {
+      await answer("time-tracking/start/", entry(10, 1));
+      await answer("time-tracking/switch/", { new_entry: entry(11, 2) });
+    } else {
+      await answer("time-tracking/switch/", { new_entry: entry(11, 2) });
+      await answer("time-tracking/start/", entry(10, 1));
+    }
+    await act(() => Promise.all([startA, switchB]));
+    expect(tracking().currentEntry).toMatchObject({ id: 11, activity_id: 2 });
+    await act(() => new Promise((r) => setTimeout(r, 600)));
+    expect(tracking().currentEntry).toMatchObject({ id: 11, activity_id: 2 });
+  });
+
+  it("stop right after start: the start's confirmation shows what the service reports", async () => {
+    const { tracking } = await mount();
+    let start!: Promise<void>;
+    let stop!: Promise<void>;
+    act(() => {
+      start = tracking().startTracking(1);
+    });
+    act(() => {
+      stop = tracking().stopTracking();
+    });
+    expect(tracking().currentEntry).toBeNull();
+    await answer("time-tracking/stop/", undefined, 204);
+    await answer("time-tracking/start/", entry(10, 1));
+    await act(() => Promise.all([start, stop]));
+    current = null;
+    await vi.waitFor(() => expect(tracking().currentEntry).toBeNull(), { timeout: 2000 });
+  });
+
+  it("a validation failure restores the running entry and sets the service's message", async () => {
+    current = entry(5, 1);
+    const { tracking } = await mount();
+    expect(tracking().currentEntry?.id).toBe(5);
+    let failure!: Promise<unknown>;
+    act(() => {
+      failure = tracking().switchTracking(3).catch((e: Error) => e.message);
+    });
+    expect(tracking().currentEntry?.activity_id).toBe(3);
+    await answer("time-tracking/switch/", { detail: "Activity is not trackable" }, 400);
+    await expect(failure).resolves.toBe("Activity is not trackable");
+    expect(tracking().currentEntry?.id).toBe(5);
+    expect(tracking().error).toBe("Activity is not trackable");
+  });
+
+  it("starting while the browser is offline sends nothing and shows a local entry", async () => {
+    const { tracking } = await mount();
+    act(() => window.dispatchEvent(new Event("offline")));
+    const before = requests.length;
+    await act(() => tracking().startTracking(4));
+    expect(requests.length).toBe(before);
+    const shown = tracking().currentEntry!;
+    expect(shown).toMatchObject({ id: -1, activity_id: 4, is_active: true });
+    expect(Date.now() - Date.parse(shown.start_time)).toBeLessThan(5000);
+    const segments = await offlineJournal.getAllSegments();
+    expect(segments).toHaveLength(1);
+    expect(segments[0]).toMatchObject({ activity_scoped_id: 4, end_time: null, user_id: 7 });
+  });
+
+  it("falls back to the mirror of the same user when the first load fails", async () => {
+    await offlineJournal.setMeta("activeSegment", {
+      user_id: 7,
+      server_id: 42,
+      activity_scoped_id: 2,
+      activity_snapshot: { name: "Reading", icon: null, icon_color: null },
+      start_time: "2025-03-10T08:00:00.000Z",
+      today_start_time: null,
+      origin: "server",
+      mirrored_at: "2025-03-10T08:00:00.000Z",
+    });
+    const fetchMock = globalThis.fetch as unknown as ReturnType<typeof vi.fn>;
+    const original = fetchMock.getMockImplementation() as (url: string) => Promise<Response>;
+    fetchMock.mockImplementation((url: string) =>
+      String(url).endsWith("time-tracking/current/") ? Promise.reject(new TypeError("Failed to fetch")) : original(url),
+    );
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    let latest!: TimeTrackingContextValue;
+    function Probe() {
+      latest = useTimeTracking();
+      return null;
+    }
+    render(
+      <AuthProvider>
+        <TimeTrackingProvider>
+          <Probe />
+        </TimeTrackingProvider>
+      </AuthProvider>,
+    );
+    await vi.waitFor(() => expect(latest.currentEntry).toMatchObject({ id: 42, activity_name: "Reading" }));
+    expect(console.warn).toHaveBeenCalledWith("TimeTracking: Failed to load current tracking (backend may not be running)");
+  });
+
+  it("useTimeTracking outside the provider fails with its message", () => {
+    function Bad() {
+      useTimeTracking();
+      return null;
+    }
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => render(<Bad />)).toThrow("useTimeTracking must be used within a TimeTrackingProvider");
+  });
+});
