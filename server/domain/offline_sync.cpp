@@ -51,11 +51,13 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
                 // the device kept tracking, so the entry reaches the later of the two ends.
                 if (s.end == kOpen) s.end = end;
                 else s.end = std::max(s.end, end);
+                plan.owner_of[seg.client_id] = s.owner;
                 continue;
             }
         }
         std::int64_t owner = next_owner--;
         spans[owner] = Span{owner, seg.activity_id, start, end, rank++};
+        plan.owner_of[seg.client_id] = owner;
         activity_of[owner] = seg.activity_id;
     }
     if (plan.newly_applied.empty()) return plan;

@@ -24,6 +24,8 @@ struct SyncPlan {
     std::vector<std::string> applied;
     // Client ids to record in the ledger now.
     std::vector<std::string> newly_applied;
+    // The entry each applied segment became: a stored id, or a negative id of a new entry.
+    std::map<std::string, std::int64_t> owner_of;
 };
 
 // `entries`: every entry of the user that ends after (or runs at) the earliest segment start.

@@ -1,0 +1,23 @@
+// Reads a user's entries as spans for the day edits and stores what an edit changed.
+#pragma once
+
+#include "domain/day_editing.h"
+#include "store/db.h"
+
+#include <map>
+
+namespace orvella {
+
+// The user's entries that overlap or touch [from, to]; running entries included.
+std::vector<EntrySpan> load_spans(Db& db, std::int64_t user_id, Millis from, Millis to);
+
+// Writes the changes (inside the caller's transaction) and answers the stored id of every
+// negative id. Entries that stop running are written before any that starts, so the store's
+// one-running-entry index holds at every step.
+std::map<std::int64_t, std::int64_t> store_changes(Db& db, std::int64_t user_id,
+                                                   const EntryChanges& changes, Millis now);
+
+// Whether the user owns the activity and it can be tracked (trackable, not deleted).
+bool activity_trackable(Db& db, std::int64_t user_id, std::int64_t activity_id);
+
+}  // namespace orvella

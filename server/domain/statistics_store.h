@@ -1,0 +1,30 @@
+// Reads what the statistics, history and per-period lists need from the store.
+#pragma once
+
+#include "domain/goal_targets.h"
+#include "domain/statistics.h"
+#include "store/db.h"
+
+namespace orvella {
+
+struct ActivityInfo {
+    StatActivity stat;
+    std::optional<std::int64_t> parent_id;
+    int order = 0;
+    bool trackable = true;
+    bool deleted = false;
+    std::optional<std::string> goal_json;
+    std::optional<GoalSpec> goal;
+    Millis created_at = 0;
+    Millis updated_at = 0;
+};
+
+// All of the user's activities, deleted ones included (their time stays in statistics).
+std::vector<ActivityInfo> load_activities(Db& db, std::int64_t user_id);
+// The user's areas in display order.
+std::vector<StatArea> load_areas(Db& db, std::int64_t user_id);
+// Entries overlapping [from, to) as spans; `activity_id` limits them to one activity when set.
+std::vector<EntrySpan> load_entries_between(Db& db, std::int64_t user_id, Millis from, Millis to,
+                                            std::optional<std::int64_t> activity_id = {});
+
+}  // namespace orvella
