@@ -121,7 +121,7 @@ ShellWindow* WindowManager::create_main_window() {
     const std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), main);
     g_signal_connect(main->view, "decide-policy", G_CALLBACK(on_app_policy), main);
-    g_signal_connect(main->view, "load-changed", G_CALLBACK(on_app_load_changed), main);
+    g_signal_connect(main->view, "load-failed", G_CALLBACK(on_app_load_failed), main);
     gtk_widget_set_size_request(GTK_WIDGET(main->view), ShellConfig::MainWindow::min_width,
                                 ShellConfig::MainWindow::min_height);
 
@@ -202,11 +202,12 @@ gboolean WindowManager::on_app_policy(WebKitWebView*, WebKitPolicyDecision* deci
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        // Backstop for the load-changed check: no other origin's document replaces the app's page.
+        // Subframe navigations cannot be told apart before they start, so the top frame is held
+        // here: no other origin's document replaces the app's page; the browser shows it instead.
         auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        WebKitURIRequest* request = webkit_response_policy_decision_get_request(response_decision);
-        if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision) &&
-            !is_own_origin(webkit_uri_request_get_uri(request))) {
+        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision) && !is_own_origin(uri)) {
+            if (uri && is_external_link(uri)) window->manager->open_external(uri);
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -215,15 +216,15 @@ gboolean WindowManager::on_app_policy(WebKitWebView*, WebKitPolicyDecision* deci
     return FALSE;
 }
 
-void WindowManager::on_app_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_STARTED) return;
-    const char* uri = webkit_web_view_get_uri(view);
-    if (is_own_origin(uri)) return;
-    // A top-frame load of another origin would take the app's page away: stop it and let the
-    // system browser show the address instead.
-    const std::string target = uri ? uri : "";
-    webkit_web_view_stop_loading(view);
-    if (is_external_link(target)) static_cast<ShellWindow*>(data)->manager->open_external(target);
+gboolean WindowManager::on_app_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    if (is_own_origin(uri)) return FALSE;
+    // A top-frame load of another origin that never got a response (no server, mailto:) goes to the
+    // system opener too; either way no error page replaces the app.
+    if (!g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
+        uri && is_external_link(uri)) {
+        static_cast<ShellWindow*>(data)->manager->open_external(uri);
+    }
+    return TRUE;
 }
 
 void WindowManager::open_external(const std::string& uri) {

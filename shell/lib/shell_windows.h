@@ -51,7 +51,7 @@ private:
 
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
     static gboolean on_app_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
-    static void on_app_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static gboolean on_app_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
     static gboolean on_sign_in_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
 

@@ -1,0 +1,323 @@
+"""Desktop test harness: Xvfb, a window manager, WebKitWebDriver, a local web server and the
+session-bus side of the tray, around the real orvella binary. Standard library plus python3-gi."""
+
+import http.server
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.request
+from pathlib import Path
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+REPO = Path(__file__).resolve().parents[2]
+ORVELLA = Path(os.environ.get("ORVELLA_BIN", REPO / "build" / "bin" / "orvella")).resolve()
+FRONT = Path(os.environ.get("ORVELLA_FRONT_DIR", REPO / "build" / "front")).resolve()
+ORIGIN = "orvella://localhost"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    """One X display with a window manager, private HOME/XDG folders and a fake URL opener."""
+
+    def __init__(self):
+        self.root = Path(tempfile.mkdtemp(prefix="orvella-e2e-"))
+        self.opened_file = self.root / "opened-urls.txt"
+        bin_dir = self.root / "bin"
+        bin_dir.mkdir()
+        # Stands in for the system browser: records each address handed to the opener.
+        opener = bin_dir / "xdg-open"
+        opener.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{self.opened_file}'\n")
+        opener.chmod(0o755)
+        self.procs = []
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            self.display = ":" + pipe.readline().strip()
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": self.display, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1",
+            "PATH": f"{bin_dir}:{os.environ.get('PATH', '/usr/bin:/bin')}",
+            "WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+        })
+        self.env.pop("BROWSER", None)
+        self.set_profile("default")
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def set_profile(self, name):
+        """Points HOME and the XDG folders at a profile; the same name means the same stored data."""
+        home = self.root / "profiles" / name
+        for sub in ("data", "cache", "config", "runtime"):
+            (home / sub).mkdir(parents=True, exist_ok=True)
+        (home / "runtime").chmod(0o700)
+        self.env.update({"HOME": str(home), "XDG_DATA_HOME": str(home / "data"),
+                         "XDG_CACHE_HOME": str(home / "cache"), "XDG_CONFIG_HOME": str(home / "config"),
+                         "XDG_RUNTIME_DIR": str(home / "runtime")})
+
+    def opened_urls(self):
+        return self.opened_file.read_text().splitlines() if self.opened_file.exists() else []
+
+    def start_shell(self, *args):
+        proc = subprocess.Popen([str(ORVELLA), *args], env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.procs.append(proc)
+        return proc
+
+    def close_window(self, title):
+        """Asks the window manager to close a window, as the title bar's close button does."""
+        return subprocess.run(["wmctrl", "-c", title], env=self.env).returncode == 0
+
+    def window_titles(self):
+        out = subprocess.run(["wmctrl", "-l"], env=self.env, capture_output=True, text=True).stdout
+        return [line.split(None, 3)[3] if len(line.split(None, 3)) > 3 else "" for line in out.splitlines()]
+
+    def close(self):
+        for proc in self.procs + [self.wm, self.xvfb]:
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class WebDriverError(Exception):
+    def __init__(self, status, payload):
+        super().__init__(f"{status}: {payload}")
+        self.payload = payload
+
+
+class Session:
+    """A WebDriver session on the shell, through its own WebKitWebDriver process."""
+
+    def __init__(self, desktop):
+        self.port = free_port()
+        # The shell inherits the driver's output; keep it for a failing test's report.
+        self.log = open(desktop.root / f"driver-{self.port}.log", "wb")
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=desktop.env,
+                                       stdout=self.log, stderr=subprocess.STDOUT)
+        self.base = f"http://127.0.0.1:{self.port}"
+        wait_for(self._driver_ready, what="WebKitWebDriver")
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": str(ORVELLA), "args": ["--automation"]}}}}
+        try:
+            self.id = self._call("POST", "/session", caps, timeout=60)["sessionId"]
+        except Exception:
+            self._stop_driver()
+            raise
+        self._call("POST", f"/session/{self.id}/timeouts", {"script": 30000, "pageLoad": 30000})
+        wait_for(lambda: self.url().startswith(ORIGIN) and self.execute("return document.readyState") == "complete",
+                 what="the entry page")
+
+    def _driver_ready(self):
+        try:
+            return self._call("GET", "/status", timeout=2)["ready"]
+        except Exception:
+            return False
+
+    def _call(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read() or b"{}").get("value")
+        except urllib.error.HTTPError as e:
+            raise WebDriverError(e.code, json.loads(e.read() or b"{}").get("value")) from None
+
+    def cmd(self, method, path, body=None):
+        return self._call(method, f"/session/{self.id}{path}", body)
+
+    def execute(self, script, *args):
+        return self.cmd("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args):
+        """Runs `script` as an async function body; its returned value (or thrown error) comes back."""
+        wrapped = ("const done = arguments[arguments.length - 1];"
+                   "(async (...args) => {" + script + "})(...Array.from(arguments).slice(0, -1))"
+                   ".then((value) => done({ ok: true, value }), (error) => done({ ok: false, error:"
+                   " typeof error === 'string' ? error : String(error) }));")
+        return self.cmd("POST", "/execute/async", {"script": wrapped, "args": list(args)})
+
+    def url(self):
+        return self.cmd("GET", "/url")
+
+    def navigate(self, url):
+        self.cmd("POST", "/url", {"url": url})
+
+    def window_handles(self):
+        return self.cmd("GET", "/window/handles")
+
+    def quit(self):
+        try:
+            self._call("DELETE", f"/session/{self.id}", timeout=20)
+        except Exception:
+            pass
+        self._stop_driver()
+
+    def _stop_driver(self):
+        self.log.close()
+        if self.driver.poll() is None:
+            self.driver.terminate()
+            try:
+                self.driver.wait(10)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
+
+
+class TestWebServer:
+    """A local web server for pages the tests need (a sign-in provider, a foreign frame)."""
+
+    def __init__(self, pages):
+        self.requests = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                server.requests.append(self.path)
+                route = self.path.split("?", 1)[0]
+                page = pages.get(route)
+                if page is None:
+                    self.send_response(404)
+                    self.end_headers()
+                    return
+                status, headers, body = page(server) if callable(page) else (200, {}, page)
+                self.send_response(status)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                for key, value in headers.items():
+                    self.send_header(key, value)
+                self.end_headers()
+                self.wfile.write(body.encode())
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.base = f"http://127.0.0.1:{self.httpd.server_address[1]}"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+WATCHER_XML = """
+<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+  </interface>
+</node>
+"""
+
+
+class TrayWatcher:
+    """A minimal notification-area host on the session bus: records the items that register and
+    drives their menus through com.canonical.dbusmenu."""
+
+    def __init__(self):
+        self.items = []  # (bus name, object path)
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.context = GLib.MainContext()
+        self.loop = GLib.MainLoop(self.context)
+        ready = threading.Event()
+        threading.Thread(target=self._serve, args=(ready,), daemon=True).start()
+        ready.wait(10)
+
+    def _serve(self, ready):
+        self.context.push_thread_default()
+        info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
+        self.bus.register_object("/StatusNotifierWatcher", info, self._on_call, self._on_property, None)
+        Gio.bus_own_name_on_connection(self.bus, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE,
+                                       lambda *a: ready.set(), None)
+        self.loop.run()
+
+    def _on_call(self, connection, sender, path, interface, method, params, invocation):
+        if method == "RegisterStatusNotifierItem":
+            service = params.unpack()[0]
+            self.items.append((sender, service if service.startswith("/") else "/StatusNotifierItem"))
+        invocation.return_value(None)
+
+    def _on_property(self, connection, sender, path, interface, name):
+        return {"RegisteredStatusNotifierItems": GLib.Variant("as", [s for s, _ in self.items]),
+                "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
+                "ProtocolVersion": GLib.Variant("i", 0)}[name]
+
+    def wait_for_item(self, after=0, timeout=20):
+        wait_for(lambda: len(self.items) > after, timeout=timeout, what="the tray icon to register")
+        return self.items[-1]
+
+    def _call(self, name, path, interface, method, params, reply_type=None):
+        return self.bus.call_sync(name, path, interface, method, params,
+                                  GLib.VariantType(reply_type) if reply_type else None,
+                                  Gio.DBusCallFlags.NONE, 5000, None)
+
+    def menu(self, item):
+        """Returns the menu's (id, label) pairs and its object path."""
+        name, path = item
+        menu_path = self._call(name, path, "org.freedesktop.DBus.Properties", "Get",
+                               GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)").unpack()[0]
+        layout = self._call(name, menu_path, "com.canonical.dbusmenu", "GetLayout",
+                            GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))").unpack()[1]
+        entries = [(child[0], child[1].get("label", "")) for child in layout[2]]
+        return entries, menu_path
+
+    def click(self, item, label):
+        entries, menu_path = self.menu(item)
+        ids = [i for i, text in entries if text.replace("_", "") == label]
+        if not ids:
+            raise AssertionError(f"no tray menu item {label!r} in {entries}")
+        self._call(item[0], menu_path, "com.canonical.dbusmenu", "Event",
+                   GLib.Variant("(isvu)", (ids[0], "clicked", GLib.Variant("i", 0), 0)))
+
+    def has_owner(self, name):
+        return self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                          GLib.Variant("(s)", (name,)), "(b)").unpack()[0]
+
+    def close(self):
+        self.loop.quit()
+
+
+def expected_asset(request_path):
+    """The file of the UI export that the shell should serve for a request path."""
+    p = request_path[:-1] if request_path.endswith("/") else request_path
+    p = urllib.request.unquote(p)
+    p = (p[1:] if p.startswith("/") else p) or "index.html"
+    for candidate in (p, p + ".html", p + "/index.html", "index.html"):
+        if (FRONT / candidate).is_file():
+            return (FRONT / candidate).read_text()
+    raise AssertionError("the UI export has no index.html")
