@@ -71,7 +71,7 @@ boost::json::object entry_json(const EntryRow& e, std::string_view zone, Millis 
     o["start_time"] = format_iso(e.start);
     if (e.end) {
         o["end_time"] = format_iso(*e.end);
-        o["duration"] = double(*e.end - e.start) / 1000.0;
+        o["duration"] = (*e.end - e.start) / 1000;  // whole seconds
         o["is_active"] = false;
         o["today_start_time"] = nullptr;
     } else {

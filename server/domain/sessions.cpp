@@ -8,6 +8,8 @@ namespace orvella {
 
 namespace {
 
+constexpr Millis kRotationGrace = 60 * 1000;
+
 std::string make_token(const TokenSettings& s, const char* type, std::int64_t user_id,
                        std::int64_t session_id, const std::string& jti, Millis now, long long ttl_s) {
     boost::json::object c;
@@ -29,8 +31,9 @@ std::optional<std::int64_t> int_claim(const boost::json::object& c, const char* 
 TokenPair issue(Db& db, const TokenSettings& s, std::int64_t user_id, std::int64_t session_id, Millis now) {
     std::string jti = random_token(18);
     long long refresh_ttl = 86400LL * s.refresh_days;
-    db.prepare("UPDATE sessions SET refresh_hash=?, expires_at=?, last_used_at=? WHERE id=?")
-        .with(sha256_hex(jti), now + refresh_ttl * 1000, now, session_id)
+    db.prepare("UPDATE sessions SET previous_hash=refresh_hash, rotated_at=?, refresh_hash=?, expires_at=?, "
+               "last_used_at=? WHERE id=?")
+        .with(now, sha256_hex(jti), now + refresh_ttl * 1000, now, session_id)
         .run();
     TokenPair p;
     p.access = make_token(s, "access", user_id, session_id, random_token(12), now, 60LL * s.access_minutes);
@@ -63,7 +66,8 @@ std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const s
     if (!type || !type->is_string() || type->as_string() != "refresh" || !jti || !jti->is_string() ||
         !sid || !uid)
         return std::nullopt;
-    auto& q = db.prepare("SELECT refresh_hash, expires_at, revoked FROM sessions WHERE id=? AND user_id=?")
+    auto& q = db.prepare("SELECT refresh_hash, expires_at, revoked, previous_hash, rotated_at FROM sessions "
+                         "WHERE id=? AND user_id=?")
                   .with(*sid, *uid);
     if (!q.step()) {
         q.reset();
@@ -72,9 +76,13 @@ std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const s
     std::string stored = q.text(0);
     Millis expires = q.int64(1);
     bool revoked = q.int64(2) != 0;
+    std::string previous = q.opt_text(3).value_or("");
+    Millis rotated_at = q.opt_int64(4).value_or(0);
     q.reset();
     if (revoked || expires <= now) return std::nullopt;
-    if (!equal_constant_time(stored, sha256_hex(std::string(jti->as_string())))) {
+    std::string presented = sha256_hex(std::string(jti->as_string()));
+    bool in_grace = equal_constant_time(previous, presented) && now - rotated_at < kRotationGrace;
+    if (!equal_constant_time(stored, presented) && !in_grace) {
         // An older refresh token of this session came back: treat the session as stolen.
         revoke_session(db, *sid);
         return std::nullopt;

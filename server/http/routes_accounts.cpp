@@ -1,7 +1,177 @@
+// Accounts and profile: sign-up, sign-in (e-mail, Google, Apple), tokens, verification, passwords,
+// the profile, erasing data and the analytics identity.
+#include "domain/accounts.h"
+#include "domain/dev_oauth.h"
+#include "domain/entries.h"
+#include "http/responses.h"
 #include "http/routes.h"
+#include "util/crypto.h"
+
+#include <boost/json.hpp>
 
 namespace orvella {
 
-void register_accounts_routes(Router& router) { (void)router; }
+namespace {
+
+AccountContext account_context(RouteContext& ctx) {
+    auto& app = ctx.app();
+    return AccountContext{app.db, app.tokens, app.mailer, app.config.site(), app.config.captcha_secret, ctx.now()};
+}
+
+std::string str(const json::object& o, const char* key) { return opt_string(o, key).value_or(""); }
+
+void require_confirmation(const json::object& body) {
+    if (str(body, "confirmation") != "delete")
+        throw field_error("confirmation", "Type \"delete\" to confirm.");
+}
+
+// Google and Apple: codes and identity tokens come from the development authorization pages;
+// the real providers cannot be reached from here.
+HttpResponse provider_login(RouteContext& ctx, const std::string& provider) {
+    auto body = ctx.body();
+    std::string title = provider == "google" ? "Google" : "Apple";
+    std::string code = str(body, "authorization_code");
+    std::string id_token = str(body, provider == "google" ? "id_token" : "identity_token");
+    if (code.empty() && id_token.empty())
+        throw invalid(provider == "google" ? "authorization_code or id_token is required."
+                                           : "authorization_code or identity_token is required.");
+    auto* dev = ctx.app().dev_oauth.get();
+    if (!dev) throw invalid(title + " sign-in is not configured on this service.");
+    auto grant = dev->redeem(code.empty() ? id_token : code, provider, ctx.now());
+    if (!grant) throw invalid("Invalid or expired " + title + " authorization.");
+    if (!code.empty()) {
+        // As with the real providers, the code is only good for the address it was issued to.
+        std::string redirect = str(body, "redirect_uri");
+        auto strip = [](std::string s) {
+            while (!s.empty() && s.back() == '/') s.pop_back();
+            return s;
+        };
+        if (!redirect.empty() && strip(redirect) != strip(grant->redirect_uri))
+            throw invalid("redirect_uri does not match the authorization request.");
+    }
+    auto ac = account_context(ctx);
+    return ok(social_login(ac, provider, grant->email, str(body, "timezone"), str(body, "registration_source")));
+}
+
+}  // namespace
+
+void register_accounts_routes(Router& router) {
+    router.add(Method::Post, "/api/auth/signup/", Access::Public, [](RouteContext& ctx) {
+        auto body = ctx.body();
+        SignupInput in{str(body, "email"),           str(body, "password"), str(body, "password_confirm"),
+                       str(body, "turnstile_token"), str(body, "timezone"), str(body, "registration_source")};
+        if (in.password_confirm.empty()) in.password_confirm = str(body, "password_confirmation");
+        auto ac = account_context(ctx);
+        return created(signup(ac, in));
+    });
+
+    router.add(Method::Post, "/api/auth/login/", Access::Public, [](RouteContext& ctx) {
+        auto body = ctx.body();
+        auto ac = account_context(ctx);
+        return ok(login(ac, str(body, "email"), str(body, "password")));
+    });
+
+    router.add(Method::Post, "/api/auth/google/", Access::Public,
+               [](RouteContext& ctx) { return provider_login(ctx, "google"); });
+    router.add(Method::Post, "/api/auth/apple/", Access::Public,
+               [](RouteContext& ctx) { return provider_login(ctx, "apple"); });
+
+    router.add(Method::Post, "/api/token/refresh/", Access::Public, [](RouteContext& ctx) {
+        auto body = ctx.body();
+        std::string refresh = str(body, "refresh");
+        if (refresh.empty()) throw field_error("refresh", "This field is required.");
+        Transaction tx(ctx.db());
+        auto pair = refresh_session(ctx.db(), ctx.app().tokens, refresh, ctx.now());
+        if (!pair) {
+            tx.commit();  // keeps the revocation of a reused token
+            return unauthorized("Token is invalid or expired");
+        }
+        tx.commit();
+        return ok(pair->to_json());
+    });
+
+    router.add(Method::Post, "/api/auth/logout/", Access::User, [](RouteContext& ctx) {
+        revoke_session(ctx.db(), ctx.user().session_id);
+        return ok(json::object{{"detail", "Successfully logged out."}});
+    });
+
+    router.add(Method::Get, "/api/auth/profile/", Access::User, [](RouteContext& ctx) {
+        auto user = find_user(ctx.db(), ctx.user_id());
+        if (!user) return not_found();
+        return ok(json::object{{"user", user_json(*user)}});
+    });
+    // Some clients read the profile at auth/me/.
+    router.add(Method::Get, "/api/auth/me/", Access::User, [](RouteContext& ctx) {
+        auto user = find_user(ctx.db(), ctx.user_id());
+        if (!user) return not_found();
+        return ok(json::object{{"user", user_json(*user)}});
+    });
+
+    router.add(Method::Patch, "/api/auth/profile/", Access::User, [](RouteContext& ctx) {
+        auto user = update_profile(ctx.db(), ctx.user_id(), ctx.body(), ctx.now());
+        return ok(json::object{{"user", user_json(user)}});
+    });
+
+    router.add(Method::Post, "/api/auth/verify-email/", Access::Public, [](RouteContext& ctx) {
+        auto body = ctx.body();
+        std::string token = str(body, "token");
+        if (token.empty()) throw field_error("token", "This field is required.");
+        auto ac = account_context(ctx);
+        return ok(verify_email(ac, token));
+    });
+
+    router.add(Method::Post, "/api/auth/resend-verification/", Access::Public, [](RouteContext& ctx) {
+        auto body = ctx.body();
+        auto ac = account_context(ctx);
+        resend_verification(ac, str(body, "email"));
+        return ok(json::object{{"message", "If the address belongs to an unverified account, a new link is on its way."}});
+    });
+
+    router.add(Method::Post, "/api/auth/forgot-password/", Access::Public, [](RouteContext& ctx) {
+        auto body = ctx.body();
+        auto ac = account_context(ctx);
+        forgot_password(ac, str(body, "email"));
+        return ok(json::object{{"message", "If an account exists for this address, a reset link has been sent."}});
+    });
+
+    router.add(Method::Post, "/api/auth/reset-password/", Access::Public, [](RouteContext& ctx) {
+        auto body = ctx.body();
+        auto ac = account_context(ctx);
+        reset_password(ac, str(body, "token"), str(body, "new_password"), str(body, "new_password_confirm"));
+        return ok(json::object{{"message", "Password has been reset."}});
+    });
+
+    router.add(Method::Post, "/api/auth/change-password/", Access::User, [](RouteContext& ctx) {
+        auto ac = account_context(ctx);
+        change_password(ac, ctx.user_id(), ctx.body());
+        return ok(json::object{{"message", "Password changed successfully."}});
+    });
+
+    router.add(Method::Post, "/api/auth/clear-all-data/", Access::User, [](RouteContext& ctx) {
+        require_confirmation(ctx.body());
+        auto running = running_entry(ctx.db(), ctx.user_id());
+        Transaction tx(ctx.db());
+        clear_user_data(ctx.db(), ctx.user_id());
+        tx.commit();
+        if (running) ctx.broadcast({{"type", "entry_deleted"}, {"entry_id", running->id}});
+        ctx.broadcast({{"type", "pomodoro_state_changed"}, {"state", json::object{{"active", false}}}});
+        return ok(json::object{{"message", "All data cleared."}});
+    });
+
+    router.add(Method::Post, "/api/auth/delete-account/", Access::User, [](RouteContext& ctx) {
+        require_confirmation(ctx.body());
+        Transaction tx(ctx.db());
+        delete_account(ctx.db(), ctx.user_id());
+        tx.commit();
+        ctx.app().hub.close_user(ctx.user_id());
+        return ok(json::object{{"message", "Account deleted."}});
+    });
+
+    router.add(Method::Get, "/api/auth/posthog-identity/", Access::User, [](RouteContext& ctx) {
+        std::string distinct_id = ctx.user().email;
+        return ok(json::object{{"distinct_id", distinct_id},
+                               {"hash", hmac_sha256_hex(ctx.app().config.analytics_secret, distinct_id)}});
+    });
+}
 
 }  // namespace orvella

@@ -132,6 +132,12 @@ CREATE TABLE pomodoro_states (
     updated_at INTEGER NOT NULL
 );
 )SQL",
+    // 2: the refresh token a rotation replaced stays good for a moment, so two windows refreshing
+    // at once do not end each other's session.
+    R"SQL(
+ALTER TABLE sessions ADD COLUMN previous_hash TEXT;
+ALTER TABLE sessions ADD COLUMN rotated_at INTEGER;
+)SQL",
 };
 
 }  // namespace

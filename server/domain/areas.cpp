@@ -1,0 +1,153 @@
+#include "domain/areas.h"
+
+#include "domain/ordering.h"
+#include "util/error.h"
+#include "util/json_util.h"
+
+#include <boost/json.hpp>
+
+namespace orvella {
+
+namespace {
+
+constexpr std::size_t kNameLimit = 100;
+
+json::object area_json(Stmt& s) {
+    return json::object{{"id", s.int64(0)},
+                        {"name", s.text(1)},
+                        {"color", s.is_null(2) ? json::value(nullptr) : json::value(s.text(2))},
+                        {"order", s.int64(3)}};
+}
+
+std::vector<Positioned> siblings(Db& db, std::int64_t user_id, std::int64_t except) {
+    auto& s = db.prepare("SELECT id, position FROM areas WHERE user_id=? AND id<>? ORDER BY position, id")
+                  .with(user_id, except);
+    std::vector<Positioned> out;
+    while (s.step()) out.push_back({s.int64(0), s.int64(1)});
+    s.reset();
+    return out;
+}
+
+bool owns(Db& db, std::int64_t user_id, std::int64_t area_id) {
+    auto& s = db.prepare("SELECT 1 FROM areas WHERE id=? AND user_id=?").with(area_id, user_id);
+    bool found = s.step();
+    s.reset();
+    return found;
+}
+
+json::object load(Db& db, std::int64_t area_id) {
+    auto& s = db.prepare("SELECT id, name, color, position FROM areas WHERE id=?").with(area_id);
+    s.step();
+    auto o = area_json(s);
+    s.reset();
+    return o;
+}
+
+std::string checked_name(const json::value& v, FieldErrors& errors) {
+    if (!v.is_string()) {
+        errors.add("name", v.is_null() ? "This field may not be null." : "Must be a string.");
+        return {};
+    }
+    std::string name(v.as_string());
+    auto b = name.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) {
+        errors.add("name", "This field may not be blank.");
+        return {};
+    }
+    name = name.substr(b, name.find_last_not_of(" \t\r\n") - b + 1);
+    if (name.size() > kNameLimit) errors.add("name", "Ensure this field has no more than 100 characters.");
+    return name;
+}
+
+std::optional<std::string> checked_color(const json::value& v, FieldErrors& errors) {
+    if (v.is_null()) return std::nullopt;
+    if (!v.is_string() || !is_hex_color(std::string(v.as_string()))) {
+        errors.add("color", "Enter a colour as # and six hexadecimal digits.");
+        return std::nullopt;
+    }
+    return std::string(v.as_string());
+}
+
+}  // namespace
+
+bool is_hex_color(const std::string& t) {
+    if (t.size() != 7 || t[0] != '#') return false;
+    for (std::size_t i = 1; i < 7; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(t[i]))) return false;
+    return true;
+}
+
+json::array list_areas(Db& db, std::int64_t user_id) {
+    auto& s = db.prepare("SELECT id, name, color, position FROM areas WHERE user_id=? ORDER BY position, id").with(user_id);
+    json::array out;
+    while (s.step()) out.push_back(area_json(s));
+    s.reset();
+    return out;
+}
+
+json::object create_area(Db& db, std::int64_t user_id, const json::object& body, Millis now) {
+    FieldErrors errors;
+    std::string name;
+    if (auto* v = body.if_contains("name"))
+        name = checked_name(*v, errors);
+    else
+        errors.add("name", "This field is required.");
+    std::optional<std::string> color;
+    if (auto* v = body.if_contains("color")) color = checked_color(*v, errors);
+    errors.raise_if_any();
+    Transaction tx(db);
+    db.prepare("INSERT INTO areas(user_id, name, color, position, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)")
+        .with(user_id, name, color, append_position(siblings(db, user_id, 0)), now, now)
+        .run();
+    auto id = db.last_insert_id();
+    tx.commit();
+    return load(db, id);
+}
+
+json::object update_area(Db& db, std::int64_t user_id, std::int64_t area_id, const json::object& body, Millis now) {
+    if (!owns(db, user_id, area_id)) throw not_found_error();
+    FieldErrors errors;
+    std::optional<std::string> name;
+    std::optional<std::optional<std::string>> color;
+    if (auto* v = body.if_contains("name")) name = checked_name(*v, errors);
+    if (auto* v = body.if_contains("color")) color = checked_color(*v, errors);
+    errors.raise_if_any();
+    Transaction tx(db);
+    if (name) db.prepare("UPDATE areas SET name=?, updated_at=? WHERE id=?").with(*name, now, area_id).run();
+    if (color) db.prepare("UPDATE areas SET color=?, updated_at=? WHERE id=?").with(*color, now, area_id).run();
+    tx.commit();
+    return load(db, area_id);
+}
+
+void delete_area(Db& db, std::int64_t user_id, std::int64_t area_id) {
+    if (!owns(db, user_id, area_id)) throw not_found_error();
+    auto& s = db.prepare("SELECT COUNT(*) FROM activity_areas aa JOIN activities a ON a.id = aa.activity_id "
+                         "WHERE aa.area_id=? AND a.deleted_at IS NULL")
+                  .with(area_id);
+    s.step();
+    auto in_use = s.int64(0);
+    s.reset();
+    if (in_use > 0)
+        throw invalid("This area is in use by " + std::to_string(in_use) + (in_use == 1 ? " activity" : " activities") +
+                      ". Remove it from " + (in_use == 1 ? "that activity" : "those activities") + " first.");
+    Transaction tx(db);
+    // Removed activities that kept their history lose their share of this area.
+    db.prepare("DELETE FROM activity_areas WHERE area_id=?").with(area_id).run();
+    db.prepare("DELETE FROM areas WHERE id=?").with(area_id).run();
+    tx.commit();
+}
+
+json::object reorder_area(Db& db, std::int64_t user_id, const json::object& body, Millis now) {
+    auto area_id = req_int(body, "area_id");
+    auto new_order = req_int(body, "new_order");
+    if (new_order < 0) throw field_error("new_order", "Must be 0 or more.");
+    if (!owns(db, user_id, area_id)) throw not_found_error("Area not found.");
+    Transaction tx(db);
+    auto placement = place_at(siblings(db, user_id, area_id), area_id, new_order);
+    for (auto& c : placement.changes)
+        db.prepare("UPDATE areas SET position=?, updated_at=? WHERE id=?").with(c.position, now, c.id).run();
+    tx.commit();
+    return json::object{{"areas", list_areas(db, user_id)}, {"rebalanced", placement.rebalanced}};
+}
+
+}  // namespace orvella

@@ -1,0 +1,69 @@
+#include "domain/tracking.h"
+
+#include "domain/activities.h"
+#include "util/error.h"
+
+namespace orvella {
+
+namespace {
+
+// Opens a new entry at `now` (never before the end of the user's latest entry) after finishing
+// the running one, in the caller's transaction.
+TrackingChange begin(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis now) {
+    TrackingChange change;
+    if (!is_trackable_activity(db, user_id, activity_id)) {
+        auto& s = db.prepare("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL").with(activity_id, user_id);
+        bool exists = s.step();
+        s.reset();
+        if (!exists) throw field_error("activity_id", "Activity not found.");
+        throw field_error("activity_id", "This activity is a folder and cannot be tracked.");
+    }
+    auto running = running_entry(db, user_id);
+    if (running && running->activity_id == activity_id) {
+        change.started = running;
+        return change;
+    }
+    Millis start = std::max(now, latest_end(db, user_id));
+    if (running) {
+        start = std::max(start, running->start);
+        db.prepare("UPDATE time_entries SET end_ms=?, updated_at=? WHERE id=?").with(start, now, running->id).run();
+        change.stopped = find_entry(db, user_id, running->id);
+    }
+    db.prepare("INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, created_at, updated_at) "
+               "VALUES (?, ?, ?, NULL, ?, ?)")
+        .with(user_id, activity_id, start, now, now)
+        .run();
+    change.started = find_entry(db, user_id, db.last_insert_id());
+    return change;
+}
+
+}  // namespace
+
+TrackingChange start_tracking(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis now) {
+    Transaction tx(db);
+    auto change = begin(db, user_id, activity_id, now);
+    tx.commit();
+    return change;
+}
+
+TrackingChange switch_tracking(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis now) {
+    return start_tracking(db, user_id, activity_id, now);
+}
+
+TrackingChange stop_tracking(Db& db, std::int64_t user_id, Millis now) {
+    Transaction tx(db);
+    TrackingChange change;
+    if (auto running = running_entry(db, user_id)) {
+        db.prepare("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?").with(now, now, running->id).run();
+        change.stopped = find_entry(db, user_id, running->id);
+    }
+    tx.commit();
+    return change;
+}
+
+bool delete_entry(Db& db, std::int64_t user_id, std::int64_t entry_id) {
+    db.prepare("DELETE FROM time_entries WHERE id=? AND user_id=?").with(entry_id, user_id).run();
+    return db.changes() > 0;
+}
+
+}  // namespace orvella

@@ -1,0 +1,28 @@
+// Start, switch and stop on the service's clock, keeping at most one running entry per user and
+// entries that never overlap.
+#pragma once
+
+#include "domain/entries.h"
+#include "store/db.h"
+#include "util/time.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace orvella {
+
+struct TrackingChange {
+    std::optional<EntryRow> stopped;  // the entry that was running and is now finished
+    std::optional<EntryRow> started;  // the new running entry
+};
+
+// Start with something already running behaves as a switch; starting the running activity again
+// changes nothing (started = the running entry, stopped = none).
+TrackingChange start_tracking(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis now);
+TrackingChange switch_tracking(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis now);
+// stopped = none when nothing was running.
+TrackingChange stop_tracking(Db& db, std::int64_t user_id, Millis now);
+// Deletes the user's entry; false when there is no such entry of this user.
+bool delete_entry(Db& db, std::int64_t user_id, std::int64_t entry_id);
+
+}  // namespace orvella
