@@ -131,6 +131,17 @@ class BridgeTest(ShellSessionTest):
         self.assertFalse(bad["ok"])
         self.assertIn("theme", bad["error"])
 
+    def test_full_screen_on_and_off(self):
+        s = self.session
+        normal = s.cmd("GET", "/window/rect")
+        self.assertEqual(s.execute_async("return await window.__ORVELLA__.setFullscreen(true);"),
+                         {"ok": True, "value": None})
+        wait_for(lambda: s.cmd("GET", "/window/rect")["width"] == 1600, what="full screen")
+        s.execute_async("return await window.__ORVELLA__.setFullscreen(false);")
+        wait_for(lambda: s.cmd("GET", "/window/rect")["width"] == normal["width"], what="the window size back")
+        self.assertEqual((normal["width"], normal["height"]), (1200, 800))
+        self.assertFalse(s.execute_async("return await window.__ORVELLA__.setFullscreen('yes');")["ok"])
+
 
 FRAME_PAGE = """<!doctype html><script>
 async function attempt(message) {
