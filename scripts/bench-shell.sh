@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Desktop shell benchmarks (not a test): cold start to first paint and memory against surf on the
+# same WebKitGTK and UI build, binary size against the asset payload, asset requests per second.
+# ORVELLA_BIN overrides the binary (default build/bin/orvella); BENCH_RUNS, BENCH_SETTLE_SECONDS tune it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export ORVELLA_BIN=${ORVELLA_BIN:-$PWD/build/bin/orvella}
+export ORVELLA_ASSET_BLOB=${ORVELLA_ASSET_BLOB:-$PWD/build/cmake/shell/generated/assets.bin}
+exec dbus-run-session -- /usr/bin/python3 shell/bench/bench_shell.py
