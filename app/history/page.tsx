@@ -1,5 +1,10 @@
+import { OnlineOnly } from "@front/core/offline/OfflineNotice";
 import { PlaceholderPage } from "@front/ui/PlaceholderPage";
 
 export default function Page() {
-  return <PlaceholderPage title="History" />;
+  return (
+    <OnlineOnly feature="History">
+      <PlaceholderPage title="History" />
+    </OnlineOnly>
+  );
 }

@@ -1,5 +1,10 @@
+import { OnlineOnly } from "@front/core/offline/OfflineNotice";
 import { PlaceholderPage } from "@front/ui/PlaceholderPage";
 
 export default function Page() {
-  return <PlaceholderPage title="Monthly" />;
+  return (
+    <OnlineOnly feature="The monthly view">
+      <PlaceholderPage title="Monthly" />
+    </OnlineOnly>
+  );
 }

@@ -61,6 +61,17 @@ async function signUp(origin) {
   return body;
 }
 
+/** Creates an activity through the service; false when the service cannot yet. */
+async function createActivity(origin, token, name) {
+  const response = await fetch(`${origin}/api/activities/`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}`, "X-Client-Type": "web", "X-Client-Version": "2.1.0" },
+    body: JSON.stringify({ name, icon: null, icon_color: null, parent_id: null, trackable: true, assignments: [], goal: null }),
+  });
+  if (!response.ok) console.log(`# activities not available from the service yet (${response.status})`);
+  return response.ok;
+}
+
 async function main() {
   if (!existsSync(path.join(webRoot, "index.html"))) throw new Error("build/front is missing: run `npx vite build`");
   const withService = existsSync(serverBin);
@@ -132,6 +143,14 @@ async function main() {
       );
       await page.getByRole("link", { name: "Track" }).click();
       await page.waitForURL(/\/track$/);
+      if (await createActivity(origin, auth.tokens.access, "Deep work")) {
+        await page.reload();
+        await page.getByRole("button", { name: /Deep work/ }).click();
+        await page.locator('[data-slot="running-dot"]').waitFor({ timeout: 15_000 });
+        check(true, "starting an activity shows the running dot in the sidebar");
+        await page.waitForFunction(() => !/^0:00:0[01]$/.test(document.querySelector('[data-slot="running-time"]')?.textContent ?? ""), null, { timeout: 5000 });
+        check(true, "the running time advances");
+      }
       await page.mouse.move(640, 400);
       mkdirSync(path.dirname(screenshot), { recursive: true });
       await page.screenshot({ path: screenshot });

@@ -1,0 +1,49 @@
+import { render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { ToastProvider } from "@front/ui/toast";
+import { HttpError, SessionExpiredError } from "../api/errors";
+import { dataCache } from "./DataCache";
+import { useActivities, withToasts } from "./useActivities";
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  dataCache.clearCache();
+});
+
+describe("change toasts", () => {
+  const deleteTexts = {
+    success: () => "Activity deleted",
+    failure: "Failed to delete activity",
+    toastFieldErrors: (fields: Record<string, unknown>) => !("time_entry_count" in fields),
+  };
+  it.each([
+    ["success", async () => "ok", deleteTexts, ["Activity deleted", "success"]],
+    ["entries block the delete: the dialog tells", () => Promise.reject(new HttpError("Has entries", 409, { time_entry_count: 2 })), deleteTexts, null],
+    ["other field errors on delete", () => Promise.reject(new HttpError("Protected", 400, { detail: "Protected" })), deleteTexts, ["Protected", "error"]],
+    ["a form's field errors", () => Promise.reject(new HttpError("Name taken", 400, { name: ["Name taken"] })), { failure: "Failed to create activity" }, null],
+    ["no message", () => Promise.reject(new Error("")), { failure: "Failed to create activity" }, ["Failed to create activity", "error"]],
+    ["session expiry is silent", () => Promise.reject(new SessionExpiredError()), { failure: "Failed to create activity" }, null],
+  ])("%s", async (_name, run, texts, toast) => {
+    const showToast = vi.fn();
+    await withToasts(run as () => Promise<unknown>, showToast, texts).catch(() => undefined);
+    if (toast) expect(showToast).toHaveBeenCalledWith(...toast);
+    else expect(showToast).not.toHaveBeenCalled();
+  });
+});
+
+describe("useActivities", () => {
+  it("shows an error toast when the first load fails", async () => {
+    localStorage.setItem("access_token", "t");
+    vi.stubGlobal("fetch", vi.fn(async () => new Response(JSON.stringify({ detail: "Catalogue unavailable" }), { status: 500 })));
+    function Screen() {
+      useActivities();
+      return null;
+    }
+    render(
+      <ToastProvider>
+        <Screen />
+      </ToastProvider>,
+    );
+    expect((await screen.findByRole("alert")).textContent).toBe("Catalogue unavailable");
+  });
+});
