@@ -44,13 +44,4 @@ std::map<std::int64_t, std::int64_t> store_changes(Db& db, std::int64_t user_id,
     return ids;
 }
 
-bool activity_trackable(Db& db, std::int64_t user_id, std::int64_t activity_id) {
-    auto& s = db.prepare(
-        "SELECT 1 FROM activities WHERE id=? AND user_id=? AND trackable=1 AND deleted_at IS NULL");
-    s.with(activity_id, user_id);
-    bool found = s.step();
-    s.reset();
-    return found;
-}
-
 }  // namespace orvella

@@ -17,7 +17,4 @@ std::vector<EntrySpan> load_spans(Db& db, std::int64_t user_id, Millis from, Mil
 std::map<std::int64_t, std::int64_t> store_changes(Db& db, std::int64_t user_id,
                                                    const EntryChanges& changes, Millis now);
 
-// Whether the user owns the activity and it can be tracked (trackable, not deleted).
-bool activity_trackable(Db& db, std::int64_t user_id, std::int64_t activity_id);
-
 }  // namespace orvella

@@ -1,4 +1,5 @@
 // Entry editing, offline sync, suggestions and the per-period activity lists.
+#include "domain/activities.h"
 #include "domain/day_editing_store.h"
 #include "domain/entries.h"
 #include "domain/offline_sync.h"
@@ -33,7 +34,7 @@ void check_selected_date(const json::object& body) {
 }
 
 void require_trackable(RouteContext& ctx, std::int64_t activity_id, const std::string& field) {
-    if (!activity_trackable(ctx.db(), ctx.user_id(), activity_id))
+    if (!is_trackable_activity(ctx.db(), ctx.user_id(), activity_id))
         throw field_error(field, "Choose a trackable activity of your own.");
 }
 
@@ -338,30 +339,6 @@ HttpResponse around_now_route(RouteContext& ctx) {
         spans, ctx.user().timezone, now, [&](std::int64_t id) { return usable.count(id) > 0; }));
 }
 
-json::object activity_record(const ActivityInfo& a) {
-    json::array assignments;
-    for (const auto& [area, pct] : a.stat.assignments)
-        assignments.push_back(json::object{{"area_id", area}, {"percentage", pct}});
-    json::value goal = nullptr;
-    if (a.goal_json) {
-        boost::system::error_code ec;
-        auto v = json::parse(*a.goal_json, ec);
-        if (!ec) goal = std::move(v);
-    }
-    return json::object{{"id", a.stat.id},
-                        {"name", a.stat.name},
-                        {"icon", a.stat.icon ? json::value(*a.stat.icon) : json::value(nullptr)},
-                        {"icon_color", a.stat.icon_color ? json::value(*a.stat.icon_color)
-                                                         : json::value(nullptr)},
-                        {"parent_id", a.parent_id ? json::value(*a.parent_id) : json::value(nullptr)},
-                        {"order", a.order},
-                        {"trackable", a.trackable},
-                        {"assignments", std::move(assignments)},
-                        {"goal", std::move(goal)},
-                        {"created_at", format_iso(a.created_at)},
-                        {"updated_at", format_iso(a.updated_at)}};
-}
-
 // The activities whose goal applies somewhere in the period, each with its goal for it.
 HttpResponse period_list(RouteContext& ctx, PeriodKind kind, const char* field) {
     LocalDate today = local_date_of(ctx.user().timezone, ctx.now());
@@ -379,11 +356,13 @@ HttpResponse period_list(RouteContext& ctx, PeriodKind kind, const char* field) 
     }
     DateRange range = period_containing(kind, date, week_start);
     json::array list;
-    for (const auto& a : load_activities(ctx.db(), ctx.user_id())) {
-        if (a.deleted || !a.goal) continue;
-        auto minutes = goal_target_for_range(*a.goal, range);
+    for (auto& value : list_activities(ctx.db(), ctx.user_id(), ctx.user().timezone, ctx.now())) {
+        auto& record = value.as_object();
+        const auto* goal_value = record.if_contains("goal");
+        auto goal = goal_value ? goal_from_json(*goal_value) : std::nullopt;
+        if (!goal) continue;
+        auto minutes = goal_target_for_range(*goal, range);
         if (!minutes) continue;
-        auto record = activity_record(a);
         record[field] = *minutes;
         list.push_back(std::move(record));
     }
