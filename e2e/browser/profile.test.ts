@@ -58,7 +58,7 @@ describe("profile", () => {
     const profile = new ProfilePage(page);
     await profile.openSection("clear-data-section");
     const confirm = page.getByTestId("clear-data-confirm");
-    const button = page.getByRole("button", { name: "Clear all data" });
+    const button = page.getByRole("button", { name: "Clear all data", exact: true });
     for (const almost of ["Delete", " delete", "delete "]) {
       await confirm.fill(almost);
       expect(await button.isDisabled()).toBe(true);
@@ -83,7 +83,7 @@ describe("profile", () => {
     await page.waitForURL((url) => url.pathname === "/signup" || url.pathname === "/signin");
     expect((await suite.api.login(user.email, user.password)).status).toBeGreaterThanOrEqual(400);
 
-    const signIn = new SignInPage(page);
+    const signIn = new SignInPage(await suite.page());
     await signIn.open();
     await signIn.signIn(user.email, user.password);
     await signIn.generalError().or(signIn.fieldErrors()).first().waitFor();

@@ -13,6 +13,7 @@ describe("settings", () => {
     const wide = await suite.page({ width: 1024 });
     await openSignedIn(wide, user, "/settings");
     await wide.waitForURL("**/settings/activities");
+    await wide.getByTestId("tab-activities").waitFor();
     const ids = await wide.locator("[data-testid^=tab-]").evaluateAll((tabs) => tabs.map((t) => t.getAttribute("data-testid")));
     expect(ids).toEqual(["tab-activities", "tab-areas", "tab-pomodoro", "tab-general", "tab-downloads", "tab-help"]);
     const settings = new SettingsPage(wide);
@@ -75,13 +76,16 @@ describe("settings", () => {
     await openSignedIn(page, user, "/settings/developer");
 
     await page.getByTestId("endpoint-manual").click();
-    await page.getByTestId("endpoint-input").fill(`  ${suite.server.origin}/api/  `);
+    // The same service under another name, so the app keeps working through the override.
+    const other = suite.server.origin.replace("127.0.0.1", "localhost") + "/api/";
+    await page.getByTestId("endpoint-input").fill(`  ${other}  `);
     await page.getByTestId("endpoint-save").click();
     await page.getByText("API override saved — reload the app to apply").waitFor();
-    expect(await page.evaluate(() => localStorage.getItem("qz_dev_api_url"))).toBe(`${suite.server.origin}/api/`);
+    expect(await page.evaluate(() => localStorage.getItem("qz_dev_api_url"))).toBe(other);
     await page.reload();
     // A stored override equal to neither preset opens in manual mode.
-    expect(await page.getByTestId("endpoint-input").inputValue()).toBe(`${suite.server.origin}/api/`);
+    expect(await page.getByTestId("endpoint-input").inputValue()).toBe(other);
+    expect(await page.getByTestId("endpoint-active").textContent()).toBe(other);
 
     const history = page.getByRole("link", { name: "History" });
     expect(await history.getAttribute("data-offline")).toBeNull();

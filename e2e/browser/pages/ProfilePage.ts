@@ -27,6 +27,6 @@ export class ProfilePage {
     await this.page.getByLabel("Current Password").fill(current);
     await this.page.getByLabel("New Password", { exact: true }).fill(next);
     await this.page.getByLabel("Confirm New Password").fill(next);
-    await this.page.getByRole("button", { name: "Change Password" }).click();
+    await this.page.getByRole("button", { name: "Change Password", exact: true }).click();
   }
 }
