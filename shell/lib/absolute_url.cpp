@@ -6,10 +6,12 @@ namespace orvella {
 
 Result<std::string> parse_absolute_url(std::string_view url) {
     const std::string text(url);
-    if (text.empty() || !g_uri_peek_scheme(text.c_str())) return make_error("relative URL without a base");
+    if (text.empty() || !g_uri_peek_scheme(text.c_str()))
+        return make_error("relative URL without a base");
     GError* error = nullptr;
-    GUri* uri = g_uri_parse(text.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD),
-                            &error);
+    GUri* uri =
+        g_uri_parse(text.c_str(),
+                    static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD), &error);
     if (!uri) {
         std::string message = error->message;
         g_error_free(error);

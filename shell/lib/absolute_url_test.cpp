@@ -11,9 +11,12 @@ TEST(AbsoluteUrl, AcceptsAbsoluteAddressesOnly) {
         bool ok;
         const char* expected;  // serialised address or error text
     } cases[] = {
-        {"https://appleid.apple.com/auth/authorize?client_id=x&redirect_uri=https%3A%2F%2Fa.b%2Fcb", true,
-         "https://appleid.apple.com/auth/authorize?client_id=x&redirect_uri=https%3A%2F%2Fa.b%2Fcb"},
-        {"http://127.0.0.1:8000/dev/oauth/apple/authorize", true, "http://127.0.0.1:8000/dev/oauth/apple/authorize"},
+        {"https://appleid.apple.com/auth/authorize?client_id=x&redirect_uri=https%3A%2F%2Fa.b%2Fcb",
+         true,
+         "https://appleid.apple.com/auth/"
+         "authorize?client_id=x&redirect_uri=https%3A%2F%2Fa.b%2Fcb"},
+        {"http://127.0.0.1:8000/dev/oauth/apple/authorize", true,
+         "http://127.0.0.1:8000/dev/oauth/apple/authorize"},
         {"appleid.apple.com/auth/authorize", false, "relative URL without a base"},
         {"/auth/authorize", false, "relative URL without a base"},
         {"", false, "relative URL without a base"},

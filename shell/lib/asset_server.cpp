@@ -97,9 +97,9 @@ std::string_view content_type_for(std::string_view path) {
 std::optional<std::string> decompress_asset(const AssetRecord& record) {
     std::string out(record.original_size, '\0');
     std::size_t decoded_size = out.size();
-    BrotliDecoderResult r = BrotliDecoderDecompress(
-        record.compressed_size, record.data, &decoded_size,
-        reinterpret_cast<std::uint8_t*>(out.data()));
+    BrotliDecoderResult r =
+        BrotliDecoderDecompress(record.compressed_size, record.data, &decoded_size,
+                                reinterpret_cast<std::uint8_t*>(out.data()));
     if (r != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != record.original_size)
         return std::nullopt;
     return out;

@@ -19,12 +19,14 @@ public:
             std::string content = "content of " + path;
             std::string compressed(BrotliEncoderMaxCompressedSize(content.size()) + 16, '\0');
             std::size_t size = compressed.size();
-            BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, content.size(),
+            BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
+                                  BROTLI_MODE_GENERIC, content.size(),
                                   reinterpret_cast<const std::uint8_t*>(content.data()), &size,
                                   reinterpret_cast<std::uint8_t*>(compressed.data()));
             compressed.resize(size);
             m_blobs.push_back(compressed);
-            m_records.push_back({m_paths.back(), reinterpret_cast<const unsigned char*>(m_blobs.back().data()),
+            m_records.push_back({m_paths.back(),
+                                 reinterpret_cast<const unsigned char*>(m_blobs.back().data()),
                                  m_blobs.back().size(), content.size()});
         }
         std::vector<std::string_view> views(m_paths.begin(), m_paths.end());
@@ -41,8 +43,9 @@ private:
 
 const FixtureTable& app_export() {
     static const FixtureTable fixture({"/index.html", "/track.html", "/statistics/details.html",
-                                       "/settings/areas.html", "/docs/index.html", "/sounds/chime.mp3",
-                                       "/caf\xC3\xA9.html", "/_next/static/chunks/main-1a2b.js"});
+                                       "/settings/areas.html", "/docs/index.html",
+                                       "/sounds/chime.mp3", "/caf\xC3\xA9.html",
+                                       "/_next/static/chunks/main-1a2b.js"});
     return fixture;
 }
 
@@ -109,12 +112,18 @@ TEST(ContentTypes, FollowTheExtension) {
         const char* path;
         const char* type;
     } cases[] = {
-        {"/index.html", "text/html"},         {"/_next/static/chunks/a.js", "text/javascript"},
-        {"/styles/app.css", "text/css"},      {"/flags/fr.svg", "image/svg+xml"},
-        {"/icons/icon-192.png", "image/png"}, {"/favicon.ico", "image/x-icon"},
-        {"/manifest.json", "application/json"}, {"/track.txt", "text/plain"},
-        {"/fonts/inter.woff2", "font/woff2"}, {"/sounds/chime.mp3", "audio/mpeg"},
-        {"/UPPER.HTML", "text/html"},         {"/no-extension", "application/octet-stream"},
+        {"/index.html", "text/html"},
+        {"/_next/static/chunks/a.js", "text/javascript"},
+        {"/styles/app.css", "text/css"},
+        {"/flags/fr.svg", "image/svg+xml"},
+        {"/icons/icon-192.png", "image/png"},
+        {"/favicon.ico", "image/x-icon"},
+        {"/manifest.json", "application/json"},
+        {"/track.txt", "text/plain"},
+        {"/fonts/inter.woff2", "font/woff2"},
+        {"/sounds/chime.mp3", "audio/mpeg"},
+        {"/UPPER.HTML", "text/html"},
+        {"/no-extension", "application/octet-stream"},
         {"/dir.v2/file", "application/octet-stream"},
     };
     for (const Case& c : cases) EXPECT_EQ(content_type_for(c.path), c.type) << c.path;

@@ -10,7 +10,7 @@
 namespace orvella {
 
 struct AssetRecord {
-    std::string_view path;  // "/index.html", "/sounds/chime.mp3", ...
+    std::string_view path;      // "/index.html", "/sounds/chime.mp3", ...
     const unsigned char* data;  // Brotli stream
     std::size_t compressed_size;
     std::size_t original_size;

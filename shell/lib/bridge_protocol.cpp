@@ -124,7 +124,8 @@ std::string bridge_emit_script(std::string_view token, std::string_view event,
                                const boost::json::value& payload) {
     return "window.__ORVELLA_EMIT__ && window.__ORVELLA_EMIT__(" +
            boost::json::serialize(boost::json::value(token)) + ", " +
-           boost::json::serialize(boost::json::value(event)) + ", " + boost::json::serialize(payload) + ");";
+           boost::json::serialize(boost::json::value(event)) + ", " +
+           boost::json::serialize(payload) + ");";
 }
 
 }  // namespace orvella

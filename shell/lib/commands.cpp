@@ -6,14 +6,20 @@ namespace {
 
 std::string_view json_kind(const boost::json::value& v) {
     switch (v.kind()) {
-        case boost::json::kind::null: return "null";
-        case boost::json::kind::bool_: return "a boolean";
+        case boost::json::kind::null:
+            return "null";
+        case boost::json::kind::bool_:
+            return "a boolean";
         case boost::json::kind::int64:
         case boost::json::kind::uint64:
-        case boost::json::kind::double_: return "a number";
-        case boost::json::kind::string: return "a string";
-        case boost::json::kind::array: return "an array";
-        case boost::json::kind::object: return "an object";
+        case boost::json::kind::double_:
+            return "a number";
+        case boost::json::kind::string:
+            return "a string";
+        case boost::json::kind::array:
+            return "an array";
+        case boost::json::kind::object:
+            return "an object";
     }
     return "a value";
 }
@@ -46,16 +52,20 @@ Result<Unit> check_string_args(std::string_view command, const boost::json::valu
     return Unit{};
 }
 
-void CommandDispatcher::dispatch(std::string_view command, const boost::json::value& args, Reply reply) {
+void CommandDispatcher::dispatch(std::string_view command, const boost::json::value& args,
+                                 Reply reply) {
     if (command == "start_oauth_server") {
         Result<std::uint16_t> port = start_oauth_server(m_oauth);
-        reply(port ? CommandResult(boost::json::value(port.value())) : CommandResult(make_error(port.error())));
+        reply(port ? CommandResult(boost::json::value(port.value()))
+                   : CommandResult(make_error(port.error())));
     } else if (command == "wait_for_oauth_callback") {
         wait_for_oauth_callback(m_oauth, [reply](Result<OAuthCallbackResult> result) {
-            reply(result ? CommandResult(to_json(result.value())) : CommandResult(make_error(result.error())));
+            reply(result ? CommandResult(to_json(result.value()))
+                         : CommandResult(make_error(result.error())));
         });
     } else if (command == "open_oauth_webview") {
-        Result<Unit> checked = check_string_args(command, args, {"url", "redirectPrefix", "label", "title"});
+        Result<Unit> checked =
+            check_string_args(command, args, {"url", "redirectPrefix", "label", "title"});
         if (!checked) return reply(make_error(checked.error()));
         m_host.open_oauth_webview({string_arg(args, "url"), string_arg(args, "redirectPrefix"),
                                    string_arg(args, "label"), string_arg(args, "title")},

@@ -26,7 +26,8 @@ struct Outcome {
     std::string text;  // serialised value or error text
 };
 
-Outcome dispatch(CommandDispatcher& dispatcher, std::string_view command, std::string_view args_json) {
+Outcome dispatch(CommandDispatcher& dispatcher, std::string_view command,
+                 std::string_view args_json) {
     Outcome outcome{false, "no reply"};
     dispatcher.dispatch(command, boost::json::parse(args_json), [&](CommandResult r) {
         outcome = r ? Outcome{true, boost::json::serialize(r.value())} : Outcome{false, r.error()};
@@ -41,13 +42,19 @@ TEST(CommandDispatcher, RejectsBadArgumentsBeforeRunning) {
         const char* error;
     } cases[] = {
         {"open_url", "{}", "invalid args `url` for command `open_url`: missing required key url"},
-        {"open_url", R"({"url":42})", "invalid args `url` for command `open_url`: expected a string, got a number"},
-        {"open_url", R"({"url":null})", "invalid args `url` for command `open_url`: expected a string, got null"},
-        {"open_url", R"(["https://x"])", "invalid args for command `open_url`: expected an object, got an array"},
-        {"open_oauth_webview", R"({"url":"https://a","redirectPrefix":"https://b","label":"apple-auth"})",
+        {"open_url", R"({"url":42})",
+         "invalid args `url` for command `open_url`: expected a string, got a number"},
+        {"open_url", R"({"url":null})",
+         "invalid args `url` for command `open_url`: expected a string, got null"},
+        {"open_url", R"(["https://x"])",
+         "invalid args for command `open_url`: expected an object, got an array"},
+        {"open_oauth_webview",
+         R"({"url":"https://a","redirectPrefix":"https://b","label":"apple-auth"})",
          "invalid args `title` for command `open_oauth_webview`: missing required key title"},
-        {"open_oauth_webview", R"({"url":"https://a","redirectPrefix":true,"label":"l","title":"t"})",
-         "invalid args `redirectPrefix` for command `open_oauth_webview`: expected a string, got a boolean"},
+        {"open_oauth_webview",
+         R"({"url":"https://a","redirectPrefix":true,"label":"l","title":"t"})",
+         "invalid args `redirectPrefix` for command `open_oauth_webview`: expected a string, got a "
+         "boolean"},
         {"delete_everything", "{}", "command delete_everything not found"},
         {"", "{}", "command  not found"},
     };
@@ -67,13 +74,15 @@ TEST(CommandDispatcher, PassesCheckedArgumentsToTheHost) {
     RecordingHost host;
     CommandDispatcher dispatcher(oauth, host);
 
-    Outcome opened = dispatch(dispatcher, "open_url", R"({"url":"https://example.org/a?b=c","extra":1})");
+    Outcome opened =
+        dispatch(dispatcher, "open_url", R"({"url":"https://example.org/a?b=c","extra":1})");
     EXPECT_TRUE(opened.ok);
     EXPECT_EQ(opened.text, "null");
     EXPECT_EQ(host.opened, "https://example.org/a?b=c");
 
-    dispatch(dispatcher, "open_oauth_webview",
-             R"({"url":"https://idp.test/auth","redirectPrefix":"https://app.test","label":"apple-auth","title":"Sign in with Apple"})");
+    dispatch(
+        dispatcher, "open_oauth_webview",
+        R"({"url":"https://idp.test/auth","redirectPrefix":"https://app.test","label":"apple-auth","title":"Sign in with Apple"})");
     ASSERT_TRUE(host.webview);
     EXPECT_EQ(host.webview->url, "https://idp.test/auth");
     EXPECT_EQ(host.webview->redirect_prefix, "https://app.test");
@@ -85,7 +94,8 @@ TEST(CommandDispatcher, RunsTheListenerCommands) {
     OAuthState oauth(0);  // port 0: the system picks one, so the test never collides
     RecordingHost host;
     CommandDispatcher dispatcher(oauth, host);
-    EXPECT_EQ(dispatch(dispatcher, "wait_for_oauth_callback", "{}").text, "No OAuth server running");
+    EXPECT_EQ(dispatch(dispatcher, "wait_for_oauth_callback", "{}").text,
+              "No OAuth server running");
     Outcome started = dispatch(dispatcher, "start_oauth_server", "{}");
     EXPECT_TRUE(started.ok);
     EXPECT_EQ(started.text, "0");  // the configured port number, as JSON

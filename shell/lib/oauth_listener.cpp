@@ -74,7 +74,8 @@ Result<std::uint16_t> start_oauth_server(OAuthState& state) {
     addr.sin_port = htons(state.port());
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 128) != 0) {
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, 128) != 0) {
         int err = errno;
         ::close(fd);
         return make_error(bind_error + system_error(err));
@@ -119,8 +120,10 @@ Result<OAuthCallbackResult> serve_oauth_callback(int listener) {
     const std::string request = utf8_lossy(buffer);
 
     if (std::optional<std::string> error = extract_query_param(request, "error")) {
-        std::string description = extract_query_param(request, "error_description").value_or(*error);
-        write_all(conn, std::string(kHeader) + kErrorBodyStart + html_escape(description) + kErrorBodyEnd);
+        std::string description =
+            extract_query_param(request, "error_description").value_or(*error);
+        write_all(conn, std::string(kHeader) + kErrorBodyStart + html_escape(description) +
+                            kErrorBodyEnd);
         conn_closer.close();
         listener_closer.close();
         return make_error("OAuth error: " + description);

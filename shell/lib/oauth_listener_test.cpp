@@ -46,7 +46,8 @@ std::string browser_request(std::uint16_t port, const std::string& request) {
     }
     std::string answer;
     char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     return answer;
 }
@@ -58,7 +59,8 @@ struct Exchange {
 
 Exchange run_wait(OAuthState& state, std::uint16_t port, const std::string& request) {
     std::promise<Result<OAuthCallbackResult>> promise;
-    wait_for_oauth_callback(state, [&promise](Result<OAuthCallbackResult> r) { promise.set_value(std::move(r)); });
+    wait_for_oauth_callback(
+        state, [&promise](Result<OAuthCallbackResult> r) { promise.set_value(std::move(r)); });
     Exchange exchange;
     exchange.browser_saw = browser_request(port, request);
     exchange.result = promise.get_future().get();
@@ -89,14 +91,16 @@ TEST_F(OAuthListenerTest, SuccessAnswersThePageAndTheBrowser) {
     ASSERT_TRUE(started) << started.error();
     EXPECT_EQ(started.value(), port);
 
-    Exchange e = run_wait(state, port, "GET /?code=4%2F0AbC&scope=email HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    Exchange e = run_wait(state, port,
+                          "GET /?code=4%2F0AbC&scope=email HTTP/1.1\r\nHost: localhost\r\n\r\n");
     ASSERT_TRUE(e.result) << e.result.error();
     EXPECT_EQ(e.result.value().code, "4/0AbC");
     EXPECT_EQ(e.result.value().redirect_uri, "http://localhost:" + std::to_string(port));
-    EXPECT_EQ(e.browser_saw, std::string(kHeader) +
-                                 "<html><body style='font-family:system-ui;text-align:center;padding-top:50px'>"
-                                 "<h2>Authentication successful!</h2><p>You can close this tab and return to "
-                                 "Orvella.</p><script>window.close()</script></body></html>");
+    EXPECT_EQ(e.browser_saw,
+              std::string(kHeader) +
+                  "<html><body style='font-family:system-ui;text-align:center;padding-top:50px'>"
+                  "<h2>Authentication successful!</h2><p>You can close this tab and return to "
+                  "Orvella.</p><script>window.close()</script></body></html>");
     EXPECT_FALSE(port_is_listening(port));
 }
 
@@ -107,23 +111,29 @@ TEST_F(OAuthListenerTest, ErrorCallbacksEscapeTheDescription) {
         const char* shown;
     } cases[] = {
         {"error=access_denied", "OAuth error: access_denied", "access_denied"},
-        {"error=access_denied&error_description=User+denied", "OAuth error: User denied", "User denied"},
-        {"code=abc&error=x&error_description=%3Cb%3Eno%3C/b%3E", "OAuth error: <b>no</b>", "&lt;b&gt;no&lt;/b&gt;"},
+        {"error=access_denied&error_description=User+denied", "OAuth error: User denied",
+         "User denied"},
+        {"code=abc&error=x&error_description=%3Cb%3Eno%3C/b%3E", "OAuth error: <b>no</b>",
+         "&lt;b&gt;no&lt;/b&gt;"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(start_oauth_server(state));
-        Exchange e = run_wait(state, port, std::string("GET /callback?") + c.query + " HTTP/1.1\r\n\r\n");
+        Exchange e =
+            run_wait(state, port, std::string("GET /callback?") + c.query + " HTTP/1.1\r\n\r\n");
         ASSERT_FALSE(e.result) << c.query;
         EXPECT_EQ(e.result.error(), c.page_error);
-        EXPECT_EQ(e.browser_saw, std::string(kHeader) +
-                                     "<html><body style='font-family:system-ui;text-align:center;padding-top:50px'>"
-                                     "<h2>Authentication failed</h2><p>" + c.shown +
-                                     "</p><p>You can close this tab.</p></body></html>");
+        EXPECT_EQ(
+            e.browser_saw,
+            std::string(kHeader) +
+                "<html><body style='font-family:system-ui;text-align:center;padding-top:50px'>"
+                "<h2>Authentication failed</h2><p>" +
+                c.shown + "</p><p>You can close this tab.</p></body></html>");
     }
 }
 
 TEST_F(OAuthListenerTest, RequestsWithoutCodeGetNothingAndCloseTheListener) {
-    for (const std::string request : {"GET /favicon.ico HTTP/1.1\r\n\r\n", "GET /?state=1 HTTP/1.1\r\n\r\n", ""}) {
+    for (const std::string request :
+         {"GET /favicon.ico HTTP/1.1\r\n\r\n", "GET /?state=1 HTTP/1.1\r\n\r\n", ""}) {
         ASSERT_TRUE(start_oauth_server(state));
         Exchange e = run_wait(state, port, request);
         ASSERT_FALSE(e.result);
@@ -137,7 +147,9 @@ TEST_F(OAuthListenerTest, SecondStartWhileOpenFailsAndKeepsTheFirst) {
     ASSERT_TRUE(start_oauth_server(state));
     Result<std::uint16_t> again = start_oauth_server(state);
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().rfind("Failed to bind OAuth server on port " + std::to_string(port) + ": ", 0), 0u)
+    EXPECT_EQ(again.error().rfind(
+                  "Failed to bind OAuth server on port " + std::to_string(port) + ": ", 0),
+              0u)
         << again.error();
     // The first listener is still in the slot and serves the callback.
     Exchange e = run_wait(state, port, "GET /?code=first HTTP/1.1\r\n\r\n");
@@ -156,7 +168,8 @@ TEST_F(OAuthListenerTest, StartSucceedsAgainAfterACompletedWait) {
 
 TEST_F(OAuthListenerTest, WaitWithoutListener) {
     std::promise<Result<OAuthCallbackResult>> promise;
-    wait_for_oauth_callback(state, [&](Result<OAuthCallbackResult> r) { promise.set_value(std::move(r)); });
+    wait_for_oauth_callback(
+        state, [&](Result<OAuthCallbackResult> r) { promise.set_value(std::move(r)); });
     Result<OAuthCallbackResult> result = promise.get_future().get();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "No OAuth server running");
@@ -165,9 +178,11 @@ TEST_F(OAuthListenerTest, WaitWithoutListener) {
 TEST_F(OAuthListenerTest, SecondWaitDuringAWaitFindsNoListener) {
     ASSERT_TRUE(start_oauth_server(state));
     std::promise<Result<OAuthCallbackResult>> first;
-    wait_for_oauth_callback(state, [&](Result<OAuthCallbackResult> r) { first.set_value(std::move(r)); });
+    wait_for_oauth_callback(state,
+                            [&](Result<OAuthCallbackResult> r) { first.set_value(std::move(r)); });
     std::promise<Result<OAuthCallbackResult>> second;
-    wait_for_oauth_callback(state, [&](Result<OAuthCallbackResult> r) { second.set_value(std::move(r)); });
+    wait_for_oauth_callback(state,
+                            [&](Result<OAuthCallbackResult> r) { second.set_value(std::move(r)); });
     EXPECT_EQ(second.get_future().get().error(), "No OAuth server running");
     EXPECT_FALSE(start_oauth_server(state));  // the waiting thread still holds the port
     browser_request(port, "GET /?code=z HTTP/1.1\r\n\r\n");

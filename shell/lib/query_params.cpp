@@ -53,8 +53,20 @@ std::optional<int> parse_hex_byte(const std::vector<char32_t>& chars) {
 
 bool is_unicode_space(char32_t c) {
     switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-        case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
@@ -79,8 +91,10 @@ std::string url_decode(std::string_view text) {
             out += ' ';
         } else if (c == '%') {
             std::vector<char32_t> escape;
-            for (std::size_t k = 1; k <= 2 && i + 1 < chars.size(); ++k) escape.push_back(chars[++i].value);
-            if (std::optional<int> byte = parse_hex_byte(escape)) append_utf8(out, static_cast<char32_t>(*byte));
+            for (std::size_t k = 1; k <= 2 && i + 1 < chars.size(); ++k)
+                escape.push_back(chars[++i].value);
+            if (std::optional<int> byte = parse_hex_byte(escape))
+                append_utf8(out, static_cast<char32_t>(*byte));
         } else {
             out += chars[i].bytes;
         }
@@ -132,12 +146,23 @@ std::string html_escape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#x27;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#x27;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

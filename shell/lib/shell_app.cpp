@@ -38,7 +38,8 @@ Result<ShellContext> build_context() {
     context.icon = &default_icon_rgba();
     const std::string app_id(ShellConfig::app_id);
     if (!g_application_id_is_valid(app_id.c_str()))
-        return make_error("the application identifier \"" + app_id + "\" is not a valid identifier");
+        return make_error("the application identifier \"" + app_id +
+                          "\" is not a valid identifier");
     if (!context.assets->find("/index.html"))
         g_warning("The embedded UI has no /index.html; pages will not load");
     gchar* data = g_build_filename(g_get_user_data_dir(), app_id.c_str(), nullptr);
@@ -77,16 +78,17 @@ Result<ShellContext> build_context_on_big_stack() {
 
 GdkPixbuf* make_icon_pixbuf(const IconPixels& pixels) {
     GBytes* bytes = g_bytes_new_static(pixels.data(), pixels.size());
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kIconSize, kIconSize, kIconSize * 4);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kIconSize,
+                                                  kIconSize, kIconSize * 4);
     g_bytes_unref(bytes);
     return pixbuf;
 }
 
 WebKitWebContext* make_web_context(const ShellContext& shell, bool automation) {
     // One context for every window, so all pages share one local storage and IndexedDB.
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", shell.data_dir.c_str(), "base-cache-directory", shell.cache_dir.c_str(), nullptr);
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", shell.data_dir.c_str(),
+                                        "base-cache-directory", shell.cache_dir.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -102,7 +104,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     // The driver drives the existing main window rather than a new one.
-    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer manager) {
+    g_signal_connect(session, "create-web-view",
+                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer manager) {
                          return static_cast<WindowManager*>(manager)->main_view();
                      }),
                      data);
@@ -128,7 +131,8 @@ int run_shell(int argc, char** argv) {
     OAuthState oauth;
     Result<ShellContext> context = build_context_on_big_stack();
     if (!context) {
-        std::fprintf(stderr, "error while creating the generated application context: %s\n", context.error().c_str());
+        std::fprintf(stderr, "error while creating the generated application context: %s\n",
+                     context.error().c_str());
         return kContextFailureExit;
     }
 
@@ -145,7 +149,9 @@ int run_shell(int argc, char** argv) {
     int exit_code = 0;
     {
         WindowManager windows(web_context, oauth, icon, automation);
-        if (automation) g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &windows);
+        if (automation)
+            g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started),
+                             &windows);
         windows.on_last_window_closed([] { gtk_main_quit(); });
         windows.create_main_window();
 
@@ -163,17 +169,19 @@ int run_shell(int argc, char** argv) {
                 WindowManager* windows = s->windows;
                 auto with_main = [windows](void (*action)(GtkWindow*)) {
                     return [windows, action] {
-                        if (ShellWindow* main = windows->find(std::string(ShellConfig::MainWindow::label)))
+                        if (ShellWindow* main =
+                                windows->find(std::string(ShellConfig::MainWindow::label)))
                             action(main->window);
                     };
                 };
                 Result<Unit> created = s->tray->create(
-                    s->icon, TrayActions{with_main([](GtkWindow* w) {
-                                             gtk_widget_show(GTK_WIDGET(w));
-                                             gtk_window_present(w);
-                                         }),
-                                         with_main([](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); }),
-                                         [] { gtk_main_quit(); }});
+                    s->icon,
+                    TrayActions{with_main([](GtkWindow* w) {
+                                    gtk_widget_show(GTK_WIDGET(w));
+                                    gtk_window_present(w);
+                                }),
+                                with_main([](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); }),
+                                [] { gtk_main_quit(); }});
                 if (!created) {
                     std::fprintf(stderr, "start-up failed: %s\n", created.error().c_str());
                     *s->exit_code = kContextFailureExit;

@@ -24,7 +24,8 @@ bool is_external_link(std::string_view uri) {
     return uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:");
 }
 
-// Holds the page's pending reply; answered on the main thread whichever thread finishes the command.
+// Holds the page's pending reply; answered on the main thread whichever thread finishes the
+// command.
 struct PendingReply {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
@@ -40,8 +41,8 @@ struct ReplyTask {
 };
 
 Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
-    auto pending = std::shared_ptr<PendingReply>(
-        new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))});
+    auto pending = std::shared_ptr<PendingReply>(new PendingReply{
+        webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))});
     return [pending](CommandResult result) {
         auto* task = new ReplyTask{pending, bridge_reply(result)};
         g_main_context_invoke(
@@ -60,7 +61,8 @@ Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
 
 }  // namespace
 
-WindowManager::WindowManager(WebKitWebContext* context, OAuthState& oauth, GdkPixbuf* icon, bool automation)
+WindowManager::WindowManager(WebKitWebContext* context, OAuthState& oauth, GdkPixbuf* icon,
+                             bool automation)
     : m_context(context),
       m_icon(GDK_PIXBUF(g_object_ref(icon))),
       m_automation(automation),
@@ -83,18 +85,21 @@ WebKitWebView* WindowManager::main_view() {
     return main ? main->view : nullptr;
 }
 
-ShellWindow* WindowManager::add_window(ShellWindow::Kind kind, const std::string& label, const std::string& title,
-                                       int width, int height, WebKitUserContentManager* content) {
+ShellWindow* WindowManager::add_window(ShellWindow::Kind kind, const std::string& label,
+                                       const std::string& title, int width, int height,
+                                       WebKitUserContentManager* content) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), width, height);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     gtk_window_set_icon(GTK_WINDOW(window), m_icon);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
-                                              content, "is-controlled-by-automation", m_automation, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
+                     content, "is-controlled-by-automation", m_automation, nullptr));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-    auto owned = std::make_unique<ShellWindow>(ShellWindow{this, kind, label, GTK_WINDOW(window), view, {}});
+    auto owned =
+        std::make_unique<ShellWindow>(ShellWindow{this, kind, label, GTK_WINDOW(window), view, {}});
     ShellWindow* shell_window = owned.get();
     m_windows[label] = std::move(owned);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), shell_window);
@@ -104,19 +109,22 @@ ShellWindow* WindowManager::add_window(ShellWindow::Kind kind, const std::string
 ShellWindow* WindowManager::create_main_window() {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     const std::string handler(kBridgeHandlerName);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
-    // The shim goes only into the top frame of the shell's own pages; other frames never learn the token.
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(),
+                                                                           nullptr);
+    // The shim goes only into the top frame of the shell's own pages; other frames never learn the
+    // token.
     const std::string allow = std::string(ShellConfig::origin) + "/*";
     const char* allow_list[] = {allow.c_str(), nullptr};
-    WebKitUserScript* shim =
-        webkit_user_script_new(bridge_shim_source(m_token).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    WebKitUserScript* shim = webkit_user_script_new(
+        bridge_shim_source(m_token).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content, shim);
     webkit_user_script_unref(shim);
 
-    ShellWindow* main = add_window(ShellWindow::Kind::App, std::string(ShellConfig::MainWindow::label),
-                                   std::string(ShellConfig::MainWindow::title), ShellConfig::MainWindow::width,
-                                   ShellConfig::MainWindow::height, content);
+    ShellWindow* main =
+        add_window(ShellWindow::Kind::App, std::string(ShellConfig::MainWindow::label),
+                   std::string(ShellConfig::MainWindow::title), ShellConfig::MainWindow::width,
+                   ShellConfig::MainWindow::height, content);
     g_object_unref(content);
     const std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), main);
@@ -125,7 +133,8 @@ ShellWindow* WindowManager::create_main_window() {
     gtk_widget_set_size_request(GTK_WIDGET(main->view), ShellConfig::MainWindow::min_width,
                                 ShellConfig::MainWindow::min_height);
 
-    const std::string entry = std::string(ShellConfig::origin) + "/" + std::string(ShellConfig::entry_page);
+    const std::string entry =
+        std::string(ShellConfig::origin) + "/" + std::string(ShellConfig::entry_page);
     webkit_web_view_load_uri(main->view, entry.c_str());
     gtk_widget_show_all(GTK_WIDGET(main->window));
     gtk_window_present(main->window);
@@ -139,10 +148,11 @@ gboolean WindowManager::on_script_message(WebKitUserContentManager*, JSCValue* v
     return TRUE;
 }
 
-void WindowManager::handle_message(ShellWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) {
+void WindowManager::handle_message(ShellWindow& window, JSCValue* value,
+                                   WebKitScriptMessageReply* reply) {
     Reply answer = make_reply(reply, jsc_value_get_context(value));
-    // The handler is reachable from every frame of the view: answer only the shim of the shell's own
-    // top-frame page in a window that holds the page permissions.
+    // The handler is reachable from every frame of the view: answer only the shim of the shell's
+    // own top-frame page in a window that holds the page permissions.
     if (window.kind != ShellWindow::Kind::App || !page_permissions_allow(window.label) ||
         !is_own_origin(webkit_web_view_get_uri(window.view))) {
         return answer(make_error("bridge call refused: not from a page of the shell"));
@@ -168,11 +178,13 @@ CommandResult WindowManager::window_operation(ShellWindow& window, const std::st
     const boost::json::value* arg = nullptr;
     if (name == "set_theme") {
         arg = object ? object->if_contains("theme") : nullptr;
-        if (!arg || !arg->is_string() || (arg->as_string() != "light" && arg->as_string() != "dark"))
-            return make_error("invalid args `theme` for command `set_theme`: expected \"light\" or \"dark\"");
+        if (!arg || !arg->is_string() ||
+            (arg->as_string() != "light" && arg->as_string() != "dark"))
+            return make_error(
+                "invalid args `theme` for command `set_theme`: expected \"light\" or \"dark\"");
         // GTK's dark preference is per screen; WebKit maps it to prefers-color-scheme.
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", arg->as_string() == "dark",
-                     nullptr);
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                     arg->as_string() == "dark", nullptr);
         return boost::json::value(nullptr);
     }
     if (name == "set_fullscreen") {
@@ -189,13 +201,13 @@ CommandResult WindowManager::window_operation(ShellWindow& window, const std::st
     return make_error("window operation " + name + " not found");
 }
 
-gboolean WindowManager::on_app_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                      gpointer data) {
+gboolean WindowManager::on_app_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer data) {
     auto* window = static_cast<ShellWindow*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         // The app never opens windows of its own; a link meant for a new tab goes to the browser.
-        WebKitNavigationAction* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (uri && is_external_link(uri)) window->manager->open_external(uri);
         webkit_policy_decision_ignore(decision);
@@ -205,8 +217,10 @@ gboolean WindowManager::on_app_policy(WebKitWebView*, WebKitPolicyDecision* deci
         // Subframe navigations cannot be told apart before they start, so the top frame is held
         // here: no other origin's document replaces the app's page; the browser shows it instead.
         auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
-        if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision) && !is_own_origin(uri)) {
+        const char* uri = webkit_uri_request_get_uri(
+            webkit_response_policy_decision_get_request(response_decision));
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision) &&
+            !is_own_origin(uri)) {
             if (uri && is_external_link(uri)) window->manager->open_external(uri);
             webkit_policy_decision_ignore(decision);
             return TRUE;
@@ -216,11 +230,13 @@ gboolean WindowManager::on_app_policy(WebKitWebView*, WebKitPolicyDecision* deci
     return FALSE;
 }
 
-gboolean WindowManager::on_app_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+gboolean WindowManager::on_app_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
+                                           GError* error, gpointer data) {
     if (is_own_origin(uri)) return FALSE;
     // A top-frame load of another origin that never got a response (no server, mailto:) goes to the
     // system opener too; either way no error page replaces the app.
-    if (!g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
+    if (!g_error_matches(error, WEBKIT_POLICY_ERROR,
+                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
         uri && is_external_link(uri)) {
         static_cast<ShellWindow*>(data)->manager->open_external(uri);
     }
@@ -238,19 +254,22 @@ void WindowManager::open_url(std::string url, Reply reply) {
     // The opener may wait for a browser to start; the window must not freeze meanwhile.
     std::thread([url = std::move(url), reply = std::move(reply)] {
         Result<Unit> opened = open_url_with_system(url);
-        reply(opened ? CommandResult(boost::json::value(nullptr)) : CommandResult(make_error(opened.error())));
+        reply(opened ? CommandResult(boost::json::value(nullptr))
+                     : CommandResult(make_error(opened.error())));
     }).detach();
 }
 
 void WindowManager::open_oauth_webview(OAuthWebviewRequest request, Reply reply) {
     Result<std::string> url = parse_absolute_url(request.url);
     if (!url) return reply(make_error(url.error()));
-    if (find(request.label)) return reply(make_error("a window with label `" + request.label + "` already exists"));
+    if (find(request.label))
+        return reply(make_error("a window with label `" + request.label + "` already exists"));
 
     // The identity provider's page gets a content manager without any handler: no bridge at all.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    ShellWindow* window = add_window(ShellWindow::Kind::SignIn, request.label, request.title,
-                                     ShellConfig::SignInWindow::width, ShellConfig::SignInWindow::height, content);
+    ShellWindow* window =
+        add_window(ShellWindow::Kind::SignIn, request.label, request.title,
+                   ShellConfig::SignInWindow::width, ShellConfig::SignInWindow::height, content);
     g_object_unref(content);
     window->redirect_prefix = request.redirect_prefix;
     g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_sign_in_policy), window);
@@ -262,11 +281,12 @@ void WindowManager::open_oauth_webview(OAuthWebviewRequest request, Reply reply)
 
 gboolean WindowManager::on_sign_in_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                           WebKitPolicyDecisionType type, gpointer data) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     auto* window = static_cast<ShellWindow*>(data);
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (!uri || !std::string_view(uri).starts_with(window->redirect_prefix)) return FALSE;
 
@@ -279,7 +299,8 @@ gboolean WindowManager::on_sign_in_policy(WebKitWebView*, WebKitPolicyDecision* 
     g_idle_add(
         [](gpointer p) -> gboolean {
             auto* task = static_cast<CloseTask*>(p);
-            if (ShellWindow* w = task->manager->find(task->label)) gtk_widget_destroy(GTK_WIDGET(w->window));
+            if (ShellWindow* w = task->manager->find(task->label))
+                gtk_widget_destroy(GTK_WIDGET(w->window));
             delete task;
             return G_SOURCE_REMOVE;
         },
@@ -292,8 +313,8 @@ void WindowManager::emit_to_all(const std::string& event, const boost::json::val
     const std::string script = bridge_emit_script(m_token, event, payload);
     for (auto& [label, window] : m_windows) {
         if (window->kind != ShellWindow::Kind::App) continue;
-        webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                            nullptr);
+        webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
     }
 }
 

@@ -43,16 +43,21 @@ public:
     void open_url(std::string url, Reply reply) override;
 
 private:
-    ShellWindow* add_window(ShellWindow::Kind kind, const std::string& label, const std::string& title, int width,
-                            int height, WebKitUserContentManager* content);
+    ShellWindow* add_window(ShellWindow::Kind kind, const std::string& label,
+                            const std::string& title, int width, int height,
+                            WebKitUserContentManager* content);
     void handle_message(ShellWindow& window, JSCValue* value, WebKitScriptMessageReply* reply);
-    CommandResult window_operation(ShellWindow& window, const std::string& name, const boost::json::value& args);
+    CommandResult window_operation(ShellWindow& window, const std::string& name,
+                                   const boost::json::value& args);
     void open_external(const std::string& uri);
 
-    static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
-    static gboolean on_app_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue*,
+                                      WebKitScriptMessageReply*, gpointer);
+    static gboolean on_app_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                  gpointer);
     static gboolean on_app_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
-    static gboolean on_sign_in_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static gboolean on_sign_in_policy(WebKitWebView*, WebKitPolicyDecision*,
+                                      WebKitPolicyDecisionType, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
 
     WebKitWebContext* m_context;

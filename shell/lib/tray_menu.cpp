@@ -54,17 +54,16 @@ Result<Unit> TrayMenu::create(GdkPixbuf* icon, TrayActions actions) {
         GtkWidget* widget = gtk_menu_item_new_with_label(item.text);
         g_object_set_data(G_OBJECT(widget), "orvella-tray-id", const_cast<char*>(item.id));
         g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem* w, gpointer self) {
-                             static_cast<TrayMenu*>(self)->handle_event(
-                                 static_cast<const char*>(g_object_get_data(G_OBJECT(w), "orvella-tray-id")));
+                             static_cast<TrayMenu*>(self)->handle_event(static_cast<const char*>(
+                                 g_object_get_data(G_OBJECT(w), "orvella-tray-id")));
                          }),
                          this);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
     }
     gtk_widget_show_all(menu);
 
-    AppIndicator* indicator = app_indicator_new_with_path("orvella", "orvella-tray",
-                                                          APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                          m_icon_dir.c_str());
+    AppIndicator* indicator = app_indicator_new_with_path(
+        "orvella", "orvella-tray", APP_INDICATOR_CATEGORY_APPLICATION_STATUS, m_icon_dir.c_str());
     if (!indicator) return make_error("cannot create the notification-area icon");
     app_indicator_set_menu(indicator, GTK_MENU(menu));
     app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);

@@ -41,10 +41,11 @@ Result<Unit> open_with_launchers(const std::vector<Launcher>& launchers, const s
 
         GError* error = nullptr;
         gint wait_status = 0;
-        if (!g_spawn_sync(nullptr, argv.data(), nullptr,
-                          static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                   G_SPAWN_STDERR_TO_DEV_NULL),
-                          nullptr, nullptr, nullptr, nullptr, &wait_status, &error)) {
+        if (!g_spawn_sync(
+                nullptr, argv.data(), nullptr,
+                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                         G_SPAWN_STDERR_TO_DEV_NULL),
+                nullptr, nullptr, nullptr, nullptr, &wait_status, &error)) {
             last_error = error->message;
             g_error_free(error);
             continue;

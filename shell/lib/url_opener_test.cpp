@@ -24,8 +24,8 @@ protected:
     }
     std::string program(const char* name, int exit_code) {
         std::string path = dir + "/" + name;
-        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << dir << "/args.txt'\nexit " << exit_code
-                            << "\n";
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << dir << "/args.txt'\nexit "
+                            << exit_code << "\n";
         g_chmod(path.c_str(), 0755);
         return path;
     }
@@ -41,7 +41,8 @@ protected:
 TEST_F(OpenerTest, FirstStartableLauncherDecides) {
     const std::string missing = dir + "/not-installed";
     const std::string url = "https://example.org/a?b=1&c=$(touch pwned);echo 'x'";
-    Result<Unit> opened = open_with_launchers({{missing}, {program("ok", 0), "open"}, {program("fails", 3)}}, url);
+    Result<Unit> opened =
+        open_with_launchers({{missing}, {program("ok", 0), "open"}, {program("fails", 3)}}, url);
     EXPECT_TRUE(opened);
     // The address arrives as one argument, untouched by any shell.
     EXPECT_EQ(recorded_args(), "open\n" + url + "\n");
@@ -55,7 +56,8 @@ TEST_F(OpenerTest, FailureNamesTheProgramAndStatus) {
 }
 
 TEST_F(OpenerTest, NoStartableLauncherGivesTheLastStartError) {
-    Result<Unit> opened = open_with_launchers({{dir + "/one"}, {dir + "/two"}}, "https://example.org");
+    Result<Unit> opened =
+        open_with_launchers({{dir + "/one"}, {dir + "/two"}}, "https://example.org");
     ASSERT_FALSE(opened);
     EXPECT_NE(opened.error().find("two"), std::string::npos) << opened.error();
 }
