@@ -2,11 +2,11 @@ import { useState } from "react";
 import { Link, useLocation } from "react-router";
 import { BarChart3, Clock, History, Info, LogOut, Moon, Settings, Sun, User, WifiOff } from "lucide-react";
 import type { LucideIcon } from "lucide-react";
-import { Dialog } from "radix-ui";
-import { CLIENT_VERSION, PRODUCT_NAME } from "@front/core/config";
+import { PRODUCT_NAME } from "@front/core/config";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
-import { UpdateDot } from "@front/settings/UpdateDot";
+import { AboutDialog } from "@front/settings/AboutDialog";
+import { UpdateDot, useAboutTooltip } from "@front/settings/UpdateDot";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
 import { cn } from "@front/ui/cn";
 import { Logo } from "@front/ui/Logo";
@@ -55,6 +55,7 @@ function SidebarColumn() {
   const { logout } = useAuth();
   const { resolvedTheme, setTheme } = useTheme();
   const [aboutOpen, setAboutOpen] = useState(false);
+  const aboutTooltip = useAboutTooltip();
 
   return (
     <TooltipProvider>
@@ -105,8 +106,8 @@ function SidebarColumn() {
               {resolvedTheme === "dark" ? <Sun className="size-5" /> : <Moon className="size-5" />}
             </button>
           </Tooltip>
-          <Tooltip label="About">
-            <button type="button" aria-label="About" className={iconButton} onClick={() => setAboutOpen(true)}>
+          <Tooltip label={aboutTooltip}>
+            <button type="button" aria-label={aboutTooltip} className={iconButton} onClick={() => setAboutOpen(true)}>
               <Info className="size-5" />
               <UpdateDot />
             </button>
@@ -120,20 +121,5 @@ function SidebarColumn() {
       </aside>
       <AboutDialog open={aboutOpen} onOpenChange={setAboutOpen} />
     </TooltipProvider>
-  );
-}
-
-function AboutDialog({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
-  return (
-    <Dialog.Root open={open} onOpenChange={onOpenChange}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-50 bg-black/40" />
-        <Dialog.Content className="fixed top-1/2 left-1/2 z-50 w-80 -translate-x-1/2 -translate-y-1/2 rounded-xl border border-border bg-card p-6 text-center shadow-xl">
-          <Logo className="mx-auto size-12" />
-          <Dialog.Title className="mt-3 text-lg font-semibold">{PRODUCT_NAME}</Dialog.Title>
-          <Dialog.Description className="mt-1 text-sm text-muted-foreground">Version {CLIENT_VERSION}</Dialog.Description>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
   );
 }

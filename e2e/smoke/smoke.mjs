@@ -61,6 +61,22 @@ async function signUp(origin) {
   return body;
 }
 
+async function api(origin, token, method, apiPath, body) {
+  const response = await fetch(`${origin}/api/${apiPath}`, {
+    method,
+    headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}`, "X-Client-Type": "web", "X-Client-Version": "2.1.0" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`${method} ${apiPath}: ${response.status} ${await response.text()}`);
+  const text = await response.text();
+  return text ? JSON.parse(text) : null;
+}
+
+async function firstActivityId(origin, token) {
+  const list = await api(origin, token, "GET", "activities/");
+  return list[0].id;
+}
+
 /** Creates an activity through the service; false when the service cannot yet. */
 async function createActivity(origin, token, name) {
   const response = await fetch(`${origin}/api/activities/`, {
@@ -150,6 +166,38 @@ async function main() {
         check(true, "starting an activity shows the running dot in the sidebar");
         await page.waitForFunction(() => !/^0:00:0[01]$/.test(document.querySelector('[data-slot="running-time"]')?.textContent ?? ""), null, { timeout: 5000 });
         check(true, "the running time advances");
+        await page.getByRole("button", { name: "Stop" }).click();
+        await page.locator('[data-slot="running-dot"]').waitFor({ state: "detached", timeout: 15_000 });
+        check(true, "stopping removes the running dot");
+        // Nothing runs now, so no poll is active: only the live channel can bring this start in.
+        const activityId = await firstActivityId(origin, auth.tokens.access);
+        await api(origin, auth.tokens.access, "POST", "time-tracking/start/", { activity_id: activityId });
+        await page.locator('[data-slot="running-dot"]').waitFor({ timeout: 8000 });
+        check(true, "a start made elsewhere arrives over the live channel");
+
+        await page.getByRole("button", { name: "Stop" }).click();
+        await page.locator('[data-slot="running-dot"]').waitFor({ state: "detached", timeout: 15_000 });
+        await context.setOffline(true);
+        await page.getByText("Offline — tracking is saved on this device and will sync when you’re back online.").waitFor();
+        check((await page.getByRole("link", { name: "History" }).getAttribute("data-offline")) === "true", "offline dims History");
+        await page.getByRole("button", { name: /Deep work/ }).click();
+        await page.getByText("Offline — 1 change saved on this device, will sync when you’re back online.").waitFor();
+        check(true, "an offline start is kept on the device");
+        await context.setOffline(false);
+        await page.waitForFunction(
+          async ([o, t]) => {
+            const r = await fetch(`${o}/api/time-tracking/current/`, { headers: { Authorization: `Bearer ${t}` } });
+            const entry = r.ok ? await r.json() : null;
+            return entry && entry.is_active;
+          },
+          [origin, auth.tokens.access],
+          { timeout: 10_000, polling: 500 },
+        );
+        check(true, "back online the offline start reaches the service");
+        await page.getByRole("button", { name: "Stop" }).click();
+        await page.locator('[data-slot="running-dot"]').waitFor({ state: "detached", timeout: 15_000 });
+        await page.getByRole("button", { name: /Deep work/ }).click();
+        await page.locator('[data-slot="running-dot"]').waitFor({ timeout: 15_000 });
       }
       await page.mouse.move(640, 400);
       mkdirSync(path.dirname(screenshot), { recursive: true });
