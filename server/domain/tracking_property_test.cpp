@@ -1,0 +1,104 @@
+// Random sequences of tracking operations over several users; after every step the stored
+// entries must still satisfy the invariants, whatever the order of the operations.
+#include "domain/activities.h"
+#include "domain/tracking.h"
+#include "tests/test_support.h"
+#include "util/error.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace orvella {
+namespace {
+
+using test::at;
+
+struct Tracking : ::testing::Test, test::DbFixture {};
+
+void check_invariants(Db& db, std::int64_t user, Millis now, const std::string& step) {
+    auto& s = db.prepare("SELECT user_id, start_ms, end_ms FROM time_entries WHERE user_id=? ORDER BY start_ms, id").with(user);
+    int running = 0;
+    std::optional<Millis> prev_end;
+    bool prev_running = false;
+    while (s.step()) {
+        Millis start = s.int64(1);
+        auto end = s.opt_int64(2);
+        if (!end) ++running;
+        EXPECT_TRUE(!end || *end >= start) << step;
+        EXPECT_LE(start, now) << step;
+        if (end) EXPECT_LE(*end, now) << step;
+        EXPECT_FALSE(prev_running) << "an entry starts after a running one: " << step;
+        if (prev_end) EXPECT_GE(start, *prev_end) << "overlap: " << step;
+        prev_end = end;
+        prev_running = !end;
+    }
+    s.reset();
+    EXPECT_LE(running, 1) << step;
+}
+
+std::int64_t count_entries(Db& db, std::int64_t user) {
+    auto& s = db.prepare("SELECT COUNT(*) FROM time_entries WHERE user_id=?").with(user);
+    s.step();
+    auto n = s.int64(0);
+    s.reset();
+    return n;
+}
+
+TEST_F(Tracking, RandomOperationsKeepEntriesDisjointWithOneRunningEntryAtMost) {
+    std::mt19937 rng(20240610);
+    std::vector<std::int64_t> users;
+    std::map<std::int64_t, std::vector<std::int64_t>> acts;
+    Millis now = at("2024-06-10T08:00:00Z");
+    for (int u = 0; u < 3; ++u) {
+        auto id = add_user("u" + std::to_string(u) + "@example.com");
+        users.push_back(id);
+        for (int a = 0; a < 3; ++a)
+            acts[id].push_back(
+                create_activity(*db, id, boost::json::object{{"name", "A" + std::to_string(a)}, {"trackable", a != 2}}, "UTC", now)
+                    .at("id").as_int64());
+    }
+    for (int step = 0; step < 400; ++step) {
+        // The clock mostly moves forward, sometimes stands still, and rarely steps back.
+        int tick = std::uniform_int_distribution<int>(0, 9)(rng);
+        now += tick == 0 ? -5000 : tick == 1 ? 0 : tick * 7000;
+        auto user = users[rng() % users.size()];
+        // Sometimes pick another user's activity: it must be refused and change nothing.
+        auto owner = (rng() % 10 == 0) ? users[rng() % users.size()] : user;
+        auto activity = acts[owner][rng() % 3];
+        int op = std::uniform_int_distribution<int>(0, 4)(rng);
+        std::string label = "step " + std::to_string(step) + " op " + std::to_string(op);
+        std::map<std::int64_t, std::int64_t> before;
+        for (auto u : users) before[u] = count_entries(*db, u);
+        try {
+            switch (op) {
+            case 0: start_tracking(*db, user, activity, now); break;
+            case 1: switch_tracking(*db, user, activity, now); break;
+            case 2: stop_tracking(*db, user, now); break;
+            case 3:
+                if (auto r = running_entry(*db, user)) delete_entry(*db, user, r->id);
+                break;
+            case 4: delete_entry(*db, user, 1 + std::int64_t(rng() % 50)); break;
+            }
+        } catch (const ServiceError&) {
+            // Refusals (folders, foreign activities) are expected; the invariants still hold.
+        }
+        // A clock that stepped back cannot make the past later; compare with the latest instant seen.
+        static Millis seen = 0;
+        seen = std::max(seen, now);
+        Millis latest = seen;
+        for (auto u : users) {
+            check_invariants(*db, u, latest, label);
+            if (u != user) EXPECT_EQ(count_entries(*db, u), before[u]) << "another user's entries changed: " << label;
+        }
+        if (HasFailure()) break;
+    }
+    // Entries stay with their owners' activities.
+    auto& s = db->prepare("SELECT COUNT(*) FROM time_entries e JOIN activities a ON a.id = e.activity_id WHERE a.user_id <> e.user_id");
+    s.step();
+    EXPECT_EQ(s.int64(0), 0);
+    s.reset();
+}
+
+}  // namespace
+}  // namespace orvella

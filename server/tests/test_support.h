@@ -1,0 +1,53 @@
+// Fixtures for the rule tests: a fresh SQLite database in a temporary folder and quick users.
+#pragma once
+
+#include "store/db.h"
+#include "store/schema.h"
+#include "util/crypto.h"
+#include "util/time.h"
+
+#include <boost/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace orvella::test {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (std::filesystem::temp_directory_path() / "orvella-test-XXXXXX").string();
+        char* made = ::mkdtemp(templ.data());
+        m_path = made ? made : templ;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+struct DbFixture {
+    DbFixture() {
+        crypto_init();
+        db = std::make_unique<Db>(dir.path() + "/test.db");
+        migrate(*db);
+    }
+    std::int64_t add_user(const std::string& email, const std::string& zone = "UTC") {
+        db->prepare("INSERT INTO users(email, email_key, timezone, created_at, updated_at) VALUES (?, ?, ?, 0, 0)")
+            .with(email, email, zone)
+            .run();
+        return db->last_insert_id();
+    }
+    TempDir dir;
+    std::unique_ptr<Db> db;
+};
+
+inline Millis at(const char* iso) { return *parse_iso(iso); }
+
+}  // namespace orvella::test
