@@ -1,6 +1,6 @@
 // Sign-up, verification, sign-in and password reset through the real screens and service.
 import { describe, expect, it } from "vitest";
-import { linkIn, uniqueEmail } from "./harness/api";
+import { uniqueEmail } from "./harness/api";
 import { useSuite } from "./harness/fixture";
 import { ProfilePage } from "./pages/ProfilePage";
 import { ForgotPasswordPage, ResetPasswordPage } from "./pages/PasswordPages";
@@ -22,7 +22,7 @@ describe("e-mail accounts", () => {
     await profile.open();
     await expect(profile.badge().textContent()).resolves.toBe("Unverified");
 
-    const link = linkIn(await suite.api.latestMailTo(email), "verify-email");
+    const link = await suite.api.latestLinkTo(email, "verify-email");
     expect(new URL(link).origin).toBe(suite.server.origin);
     await page.goto(link);
     await page.getByTestId("check-circle-icon").waitFor();
@@ -78,7 +78,7 @@ describe("e-mail accounts", () => {
     await forgot.request(user.email);
     expect(await page.locator("strong", { hasText: user.email }).count()).toBe(1);
 
-    const link = linkIn(await suite.api.latestMailTo(user.email), "reset-password");
+    const link = await suite.api.latestLinkTo(user.email, "reset-password");
     const reset = new ResetPasswordPage(page);
     await reset.open(link);
     await reset.reset("brand-new-password-2");

@@ -2,7 +2,6 @@
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { describe, it } from "vitest";
-import { linkIn } from "./harness/api";
 import { openSignedIn } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 
@@ -50,7 +49,7 @@ describe.skipIf(!outDir)("screenshots", () => {
     await page.getByTestId("error-circle-icon").waitFor();
     await shot(page, "verify-email-error");
 
-    const link = linkIn(await suite.api.latestMailTo(user.email), "verify-email");
+    const link = await suite.api.latestLinkTo(user.email, "verify-email");
     if (theme === "light") {
       await page.goto(link);
       await page.getByTestId("check-circle-icon").waitFor();

@@ -5,6 +5,7 @@ import { config, PRODUCT_NAME, webSiteURL } from "@front/core/config";
 import { isDesktopShell } from "@front/core/shell/bridge";
 import { useIsDevMode } from "@front/core/stores/DevSettings";
 import { Button } from "@front/ui/button";
+import { Logo } from "@front/ui/Logo";
 import { Spinner } from "@front/accounts/ui/Spinner";
 import { openExternal } from "./openExternal";
 import { UnlockDialog } from "./UnlockDialog";
@@ -15,7 +16,7 @@ import { CURRENT_VERSION } from "./version";
 export function AboutHeading() {
   return (
     <div className="flex items-center gap-3">
-      <img src="/favicon.svg" alt="" className="size-10" />
+      <Logo className="size-10" />
       <span className="text-xl font-bold text-foreground">{PRODUCT_NAME}</span>
     </div>
   );

@@ -108,7 +108,7 @@ function ForceOfflineCard() {
         aria-label="Force offline"
         checked={forced}
         onCheckedChange={(on) => connectivityState.setForcedOffline(on)}
-        className="relative inline-flex h-6 w-11 items-center rounded-full bg-muted transition-colors data-[state=checked]:bg-primary"
+        className="relative inline-flex h-6 w-11 items-center rounded-full border border-border bg-muted-foreground/30 transition-colors data-[state=checked]:bg-primary"
       >
         <Switch.Thumb className="block size-5 translate-x-0.5 rounded-full bg-white shadow transition-transform data-[state=checked]:translate-x-[1.375rem]" />
       </Switch.Root>

@@ -78,6 +78,17 @@ export class Api {
     }
   }
 
+  /** The link of a kind from the newest mail to `to` that carries one. */
+  async latestLinkTo(to: string, kind: "verify-email" | "reset-password", timeoutMs = 5_000): Promise<string> {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const mail = (await this.outbox()).find((m) => m.to === to && m.text.includes(`/${kind}/`));
+      if (mail) return linkIn(mail, kind);
+      if (Date.now() > deadline) throw new Error(`no ${kind} mail to ${to}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+
   async mailCountTo(to: string): Promise<number> {
     return (await this.outbox()).filter((m) => m.to === to).length;
   }

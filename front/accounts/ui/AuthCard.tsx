@@ -1,5 +1,6 @@
 // The centred card with logo, heading and subtitle that frames every account screen.
 import { cn } from "@front/ui/cn";
+import { Logo } from "@front/ui/Logo";
 
 export function AuthScreen({ children, className }: { children: React.ReactNode; className?: string }) {
   return (
@@ -26,7 +27,7 @@ export function AuthCard({
   return (
     <div data-slot="auth-card" className="rounded-xl border border-border bg-card p-6 text-card-foreground shadow-sm sm:p-8">
       <div className="mb-6 flex flex-col items-center gap-2 text-center">
-        {logo ? <img src="/favicon.svg" alt="" width={48} height={48} className="size-12" /> : null}
+        {logo ? <Logo className="size-12" /> : null}
         <h1 className="text-2xl font-bold text-foreground">{title}</h1>
         {subtitle ? <p className="text-sm text-muted-foreground">{subtitle}</p> : null}
       </div>
