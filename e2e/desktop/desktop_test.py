@@ -242,6 +242,30 @@ class SignInWindowTest(ShellSessionTest):
             server.close()
 
 
+class LastWindowTest(unittest.TestCase):
+    def test_program_lives_until_its_last_window_closes(self):
+        desktop.set_profile("last-window")
+        server = TestWebServer({"/authorize": "<!doctype html><title>Provider</title><p>sign in here</p>"})
+        seen = len(watcher.items)
+        session = Session(desktop)
+        try:
+            item = watcher.wait_for_item(after=seen)
+            opened = session.execute_async("return await window.__ORVELLA__.invoke('open_oauth_webview', args[0]);",
+                                           {"url": server.base + "/authorize", "redirectPrefix": "https://x.test/",
+                                            "label": "apple-auth", "title": "Sign in with Apple"})
+            self.assertEqual(opened, {"ok": True, "value": None})
+            wait_for(lambda: "Sign in with Apple" in desktop.window_titles(), what="the sign-in window")
+            self.assertTrue(desktop.close_window("Orvella"))
+            wait_for(lambda: "Orvella" not in desktop.window_titles(), what="the main window to close")
+            time.sleep(1)
+            self.assertTrue(watcher.has_owner(item[0]), "the program ended while a window was open")
+            self.assertTrue(desktop.close_window("Sign in with Apple"))
+            wait_for(lambda: not watcher.has_owner(item[0]), what="the program to end")
+        finally:
+            session.quit()
+            server.close()
+
+
 class StoragePersistenceTest(unittest.TestCase):
     def test_local_storage_and_indexeddb_survive_a_restart(self):
         desktop.set_profile("persistence")
