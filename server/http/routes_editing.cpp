@@ -59,6 +59,19 @@ json::array ids_json(const std::vector<std::int64_t>& ids) {
     return a;
 }
 
+// When an edit moved or cut the running entry, other devices take it as it now is.
+void share_running_if_changed(RouteContext& ctx, const EntryChanges& changes) {
+    auto running = running_entry(ctx.db(), ctx.user_id());
+    if (!running) return;
+    for (const auto& e : changes.upserts) {
+        if (e.id == running->id) {
+            ctx.broadcast(json::object{{"type", "current_state"},
+                                       {"entry", entry_json(*running, ctx.user().timezone, ctx.now())}});
+            return;
+        }
+    }
+}
+
 HttpResponse adjust_boundary_route(RouteContext& ctx) {
     auto body = ctx.body();
     std::int64_t entry_id = req_int(body, "entry_id");
@@ -82,6 +95,7 @@ HttpResponse adjust_boundary_route(RouteContext& ctx) {
     if (out.adjacent) message["adjacent_entry"] = entry_record(ctx, out.adjacent->id);
     tx.commit();
     ctx.broadcast(message);
+    share_running_if_changed(ctx, out.changes);
     json::object answer = message;
     answer.erase("type");
     return ok(answer);
@@ -148,6 +162,8 @@ HttpResponse create_entry_route(RouteContext& ctx) {
     json::object message = answer;
     message["type"] = "entry_created";
     ctx.broadcast(message);
+    // A running entry that absorbed or was cut by the new one keeps its id but not its start.
+    share_running_if_changed(ctx, out.changes);
     return created(answer);
 }
 
