@@ -176,6 +176,9 @@ describe("TimeTrackingProvider", () => {
     const segments = await offlineJournal.getAllSegments();
     expect(segments).toHaveLength(1);
     expect(segments[0]).toMatchObject({ activity_scoped_id: 4, end_time: null, user_id: 7 });
+    // The journal's local mirror is not overwritten by the provider's copy of the shown entry.
+    await act(() => new Promise((r) => setTimeout(r, 50)));
+    expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ origin: "local", server_id: null, activity_scoped_id: 4 });
   });
 
   it("falls back to the mirror of the same user when the first load fails", async () => {

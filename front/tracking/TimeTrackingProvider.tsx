@@ -64,6 +64,8 @@ export function TimeTrackingProvider({ children }: { children: ReactNode }) {
   latest.current = slice;
   const session = useRef(0);
   const mirrorHold = useRef(0);
+  // The entry an offline start returned; the journal already mirrors it as a local segment.
+  const locallyMirrored = useRef<TimeEntry | null>(null);
   const onPomodoroMessage = useRef<PomodoroMessageHandler | null>(null);
 
   // Initial load on sign-in; reset on sign-out. Late answers of an older session are dropped.
@@ -93,14 +95,17 @@ export function TimeTrackingProvider({ children }: { children: ReactNode }) {
   // Mirror every change of the running entry once the first load is done.
   useEffect(() => {
     if (!loadDone || userId === null || mirrorHold.current > 0) return;
+    if (slice.currentEntry !== null && slice.currentEntry === locallyMirrored.current) return;
     void offlineTracking.mirrorCurrentEntry(slice.currentEntry, userId);
   }, [slice.currentEntry, loadDone, userId]);
 
   // While an operation runs its local path reads the mirror first; the final state is mirrored after.
-  const releaseMirror = useCallback(() => {
+  // An offline operation has already written the journal's own mirror, which must stay as it is.
+  const releaseMirror = useCallback((remirror: boolean) => {
     mirrorHold.current = Math.max(0, mirrorHold.current - 1);
-    if (mirrorHold.current === 0 && userId !== null) {
-      void offlineTracking.mirrorCurrentEntry(latest.current.currentEntry, userId);
+    const entry = latest.current.currentEntry;
+    if (remirror && mirrorHold.current === 0 && userId !== null && entry !== locallyMirrored.current) {
+      void offlineTracking.mirrorCurrentEntry(entry, userId);
     }
   }, [userId]);
 
@@ -109,12 +114,15 @@ export function TimeTrackingProvider({ children }: { children: ReactNode }) {
       const previous = latest.current.currentEntry;
       const snapshot = activitySnapshot(dataCache.getState().activities, activityId);
       const generation = session.current;
+      let recordedOffline = false;
       mirrorHold.current++;
       setSlice((s) => ({ ...s, currentEntry: provisionalEntry(activityId, snapshot), isLoading: false, error: null }));
       haptic("medium");
       try {
         const op = kind === "start" ? offlineTracking.trackStart : offlineTracking.trackSwitch;
         const result = await op(activityId, snapshot, userId);
+        recordedOffline = result.offline;
+        if (result.offline) locallyMirrored.current = result.entry;
         incrementTrackingCount(userId);
         if (generation !== session.current) return;
         setSlice((s) => (acceptsResultFor(s.currentEntry, activityId) ? { ...s, currentEntry: result.entry } : s));
@@ -140,7 +148,7 @@ export function TimeTrackingProvider({ children }: { children: ReactNode }) {
         );
         throw error;
       } finally {
-        releaseMirror();
+        releaseMirror(!recordedOffline);
       }
     },
     [userId, releaseMirror],
@@ -148,18 +156,19 @@ export function TimeTrackingProvider({ children }: { children: ReactNode }) {
 
   const stopTracking = useCallback(async (): Promise<void> => {
     const previous = latest.current.currentEntry;
+    let recordedOffline = false;
     mirrorHold.current++;
     setSlice((s) => ({ ...s, currentEntry: null, isLoading: false, error: null }));
     haptic("success");
     try {
-      await offlineTracking.trackStop(userId);
+      recordedOffline = (await offlineTracking.trackStop(userId)).offline;
     } catch (error) {
       if (isSessionExpiredError(error)) return;
       const message = errorMessage(error) ?? "Failed to stop tracking";
       setSlice((s) => (s.currentEntry === null ? { ...s, currentEntry: previous, error: message } : s));
       throw error;
     } finally {
-      releaseMirror();
+      releaseMirror(!recordedOffline);
     }
   }, [userId, releaseMirror]);
 
