@@ -119,14 +119,11 @@ class BridgeTest(ShellSessionTest):
 
     def test_window_theme_follows_the_page(self):
         s = self.session
-        self.assertEqual(s.execute_async("await window.__ORVELLA__.setTheme('dark');"
-                                         "await new Promise((r) => setTimeout(r, 300));"
-                                         "return matchMedia('(prefers-color-scheme: dark)').matches;"),
-                         {"ok": True, "value": True})
-        self.assertEqual(s.execute_async("await window.__ORVELLA__.setTheme('light');"
-                                         "await new Promise((r) => setTimeout(r, 300));"
-                                         "return matchMedia('(prefers-color-scheme: dark)').matches;"),
-                         {"ok": True, "value": False})
+        for theme, dark in (("dark", True), ("light", False)):
+            self.assertEqual(s.execute_async("return await window.__ORVELLA__.setTheme(args[0]);", theme),
+                             {"ok": True, "value": None})
+            wait_for(lambda: s.execute("return matchMedia('(prefers-color-scheme: dark)').matches") == dark,
+                     what=f"the {theme} colour scheme")
         bad = s.execute_async("return await window.__ORVELLA__.setTheme('purple');")
         self.assertFalse(bad["ok"])
         self.assertIn("theme", bad["error"])
@@ -254,12 +251,13 @@ class LastWindowTest(unittest.TestCase):
                                            {"url": server.base + "/authorize", "redirectPrefix": "https://x.test/",
                                             "label": "apple-auth", "title": "Sign in with Apple"})
             self.assertEqual(opened, {"ok": True, "value": None})
-            wait_for(lambda: "Sign in with Apple" in desktop.window_titles(), what="the sign-in window")
-            self.assertTrue(desktop.close_window("Orvella"))
-            wait_for(lambda: "Orvella" not in desktop.window_titles(), what="the main window to close")
+            pid = watcher.pid(item[0])
+            wait_for(lambda: "Sign in with Apple" in desktop.window_titles(pid), what="the sign-in window")
+            self.assertTrue(desktop.close_window("Orvella", pid))
+            wait_for(lambda: "Orvella" not in desktop.window_titles(pid), what="the main window to close")
             time.sleep(1)
             self.assertTrue(watcher.has_owner(item[0]), "the program ended while a window was open")
-            self.assertTrue(desktop.close_window("Sign in with Apple"))
+            self.assertTrue(desktop.close_window("Sign in with Apple", pid))
             wait_for(lambda: not watcher.has_owner(item[0]), what="the program to end")
         finally:
             session.quit()
@@ -302,13 +300,14 @@ class TrayTest(unittest.TestCase):
         session = Session(desktop)
         try:
             item = watcher.wait_for_item(after=seen)
+            pid = watcher.pid(item[0])
             entries, _ = watcher.menu(item)
             self.assertEqual([label.replace("_", "") for _, label in entries], ["Show", "Hide", "Quit"])
             session.execute("window.__marker = 'still here'")
             watcher.click(item, "Hide")
             wait_for(lambda: session.execute("return document.visibilityState") == "hidden",
                      what="the window to hide")
-            wait_for(lambda: "Orvella" not in desktop.window_titles(), what="the window to leave the screen")
+            wait_for(lambda: "Orvella" not in desktop.window_titles(pid), what="the window to leave the screen")
             watcher.click(item, "Show")
             wait_for(lambda: session.execute("return document.visibilityState") == "visible",
                      what="the window to show")
@@ -326,8 +325,9 @@ class ExitCodeTest(unittest.TestCase):
     def run_until_tray(self):
         seen = len(watcher.items)
         proc = desktop.start_shell()
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
         item = watcher.wait_for_item(after=seen)
-        wait_for(lambda: "Orvella" in desktop.window_titles(), what="the main window")
+        wait_for(lambda: "Orvella" in desktop.window_titles(proc.pid), what="the main window")
         return proc, item
 
     def test_quit_from_the_tray_exits_with_zero(self):
@@ -339,7 +339,7 @@ class ExitCodeTest(unittest.TestCase):
     def test_closing_the_main_window_exits_with_zero(self):
         desktop.set_profile("close")
         proc, _ = self.run_until_tray()
-        self.assertTrue(desktop.close_window("Orvella"))
+        self.assertTrue(desktop.close_window("Orvella", proc.pid))
         self.assertEqual(proc.wait(15), 0, proc.stderr.read().decode())
 
     def test_unknown_argument_is_refused(self):

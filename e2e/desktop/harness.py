@@ -92,13 +92,23 @@ class Desktop:
         self.procs.append(proc)
         return proc
 
-    def close_window(self, title):
-        """Asks the window manager to close a window, as the title bar's close button does."""
-        return subprocess.run(["wmctrl", "-c", title], env=self.env).returncode == 0
+    def windows(self):
+        """(window id, process id, title) of every window the window manager holds."""
+        out = subprocess.run(["wmctrl", "-lp"], env=self.env, capture_output=True, text=True).stdout
+        rows = []
+        for line in out.splitlines():
+            parts = line.split(None, 4)
+            if len(parts) >= 4:
+                rows.append((parts[0], int(parts[2]), parts[4] if len(parts) > 4 else ""))
+        return rows
 
-    def window_titles(self):
-        out = subprocess.run(["wmctrl", "-l"], env=self.env, capture_output=True, text=True).stdout
-        return [line.split(None, 3)[3] if len(line.split(None, 3)) > 3 else "" for line in out.splitlines()]
+    def window_titles(self, pid=None):
+        return [title for _, owner, title in self.windows() if pid is None or owner == pid]
+
+    def close_window(self, title, pid=None):
+        """Asks the window manager to close a window, as the title bar's close button does."""
+        ids = [wid for wid, owner, t in self.windows() if t == title and (pid is None or owner == pid)]
+        return bool(ids) and subprocess.run(["wmctrl", "-i", "-c", ids[0]], env=self.env).returncode == 0
 
     def close(self):
         for proc in self.procs + [self.wm, self.xvfb]:
@@ -301,8 +311,17 @@ class TrayWatcher:
         ids = [i for i, text in entries if text.replace("_", "") == label]
         if not ids:
             raise AssertionError(f"no tray menu item {label!r} in {entries}")
-        self._call(item[0], menu_path, "com.canonical.dbusmenu", "Event",
-                   GLib.Variant("(isvu)", (ids[0], "clicked", GLib.Variant("i", 0), 0)))
+        try:
+            self._call(item[0], menu_path, "com.canonical.dbusmenu", "Event",
+                       GLib.Variant("(isvu)", (ids[0], "clicked", GLib.Variant("i", 0), 0)))
+        except GLib.Error as error:
+            # "Quit" may end the program before it answers the call.
+            if "NoReply" not in str(error):
+                raise
+
+    def pid(self, name):
+        return self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)), "(u)").unpack()[0]
 
     def has_owner(self, name):
         return self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
