@@ -4,6 +4,7 @@
 # ORVELLA_BIN overrides the binary (default build/bin/orvella); BENCH_RUNS, BENCH_SETTLE_SECONDS tune it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PYTHONDONTWRITEBYTECODE=1
 export ORVELLA_BIN=${ORVELLA_BIN:-$PWD/build/bin/orvella}
 export ORVELLA_ASSET_BLOB=${ORVELLA_ASSET_BLOB:-$PWD/build/cmake/shell/generated/assets.bin}
 exec dbus-run-session -- /usr/bin/python3 shell/bench/bench_shell.py

@@ -3,6 +3,7 @@
 # on a private session bus. ORVELLA_BIN overrides the binary (default build/bin/orvella).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PYTHONDONTWRITEBYTECODE=1
 export ORVELLA_BIN=${ORVELLA_BIN:-$PWD/build/bin/orvella}
 if [[ ! -x "$ORVELLA_BIN" ]]; then
   echo "test-desktop: $ORVELLA_BIN is missing; run make build first" >&2
