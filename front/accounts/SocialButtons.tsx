@@ -1,7 +1,8 @@
 // The Google and Apple buttons above the e-mail forms.
 import { useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { config, oauthAuthorizeURL, webSiteURL } from "@front/core/config";
+import { apiClient } from "@front/core/api/ApiClient";
+import { config, webSiteURL } from "@front/core/config";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { invoke, isDesktopShell, listen } from "@front/core/shell/bridge";
 import { cn } from "@front/ui/cn";
@@ -16,6 +17,16 @@ import { PopupCancelled, runPopupFlow } from "./oauthPopup";
 import { Spinner } from "./ui/Spinner";
 
 const shell = { invoke, listen };
+
+/**
+ * The provider's authorization page: the configured one, else the development stand-in of the
+ * service this device talks to (which follows the developer endpoint override).
+ */
+function authorizeEndpoint(provider: "google" | "apple"): string {
+  const configured = provider === "google" ? config.googleAuthorizeURL : config.appleAuthorizeURL;
+  if (configured) return configured;
+  return `${apiClient.getBaseURL().replace(/\/api\/?$/, "")}/dev/oauth/${provider}/authorize`;
+}
 
 interface SocialButtonProps {
   onSuccess?: () => void;
@@ -89,7 +100,7 @@ const baseClass =
 export function GoogleSignInButton({ text = "signin_with", ...props }: SocialButtonProps & { text?: string }) {
   const { loginWithGoogleCode, isLoading } = useAuth();
   const { busy, run } = useFlowRunner(props);
-  const endpoint = oauthAuthorizeURL("google");
+  const endpoint = authorizeEndpoint("google");
   const clientId = config.googleClientId;
 
   const onClick = () =>
@@ -121,7 +132,7 @@ export function GoogleSignInButton({ text = "signin_with", ...props }: SocialBut
 export function AppleSignInButton({ text = "signin", ...props }: SocialButtonProps & { text?: string }) {
   const { loginWithAppleCode } = useAuth();
   const { busy, run } = useFlowRunner(props);
-  const endpoint = oauthAuthorizeURL("apple");
+  const endpoint = authorizeEndpoint("apple");
   const clientId = config.appleClientId;
   const redirectOrigin = webSiteURL();
 
