@@ -8,6 +8,21 @@ import { SignInPage } from "./pages/SignInPage";
 const suite = useSuite();
 
 describe("profile", () => {
+  it("resends the verification mail at most once a minute, also across a reload", async () => {
+    const user = await suite.api.createUser();
+    const mailsBefore = await suite.api.mailCountTo(user.email);
+    const page = await suite.page();
+    await openSignedIn(page, user, "/profile");
+    await page.getByTestId("resend-verification").click();
+    await page.getByText("Verification email sent! Please check your inbox.").waitFor();
+    await page.getByTestId("resend-verification").filter({ hasText: /^\d+s$/ }).waitFor();
+    expect(await page.getByTestId("resend-verification").isDisabled()).toBe(true);
+    expect(await suite.api.mailCountTo(user.email)).toBe(mailsBefore + 1);
+    await page.reload();
+    const text = await page.getByTestId("resend-verification").filter({ hasText: /^\d+s$/ }).textContent();
+    expect(Number(text?.replace("s", ""))).toBeGreaterThan(50);
+  });
+
   it("changes the time zone", async () => {
     const user = await suite.api.createUser();
     const page = await suite.page();
