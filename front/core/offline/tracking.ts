@@ -79,7 +79,7 @@ export class OfflineTracking {
 
   trackSwitch = (activityId: number, snapshot: ActivitySnapshot, userId: number | null): Promise<TrackResult> =>
     this.online(
-      async () => ({ entry: (await this.api.switchTracking(activityId)).new_entry, offline: false }),
+      async () => ({ entry: (await this.api.switchTracking(activityId))?.new_entry ?? null, offline: false }),
       async () => ({ entry: await this.localStart(activityId, snapshot, userId), offline: true }),
     );
 
