@@ -70,7 +70,10 @@ describe("route session rules", () => {
     window.__ORVELLA__ = { setTheme: async () => {} } as never;
     tokenStore.setTokens(jwt(Date.now() / 1000 + 3600), "r");
     tokenStore.setUser(user as never);
-    vi.stubGlobal("fetch", vi.fn(async () => answer(null)));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (url: string) => (String(url).endsWith("auth/profile/") ? answer({ user }) : answer(null))),
+    );
     vi.stubGlobal("WebSocket", class { readyState = 0; close() {} send() {} } as never);
     const router = renderAt("/");
     expect(router.state.location.pathname).toBe("/track");
