@@ -1,11 +1,15 @@
 """End-to-end tests of the real orvella binary under Xvfb, driven through WebKitWebDriver."""
 
+import os
 import socket
 import threading
 import time
 import unittest
+from pathlib import Path
 
 from harness import ORIGIN, ORVELLA, Desktop, Session, TestWebServer, TrayWatcher, expected_asset, wait_for
+
+APP_ID = os.environ.get("ORVELLA_APP_ID", "com.orvella.app")
 
 desktop = None
 watcher = None
@@ -46,7 +50,7 @@ class ShellSessionTest(unittest.TestCase):
 class EmbeddedUiTest(ShellSessionTest):
     def test_entry_page_and_paths_come_from_the_embedded_table(self):
         s = self.session
-        self.assertEqual(s.url(), f"{ORIGIN}/index.html")
+        self.assertEqual(s.execute("return performance.getEntriesByType('navigation')[0].name"), f"{ORIGIN}/")
         fetched = s.execute_async(
             "const out = {};"
             "for (const p of args[0]) { const r = await fetch(p);"
@@ -208,13 +212,19 @@ def provider_page(server):
     return (200, {}, """<!doctype html><title>Provider</title><script>
 const handler = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvella);
 fetch('/report?bridge=' + typeof window.__ORVELLA__ + '&handler=' + handler).then(() =>
-  setTimeout(() => { location.href = '/callback?code=c-123&state=xyz'; }, 1500));
+  setTimeout(() => { location.href = '/approve'; }, 1500));
 </script>""")
+
+
+def approve_redirect(server):
+    """The provider's answer to "Allow": an HTTP redirect to the app's callback address."""
+    return (302, {"Location": "/callback?code=c-123&state=xyz"}, "")
 
 
 class SignInWindowTest(ShellSessionTest):
     def test_redirect_fires_the_event_and_closes_the_window(self):
-        server = TestWebServer({"/authorize": provider_page, "/report": "ok", "/callback": "must not load"})
+        server = TestWebServer({"/authorize": provider_page, "/approve": approve_redirect, "/report": "ok",
+                                "/callback": "must not load"})
         try:
             args = {"url": server.base + "/authorize?client_id=orvella", "redirectPrefix": server.base + "/callback",
                     "label": "apple-auth", "title": "Sign in with Apple"}
@@ -235,6 +245,7 @@ class SignInWindowTest(ShellSessionTest):
             paths = [p.split("?")[0] for p in server.requests]
             self.assertNotIn("/callback", paths)
             self.assertIn("/report?bridge=undefined&handler=false", server.requests)
+            self.assertIn("/approve", paths)
         finally:
             server.close()
 
@@ -291,6 +302,8 @@ class StoragePersistenceTest(unittest.TestCase):
             self.assertEqual(read, {"ok": True, "value": ["kept", {"n": 42}]})
         finally:
             second.quit()
+        # The data lives in the per-user folder named by the application identifier.
+        self.assertTrue((Path(desktop.env["XDG_DATA_HOME"]) / APP_ID).is_dir())
 
 
 class TrayTest(unittest.TestCase):

@@ -87,9 +87,18 @@ std::string compress_cached(const std::string& data, const std::string& digest,
 
 std::string cpp_string(const std::string& s) {
     std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            // Octal escapes keep odd file names from breaking the generated source.
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\%03o", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
     }
     return out + "\"";
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+#include "shell_config.h"
 #include "utf8.h"
 
 namespace orvella {
@@ -51,10 +52,11 @@ const AssetRecord* resolve_asset(const AssetTable& table, std::string_view reque
     std::string decoded = percent_decode_path(p);
     std::string_view rest = decoded;
     if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-    std::string name = rest.empty() ? std::string("index.html") : std::string(rest);
+    const std::string entry(ShellConfig::entry_page);
+    std::string name = rest.empty() ? entry : std::string(rest);
 
     const std::string candidates[] = {"/" + name, "/" + name + ".html", "/" + name + "/index.html",
-                                      "/index.html"};
+                                      "/" + entry};
     for (const std::string& key : candidates) {
         if (const AssetRecord* record = lookup(table, key)) return record;
     }

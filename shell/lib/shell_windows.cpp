@@ -133,8 +133,9 @@ ShellWindow* WindowManager::create_main_window() {
     gtk_widget_set_size_request(GTK_WIDGET(main->view), ShellConfig::MainWindow::min_width,
                                 ShellConfig::MainWindow::min_height);
 
-    const std::string entry =
-        std::string(ShellConfig::origin) + "/" + std::string(ShellConfig::entry_page);
+    // "/" serves the entry page (index.html) and is the path the UI's router reads as its start
+    // route; "/index.html" would be an unknown route to it.
+    const std::string entry = std::string(ShellConfig::origin) + "/";
     webkit_web_view_load_uri(main->view, entry.c_str());
     gtk_widget_show_all(GTK_WIDGET(main->window));
     gtk_window_present(main->window);
