@@ -30,39 +30,6 @@ function info(path: string, title: string): RouteObject {
   return { path, element: createElement(PlaceholderPage, { title }) };
 }
 
-export interface RouteRule {
-  path: string;
-  session: "start" | "public-only" | "public" | "required-signin" | "required-signup" | "not-found";
-}
-
-/** The session rule of every route, as a list a reader (and a test) can scan. */
-export const ROUTE_RULES: RouteRule[] = [
-  { path: "/", session: "start" },
-  { path: "/signin", session: "public-only" },
-  { path: "/signup", session: "public-only" },
-  { path: "/forgot-password", session: "public-only" },
-  { path: "/reset-password", session: "public-only" },
-  { path: "/reset-password/:token", session: "public-only" },
-  { path: "/verify-email", session: "public" },
-  { path: "/verify-email/:token", session: "public" },
-  { path: "/track", session: "required-signin" },
-  { path: "/history", session: "required-signup" },
-  { path: "/statistics", session: "required-signup" },
-  { path: "/statistics/details", session: "required-signup" },
-  { path: "/daily", session: "required-signup" },
-  { path: "/weekly", session: "required-signup" },
-  { path: "/monthly", session: "required-signup" },
-  { path: "/profile", session: "required-signup" },
-  { path: "/settings", session: "required-signup" },
-  { path: "/settings/*", session: "required-signup" },
-  { path: "/pomodoro", session: "public" },
-  { path: "/online", session: "public" },
-  { path: "/simple-time-tracking", session: "public" },
-  { path: "/for/*", session: "public" },
-  { path: "/vs/*", session: "public" },
-  { path: "*", session: "not-found" },
-];
-
 const SETTINGS_PAGES: [string, string][] = [
   ["activities", "Activities"],
   ["areas", "Areas"],

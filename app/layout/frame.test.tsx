@@ -122,3 +122,21 @@ describe("error screen", () => {
     expect(assign).toHaveBeenCalledWith("/signin");
   });
 });
+
+describe("time-zone update", () => {
+  it("shows the service's message, or the fallback, beside the buttons when the update fails", async () => {
+    profile = { ...USER, timezone: "Asia/Tokyo" };
+    localStorage.setItem("user_data", JSON.stringify(profile));
+    const fetchMock = globalThis.fetch as unknown as ReturnType<typeof vi.fn>;
+    const original = fetchMock.getMockImplementation() as (url: string, init?: RequestInit) => Promise<Response>;
+    fetchMock.mockImplementation((url: string, init?: RequestInit) =>
+      init?.method === "PATCH"
+        ? Promise.resolve(new Response(JSON.stringify({ timezone: ["Unknown time zone."] }), { status: 400 }))
+        : original(url, init),
+    );
+    await renderAt("/track");
+    fireEvent.click(await screen.findByRole("button", { name: "Update timezone" }));
+    expect(await screen.findByText("Unknown time zone.")).toBeTruthy();
+    expect(screen.getByText("Timezone mismatch detected.")).toBeTruthy();
+  });
+});
