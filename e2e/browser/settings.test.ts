@@ -102,4 +102,68 @@ describe("settings", () => {
     ]);
     await page.locator('a[aria-label="History"]:not([data-offline])').waitFor();
   });
+
+  it("lists the offline queue and wipes the device's offline data", async () => {
+    const user = await suite.api.createUser();
+    const page = await suite.page();
+    await page.goto("/verify-email");
+    await page.evaluate(() => localStorage.setItem("qz_dev_mode", "true"));
+    await openSignedIn(page, user, "/settings/developer");
+    await page.getByText("0 pending · 0 total · online").waitFor();
+
+    // Two journal entries and a mirrored running entry, as offline tracking would leave them.
+    await page.evaluate(async (userId) => {
+      const db = await new Promise<IDBDatabase>((resolve, reject) => {
+        const open = indexedDB.open("qz-offline", 1);
+        open.onsuccess = () => resolve(open.result);
+        open.onerror = () => reject(open.error);
+      });
+      const put = (store: string, value: unknown) =>
+        new Promise<void>((resolve, reject) => {
+          const tx = db.transaction(store, "readwrite");
+          tx.objectStore(store).put(value);
+          tx.oncomplete = () => resolve();
+          tx.onerror = () => reject(tx.error);
+        });
+      const segment = (id: string, name: string, start: string, end: string | null) => ({
+        client_id: id,
+        user_id: userId,
+        activity_scoped_id: 1,
+        activity_snapshot: { name, icon: null, icon_color: null },
+        start_time: start,
+        end_time: end,
+        status: "pending",
+        server_id: null,
+        origin: "local",
+      });
+      await put("segments", segment("b", "Walking", "2026-03-01T09:00:00.000Z", null));
+      await put("segments", segment("a", "Reading", "2026-03-01T08:00:00.000Z", "2026-03-01T09:00:00.000Z"));
+      await put("meta", { key: "activeSegment", value: { user_id: userId } });
+      db.close();
+    }, user.user.id as number);
+
+    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByText("2 pending · 2 total · online").waitFor();
+    const rows = await page.locator("li").allTextContents();
+    expect(rows).toEqual([
+      "Reading 2026-03-01 08:00:00 → 2026-03-01 09:00:00pending",
+      "Walking 2026-03-01 09:00:00 → openpending",
+    ]);
+
+    await page.getByTestId("clear-local-data").click();
+    await page.getByText("Local data cleared").waitFor();
+    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByText("0 pending · 0 total · online").waitFor();
+    const metaCount = await page.evaluate(
+      () =>
+        new Promise<number>((resolve) => {
+          const open = indexedDB.open("qz-offline", 1);
+          open.onsuccess = () => {
+            const request = open.result.transaction("meta").objectStore("meta").count();
+            request.onsuccess = () => resolve(request.result);
+          };
+        }),
+    );
+    expect(metaCount).toBe(0);
+  });
 });
