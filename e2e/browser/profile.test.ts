@@ -103,4 +103,20 @@ describe("profile", () => {
     await signIn.signIn(user.email, user.password);
     await signIn.generalError().or(signIn.fieldErrors()).first().waitFor();
   });
+
+  it("disables the account actions while offline", async () => {
+    const user = await suite.api.createUser();
+    const page = await suite.page();
+    await page.goto("/verify-email");
+    await page.evaluate(() => localStorage.setItem("qz_dev_force_offline", "true"));
+    await openSignedIn(page, user, "/profile");
+    await page.getByTestId("profile-email").waitFor();
+    expect(await page.getByTestId("resend-verification").isDisabled()).toBe(true);
+    expect(await page.getByTestId("resend-verification").getAttribute("title")).toBe("Not available offline");
+    for (const section of ["password-section", "clear-data-section", "delete-account-section"]) {
+      const header = page.getByTestId(section).locator("button[aria-expanded]");
+      expect(await header.isDisabled()).toBe(true);
+      expect(await header.getAttribute("title")).toBe("Not available offline");
+    }
+  });
 });
