@@ -212,7 +212,7 @@ def provider_page(server):
     return (200, {}, """<!doctype html><title>Provider</title><script>
 const handler = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvella);
 fetch('/report?bridge=' + typeof window.__ORVELLA__ + '&handler=' + handler).then(() =>
-  setTimeout(() => { location.href = '/approve'; }, 1500));
+  setTimeout(() => { location.href = '/approve'; }, 3000));
 </script>""")
 
 
