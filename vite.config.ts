@@ -3,6 +3,11 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
 
+const serviceProxy = {
+  "/api": "http://127.0.0.1:8000",
+  "/ws": { target: "ws://127.0.0.1:8000", ws: true },
+};
+
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   resolve: {
@@ -12,12 +17,8 @@ export default defineConfig({
     },
   },
   // In development the page's own origin serves the API, as the service does for its web build.
-  server: {
-    proxy: {
-      "/api": "http://127.0.0.1:8000",
-      "/ws": { target: "ws://127.0.0.1:8000", ws: true },
-    },
-  },
+  server: { proxy: serviceProxy },
+  preview: { proxy: serviceProxy },
   build: {
     outDir: "build/front",
     emptyOutDir: true,

@@ -45,6 +45,11 @@ describe("ElapsedClock", () => {
     expect(clock.running).toBe(false);
     frames.flush();
     expect(frames.pending()).toBe(0);
+
+    now = 50_300;
+    const fresh: number[] = [];
+    clock.subscribe((t) => fresh.push(t));
+    expect(fresh).toEqual([50_300]);
   });
 });
 

@@ -44,6 +44,11 @@ export class ElapsedClock {
 
   /** The subscriber gets the last instant at once, then once per whole second. */
   subscribe(subscriber: Subscriber): () => void {
+    if (this.pending === null) {
+      // The loop was idle: publish the present first so a new display never starts from a stale time.
+      this.lastInstant = this.now();
+      this.lastSecond = Math.floor(this.lastInstant / 1000);
+    }
     this.subscribers.add(subscriber);
     subscriber(this.lastInstant);
     if (this.pending === null) this.pending = this.frames.request(this.tick);
