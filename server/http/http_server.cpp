@@ -125,6 +125,14 @@ std::string mime_type(const std::string& path) {
     return "application/octet-stream";
 }
 
+std::string redact_path(const std::string& path) {
+    for (const char* prefix : {"/verify-email/", "/reset-password/"}) {
+        std::string p = prefix;
+        if (path.size() > p.size() && path.compare(0, p.size(), p) == 0) return p + "<token>";
+    }
+    return path;
+}
+
 bool origin_allowed(const Config& config, const std::string& origin) {
     if (origin.empty()) return false;
     if (origin == config.own_origin) return true;
@@ -255,7 +263,7 @@ private:
             res.headers.emplace_back("Vary", "Origin");
         }
         log(method_name(r.method), r.path, res.status, start);
-        send(res, keep, origin, req.version(), r.method == Method::Head ? "HEAD" : "");
+        send(std::move(res), keep, origin, req.version(), r.method == Method::Head ? "HEAD" : "");
     }
 
     HttpResponse preflight(const std::string& origin) {
@@ -289,14 +297,13 @@ private:
         return res;
     }
 
-    void send(const HttpResponse& r, bool keep_alive, const std::string&, unsigned version,
-              const std::string& method) {
+    void send(HttpResponse r, bool keep_alive, const std::string&, unsigned version, const std::string& method) {
         auto res = std::make_shared<http::response<http::string_body>>(
             static_cast<http::status>(r.status), version);
         res->set(http::field::server, "orvella-server");
         if (!r.content_type.empty() && (r.status != 204)) res->set(http::field::content_type, r.content_type);
         for (auto& [k, v] : r.headers) res->insert(k, v);
-        if (r.status != 204) res->body() = r.body;
+        if (r.status != 204) res->body() = std::move(r.body);
         res->keep_alive(keep_alive);
         res->prepare_payload();
         if (method == "HEAD") res->body().clear();
@@ -320,8 +327,9 @@ private:
                     std::chrono::steady_clock::time_point start) {
         auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
                       .count();
-        // The path only: queries can carry tokens.
-        std::string shown = path.size() > 200 ? path.substr(0, 200) + "…" : path;
+        // The path only: queries can carry tokens, and so do the UI's mailed-link routes.
+        std::string shown = redact_path(path);
+        if (shown.size() > 200) shown = shown.substr(0, 200) + "...";
         for (auto& c : shown)
             if (static_cast<unsigned char>(c) < 0x20) c = '?';
         std::clog << method << " " << shown << " " << status << " " << us / 1000.0 << "ms" << std::endl;

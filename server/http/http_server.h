@@ -35,6 +35,8 @@ std::string percent_decode(std::string_view text, bool plus_is_space, bool* ok);
 // The file under root for a request path, or empty when the path leaves the root or names none.
 std::string resolve_static(const std::string& root, const std::string& path);
 std::string mime_type(const std::string& path);
+// The path as logged: link tokens in the UI's verification and reset routes are hidden.
+std::string redact_path(const std::string& path);
 bool origin_allowed(const Config& config, const std::string& origin);
 
 }  // namespace orvella

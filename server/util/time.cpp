@@ -52,12 +52,30 @@ std::string format_iso(Millis instant) {
     auto day = floor<date::days>(tp);
     date::year_month_day ymd{day};
     date::hh_mm_ss<milliseconds> tod{tp - day};
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(ymd.year()),
-                  unsigned(ymd.month()), unsigned(ymd.day()), int(tod.hours().count()),
-                  int(tod.minutes().count()), int(tod.seconds().count()),
-                  int(tod.subseconds().count()));
-    return buf;
+    int year = int(ymd.year());
+    if (year < 0 || year > 9999) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", year, unsigned(ymd.month()),
+                      unsigned(ymd.day()), int(tod.hours().count()), int(tod.minutes().count()),
+                      int(tod.seconds().count()), int(tod.subseconds().count()));
+        return buf;
+    }
+    // Written by hand: this runs for every instant of every answer.
+    std::string out = "0000-00-00T00:00:00.000Z";
+    auto put = [&](std::size_t at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            out[at + i] = char('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, year, 4);
+    put(5, int(unsigned(ymd.month())), 2);
+    put(8, int(unsigned(ymd.day())), 2);
+    put(11, int(tod.hours().count()), 2);
+    put(14, int(tod.minutes().count()), 2);
+    put(17, int(tod.seconds().count()), 2);
+    put(20, int(tod.subseconds().count()), 3);
+    return out;
 }
 
 std::optional<Millis> parse_iso(std::string_view s) {

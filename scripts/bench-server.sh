@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Service benchmarks (not a test): requests per second and p50/p99 latency of current,
+# activities/ (200 activities) and switch under 50 concurrent connections; p99 time for a switch
+# to reach 20 other sockets of the same user; and two limits as ratios: nginx serving the same
+# JSON bytes as a static file, and the raw SQLite commit rate of a one-row write with the same
+# pragmas. The service runs on core 0, the load on core 1.
+# ORVELLA_SERVER_BIN overrides the binary; BENCH_SECONDS sets each wrk run (default 10).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BIN=${ORVELLA_SERVER_BIN:-$PWD/build/bin/orvella-server}
+DURATION=${BENCH_SECONDS:-10}
+PY=/usr/bin/python3
+[[ -x $PY ]] || PY=python3
+
+work=$(mktemp -d)
+server_pid=""
+nginx_pid=""
+cleanup() {
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/data"
+taskset -c 0 "$BIN" --host 127.0.0.1 --port 0 --data-dir "$work/data" >"$work/out.log" 2>/dev/null &
+server_pid=$!
+for _ in $(seq 100); do
+  grep -q 'listening on' "$work/out.log" && break
+  sleep 0.1
+done
+base=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/out.log" | head -n1)
+[[ -n $base ]] || { echo "the service did not start" >&2; exit 1; }
+
+json_field() { $PY -c "import json,sys; d=json.load(sys.stdin); print(eval('d'+sys.argv[1]))" "$1"; }
+token=$(curl -sS -X POST "$base/api/auth/signup/" -H 'Content-Type: application/json' --data \
+  '{"email":"bench@example.com","password":"bench password 1","password_confirm":"bench password 1","turnstile_token":"x","timezone":"UTC"}' |
+  json_field "['tokens']['access']")
+auth="Authorization: Bearer $token"
+ids=()
+for i in $(seq 200); do
+  ids+=("$(curl -sS -X POST "$base/api/activities/" -H "$auth" -H 'Content-Type: application/json' \
+    --data "{\"name\":\"Activity $i\",\"icon\":\"icon:book\",\"icon_color\":\"#3b82f6\"}" | json_field "['id']")")
+done
+curl -sS -o /dev/null -X POST "$base/api/time-tracking/start/" -H "$auth" -H 'Content-Type: application/json' \
+  --data "{\"activity_id\":${ids[0]}}"
+
+# wrk <url> [script]: prints "rps p50 p99".
+run_wrk() {
+  local out
+  out=$(taskset -c 1 wrk -t1 -c50 -d"${DURATION}s" --latency -H "$auth" ${2:+-s "$2"} "$1")
+  if grep -q 'Non-2xx' <<<"$out"; then echo "warning: $1: $(grep 'Non-2xx' <<<"$out")" >&2; fi
+  awk '/Requests\/sec/ {rps=$2} /^ +50%/ {p50=$2} /^ +99%/ {p99=$2} END {print rps, p50, p99}' <<<"$out"
+}
+
+cat >"$work/switch.lua" <<LUA
+local ids = {${ids[1]}, ${ids[2]}}
+local n = 0
+request = function()
+  n = n + 1
+  -- Headers given here replace wrk's -H headers, so the token goes in again.
+  return wrk.format("POST", "/api/time-tracking/switch/",
+    {["Content-Type"] = "application/json", ["Authorization"] = "Bearer $token"},
+    '{"activity_id":' .. ids[n % 2 + 1] .. '}')
+end
+LUA
+
+read -r cur_rps cur_p50 cur_p99 <<<"$(run_wrk "$base/api/time-tracking/current/")"
+read -r act_rps act_p50 act_p99 <<<"$(run_wrk "$base/api/activities/")"
+read -r sw_rps sw_p50 sw_p99 <<<"$(run_wrk "$base/api/time-tracking/switch/" "$work/switch.lua")"
+
+# Fan-out: 20 sockets of the user; each switch is timed until the last socket has its message.
+cat >"$work/fanout.py" <<'PY'
+import base64, http.client, json, os, socket, sys, time
+host, port, token, a, b = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+def open_ws():
+    s = socket.create_connection((host, port))
+    key = base64.b64encode(os.urandom(16)).decode()
+    s.sendall((f"GET /ws/time-tracking/?token={token} HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\n"
+               f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+    head = b""
+    while b"\r\n\r\n" not in head:
+        head += s.recv(1)
+    assert b" 101 " in head.split(b"\r\n")[0], head
+    return s
+def read_exact(s, n):
+    data = b""
+    while len(data) < n:
+        chunk = s.recv(n - len(data))
+        if not chunk:
+            raise EOFError
+        data += chunk
+    return data
+def read_frame(s):
+    b0, b1 = read_exact(s, 2)
+    n = b1 & 0x7F
+    if n == 126:
+        n = int.from_bytes(read_exact(s, 2), "big")
+    elif n == 127:
+        n = int.from_bytes(read_exact(s, 8), "big")
+    return read_exact(s, n)
+sockets = [open_ws() for _ in range(20)]
+conn = http.client.HTTPConnection(host, port)
+headers = {"Authorization": f"Bearer {token}", "Content-Type": "application/json"}
+samples = []
+for i in range(300):
+    t0 = time.perf_counter()
+    conn.request("POST", "/api/time-tracking/switch/", json.dumps({"activity_id": int(a if i % 2 else b)}), headers)
+    conn.getresponse().read()
+    for s in sockets:
+        while json.loads(read_frame(s))["type"] != "tracking_switched":
+            pass
+    samples.append((time.perf_counter() - t0) * 1000)
+samples.sort()
+print(f"{samples[len(samples) // 2]:.2f}ms {samples[int(len(samples) * 0.99) - 1]:.2f}ms")
+PY
+port=${base##*:}
+read -r fan_p50 fan_p99 <<<"$(taskset -c 1 $PY "$work/fanout.py" 127.0.0.1 "$port" "$token" "${ids[3]}" "${ids[4]}")"
+
+# nginx serving the same bytes as static files, one worker on core 0.
+mkdir -p "$work/www/api/time-tracking/current" "$work/www/api/activities" "$work/nginx"
+curl -sS -H "$auth" "$base/api/time-tracking/current/" >"$work/www/api/time-tracking/current/index.json"
+curl -sS -H "$auth" "$base/api/activities/" >"$work/www/api/activities/index.json"
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+server_pid=""
+nginx_port=$($PY -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+chmod -R a+rX "$work/www"; chmod a+x "$work"
+cat >"$work/nginx/nginx.conf" <<NGINX
+worker_processes 1;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  default_type application/json;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+    index index.json;
+  }
+}
+NGINX
+taskset -c 0 nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
+nginx_pid=$!
+for _ in $(seq 50); do
+  curl -fsS -o /dev/null "http://127.0.0.1:$nginx_port/api/activities/" 2>/dev/null && break
+  sleep 0.1
+done
+read -r ng_cur_rps _ _ <<<"$(run_wrk "http://127.0.0.1:$nginx_port/api/time-tracking/current/")"
+read -r ng_act_rps _ _ <<<"$(run_wrk "http://127.0.0.1:$nginx_port/api/activities/")"
+kill "$nginx_pid"
+wait "$nginx_pid" 2>/dev/null || true
+nginx_pid=""
+
+# Raw SQLite: one-row write per transaction, WAL, synchronous=FULL (the service's pragmas).
+commits=2000
+{
+  echo "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+  echo "CREATE TABLE t(id INTEGER PRIMARY KEY, user_id INTEGER, activity_id INTEGER, start_ms INTEGER, end_ms INTEGER);"
+  for i in $(seq $commits); do echo "INSERT INTO t(user_id, activity_id, start_ms) VALUES (1, $i, $i);"; done
+} >"$work/commits.sql"
+t0=$(date +%s%N)
+taskset -c 0 sqlite3 "$work/raw.db" <"$work/commits.sql" >/dev/null
+t1=$(date +%s%N)
+sqlite_rate=$($PY -c "print(f'{$commits / (($t1 - $t0) / 1e9):.0f}')")
+
+ratio() { $PY -c "print(f'{float(\"$1\") / float(\"$2\"):.2f}')"; }
+echo "orvella-server, 50 connections, ${DURATION}s each (service on core 0, load on core 1)"
+printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "GET time-tracking/current/" "$cur_rps" "$cur_p50" "$cur_p99"
+printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "GET activities/ (200 activities)" "$act_rps" "$act_p50" "$act_p99"
+printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "POST time-tracking/switch/" "$sw_rps" "$sw_p50" "$sw_p99"
+echo "  switch reaching 20 other sockets: p50 $fan_p50, p99 $fan_p99 (request to the last socket's frame)"
+echo "limits"
+echo "  nginx, same bytes as static files: current $ng_cur_rps req/s (service/nginx $(ratio "$cur_rps" "$ng_cur_rps")), activities $ng_act_rps req/s (service/nginx $(ratio "$act_rps" "$ng_act_rps"))"
+echo "  raw SQLite one-row commits (WAL, synchronous=FULL): $sqlite_rate/s (switch/commit rate $(ratio "$sw_rps" "$sqlite_rate"))"
