@@ -181,6 +181,20 @@ describe("TimeTrackingProvider", () => {
     expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ origin: "local", server_id: null, activity_scoped_id: 4 });
   });
 
+  it("switching offline continues the running service entry and closes it at the switch", async () => {
+    current = entry(5, 1);
+    const { tracking } = await mount();
+    await vi.waitFor(async () => expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ server_id: 5 }));
+    act(() => window.dispatchEvent(new Event("offline")));
+    await act(() => tracking().switchTracking(2));
+    const segments = (await offlineJournal.getAllSegments()).sort((a, b) => a.start_time.localeCompare(b.start_time));
+    expect(segments.map((s) => [s.server_id, s.activity_scoped_id, s.end_time === null])).toEqual([
+      [5, 1, false],
+      [null, 2, true],
+    ]);
+    expect(segments[0].end_time).toBe(segments[1].start_time);
+  });
+
   it("falls back to the mirror of the same user when the first load fails", async () => {
     await offlineJournal.setMeta("activeSegment", {
       user_id: 7,
