@@ -61,12 +61,23 @@ std::vector<StatArea> load_areas(Db& db, std::int64_t user_id) {
 
 std::vector<EntrySpan> load_entries_between(Db& db, std::int64_t user_id, Millis from, Millis to,
                                             std::optional<std::int64_t> activity_id) {
+    std::vector<EntrySpan> out;
+    // Entries never overlap: only the latest entry starting before `from` can reach into the
+    // range, so both reads stay on the (user, start) index.
+    auto& before = db.prepare(
+        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
+        "start_ms < ? ORDER BY start_ms DESC, id DESC LIMIT 1");
+    before.with(user_id, from);
+    if (before.step()) {
+        EntrySpan e{before.int64(0), before.int64(1), before.int64(2), before.opt_int64(3)};
+        if ((!e.end || *e.end > from) && (!activity_id || e.activity_id == *activity_id))
+            out.push_back(e);
+    }
+    before.reset();
     auto& s = db.prepare(
         "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-        "start_ms < ? AND (end_ms IS NULL OR end_ms > ?) AND (? IS NULL OR activity_id = ?) "
-        "ORDER BY start_ms, id");
-    s.with(user_id, to, from, activity_id, activity_id);
-    std::vector<EntrySpan> out;
+        "start_ms >= ? AND start_ms < ? AND (? IS NULL OR activity_id = ?) ORDER BY start_ms, id");
+    s.with(user_id, from, to, activity_id, activity_id);
     while (s.step()) out.push_back(EntrySpan{s.int64(0), s.int64(1), s.int64(2), s.opt_int64(3)});
     s.reset();
     return out;
