@@ -35,3 +35,27 @@ describe.each([
     expect(await page.locator("[data-slot=error-box]").count()).toBe(0);
   });
 });
+
+describe("an account made through Google", () => {
+  it("shows its sign-in method and can create a password", async () => {
+    const page = await suite.page();
+    await page.goto("/signin");
+    const email = uniqueEmail("nopassword");
+    const [popup] = await Promise.all([page.waitForEvent("popup"), page.getByTestId("google-signin-button").click()]);
+    await popup.locator("#email").fill(email);
+    await popup.getByRole("button", { name: "Allow" }).click();
+    await page.waitForURL("**/track");
+
+    await page.goto("/profile");
+    await page.getByTestId("sign-in-method").waitFor();
+    expect(await page.getByTestId("sign-in-method").textContent()).toBe(`Google · ${email.split("@")[0]}`);
+    const section = page.getByTestId("password-section");
+    expect(await section.locator("button[aria-expanded]").textContent()).toContain("Create password");
+    await section.locator("button[aria-expanded]").click();
+    await page.getByLabel("New Password", { exact: true }).fill("created-password-4");
+    await page.getByLabel("Confirm New Password").fill("created-password-4");
+    await page.getByRole("button", { name: "Set Password", exact: true }).click();
+    await page.getByText("Password set successfully! You can now sign in with your email and password.").waitFor();
+    expect((await suite.api.login(email, "created-password-4")).status).toBe(200);
+  });
+});
