@@ -166,6 +166,23 @@ describe("LiveChannel", () => {
     expect(console.warn).toHaveBeenCalledWith("WebSocket: Cannot send message, not connected");
   });
 
+  it("ignores the late close of a socket it has already replaced", () => {
+    const { channel, last } = open();
+    const first = last();
+    first.open();
+    first.readyState = 2; // closing, its close event still to come
+    doc.dispatchEvent(new Event("visibilitychange"));
+    const second = last();
+    expect(second).not.toBe(first);
+    second.open();
+    first.onclose?.();
+    expect(channel.isConnected).toBe(true);
+    channel.send({ type: "ping" });
+    expect(second.sent.at(-1)).toEqual({ type: "ping" });
+    vi.advanceTimersByTime(5000);
+    expect(sockets).toHaveLength(2);
+  });
+
   it("asks for the state again when the page becomes visible while open", () => {
     const { last } = open();
     last().open();

@@ -121,7 +121,10 @@ export class LiveChannel {
       return;
     }
     this.socket = socket;
+    // Events of a socket that has since been replaced are ignored.
+    const current = () => this.socket === socket;
     socket.onopen = () => {
+      if (!current()) return;
       this.connecting = false;
       this.attempts = 0;
       this.lastPong = this.now();
@@ -131,6 +134,7 @@ export class LiveChannel {
       this.options.onConnect?.();
     };
     socket.onmessage = (event: MessageEvent) => {
+      if (!current()) return;
       let message: LiveMessage;
       try {
         message = JSON.parse(String(event.data)) as LiveMessage;
@@ -146,10 +150,12 @@ export class LiveChannel {
       this.options.onMessage(message);
     };
     socket.onerror = (event: Event) => {
+      if (!current()) return;
       this.connecting = false;
       this.options.onError?.(event);
     };
     socket.onclose = () => {
+      if (!current()) return;
       this.connecting = false;
       this.socket = null;
       this.stopHeartbeat();
