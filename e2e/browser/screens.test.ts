@@ -50,11 +50,9 @@ describe.skipIf(!outDir)("screenshots", () => {
     await shot(page, "verify-email-error");
 
     const link = await suite.api.latestLinkTo(user.email, "verify-email");
-    if (theme === "light") {
-      await page.goto(link);
-      await page.getByTestId("check-circle-icon").waitFor();
-      await shot(page, "verify-email-success");
-    }
+    await page.goto(link);
+    await page.getByTestId("check-circle-icon").waitFor();
+    await shot(page, "verify-email-success");
 
     await openSignedIn(page, user, "/profile");
     await page.getByTestId("profile-email").waitFor();
