@@ -62,7 +62,8 @@ class EmbeddedUiTest(ShellSessionTest):
             with self.subTest(path=path):
                 self.assertEqual(answer["status"], 200)
                 self.assertTrue(answer["type"].startswith("text/html"), answer["type"])
-                self.assertEqual(answer["body"], expected_asset(path))
+                self.assertEqual(answer["body"], expected_asset(path),
+                                 "the binary embeds another UI export than the one on disk (rebuild it?)")
 
         scripts = s.execute("return Array.from(document.scripts).map((e) => e.getAttribute('src')).filter(Boolean)")
         self.assertTrue(scripts, "the entry page loads its scripts")
@@ -123,11 +124,15 @@ class BridgeTest(ShellSessionTest):
 
     def test_window_theme_follows_the_page(self):
         s = self.session
+        # A blank same-origin frame shows the window's scheme; the UI pins its own root's scheme.
+        s.execute_async("const f = document.createElement('iframe'); f.srcdoc = '<!doctype html><p>probe';"
+                        "const loaded = new Promise((r) => f.addEventListener('load', r));"
+                        "document.body.appendChild(f); await loaded; window.__schemeProbe = f;")
+        probe = "return window.__schemeProbe.contentWindow.matchMedia('(prefers-color-scheme: dark)').matches"
         for theme, dark in (("dark", True), ("light", False)):
             self.assertEqual(s.execute_async("return await window.__ORVELLA__.setTheme(args[0]);", theme),
                              {"ok": True, "value": None})
-            wait_for(lambda: s.execute("return matchMedia('(prefers-color-scheme: dark)').matches") == dark,
-                     what=f"the {theme} colour scheme")
+            wait_for(lambda: s.execute(probe) == dark, what=f"the {theme} colour scheme")
         bad = s.execute_async("return await window.__ORVELLA__.setTheme('purple');")
         self.assertFalse(bad["ok"])
         self.assertIn("theme", bad["error"])
