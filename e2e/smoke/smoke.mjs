@@ -208,6 +208,12 @@ async function main() {
       check(true, "signing out leaves the frame for /signin");
     }
     check(errors.length === 0, `no uncaught page errors${errors.length ? `: ${errors.join("; ")}` : ""}`);
+  } catch (error) {
+    const failure = path.join(path.dirname(screenshot), "smoke-failure.png");
+    mkdirSync(path.dirname(failure), { recursive: true });
+    await browser.contexts()[0]?.pages()[0]?.screenshot({ path: failure }).catch(() => undefined);
+    console.error(`# failure screenshot: ${failure}`);
+    throw error;
   } finally {
     await browser.close();
     if (dataDir) rmSync(dataDir, { recursive: true, force: true });

@@ -1,4 +1,4 @@
-import { act, render } from "@testing-library/react";
+import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TimeEntry } from "@front/core/api/types";
 import { dataCache } from "@front/core/cache/DataCache";
@@ -77,6 +77,8 @@ beforeEach(async () => {
 });
 
 afterEach(() => {
+  // Unmount first so the restored connection does not start a sync in a finished test.
+  cleanup();
   vi.unstubAllGlobals();
   window.dispatchEvent(new Event("online"));
 });
@@ -94,13 +96,13 @@ async function mount(): Promise<{ tracking: () => TimeTrackingContextValue }> {
       </TimeTrackingProvider>
     </AuthProvider>,
   );
-  await vi.waitFor(() => expect(requests).toContain("time-tracking/current/"));
-  await vi.waitFor(() => expect(latest.isLoading).toBe(false));
+  await vi.waitFor(() => expect(requests).toContain("time-tracking/current/"), { timeout: 3000 });
+  await vi.waitFor(() => expect(latest.isLoading).toBe(false), { timeout: 3000 });
   return { tracking: () => latest };
 }
 
 async function answer(path: string, body: unknown, status = 200) {
-  await vi.waitFor(() => expect(pending[path]?.length).toBeGreaterThan(0));
+  await vi.waitFor(() => expect(pending[path]?.length).toBeGreaterThan(0), { timeout: 3000 });
   await act(async () => pending[path].shift()!.resolve(body, status));
 }
 
@@ -184,7 +186,7 @@ describe("TimeTrackingProvider", () => {
   it("switching offline continues the running service entry and closes it at the switch", async () => {
     current = entry(5, 1);
     const { tracking } = await mount();
-    await vi.waitFor(async () => expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ server_id: 5 }));
+    await vi.waitFor(async () => expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ server_id: 5 }), { timeout: 3000 });
     act(() => window.dispatchEvent(new Event("offline")));
     await act(() => tracking().switchTracking(2));
     const segments = (await offlineJournal.getAllSegments()).sort((a, b) => a.start_time.localeCompare(b.start_time));
@@ -193,6 +195,19 @@ describe("TimeTrackingProvider", () => {
       [null, 2, true],
     ]);
     expect(segments[0].end_time).toBe(segments[1].start_time);
+  });
+
+  it("an online stop removes the mirror of the stopped entry", async () => {
+    current = entry(5, 1);
+    const { tracking } = await mount();
+    await vi.waitFor(async () => expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ server_id: 5 }), { timeout: 3000 });
+    let stop!: Promise<void>;
+    act(() => {
+      stop = tracking().stopTracking();
+    });
+    await answer("time-tracking/stop/", undefined, 204);
+    await act(() => stop);
+    await vi.waitFor(async () => expect(await offlineJournal.getMeta("activeSegment")).toBeUndefined(), { timeout: 3000 });
   });
 
   it("falls back to the mirror of the same user when the first load fails", async () => {

@@ -104,7 +104,8 @@ export function TimeTrackingProvider({ children }: { children: ReactNode }) {
   const releaseMirror = useCallback((remirror: boolean) => {
     mirrorHold.current = Math.max(0, mirrorHold.current - 1);
     const entry = latest.current.currentEntry;
-    if (remirror && mirrorHold.current === 0 && userId !== null && entry !== locallyMirrored.current) {
+    const journalOwnsIt = entry !== null && entry === locallyMirrored.current;
+    if (remirror && mirrorHold.current === 0 && userId !== null && !journalOwnsIt) {
       void offlineTracking.mirrorCurrentEntry(entry, userId);
     }
   }, [userId]);
