@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
     }
     try {
         crypto_init();
-        std::filesystem::create_directories(config.data_dir);
-        std::filesystem::permissions(config.data_dir, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
+        // A folder made here is private; an existing one keeps the permissions its owner chose.
+        if (std::filesystem::create_directories(config.data_dir))
+            std::filesystem::permissions(config.data_dir, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
         Db db((std::filesystem::path(config.data_dir) / "orvella.db").string());
         migrate(db);
         SystemClock clock;

@@ -92,6 +92,7 @@ void register_accounts_routes(Router& router) {
 
     router.add(Method::Post, "/api/auth/logout/", Access::User, [](RouteContext& ctx) {
         revoke_session(ctx.db(), ctx.user().session_id);
+        ctx.app().hub.close_session(ctx.user_id(), ctx.user().session_id);
         return ok(json::object{{"detail", "Successfully logged out."}});
     });
 

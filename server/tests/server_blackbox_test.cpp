@@ -240,10 +240,18 @@ TEST_F(Service, PomodoroRecordIsRelayedStoredAndSurvivesARestart) {
     EXPECT_EQ(again.read_type("pomodoro_state")["state"].at("phase"), "focus");
 }
 
-TEST_F(Service, ABadTokenCannotOpenTheLiveChannel) {
+TEST_F(Service, ABadTokenCannotOpenTheLiveChannelAndLogoutClosesIt) {
     EXPECT_THROW(LiveClient(server->port(), "nonsense"), boost::system::system_error);
     auto a = signup("jon@example.com");
+    LiveClient open(server->port(), a.access);
+    EXPECT_TRUE(open.drain_until_pong().empty());
     server->post("/api/auth/logout/", "", a.access);
+    try {
+        open.read();
+        ADD_FAILURE() << "the socket stayed open";
+    } catch (const boost::system::system_error& e) {
+        EXPECT_EQ(e.code(), websocket::error::closed);  // closed by the service, not a timeout
+    }
     EXPECT_THROW(LiveClient(server->port(), a.access), boost::system::system_error);
 }
 

@@ -47,6 +47,11 @@ void LiveHub::close_user(std::int64_t user_id) {
     for (auto& s : sockets_of(user_id)) s->close_socket();
 }
 
+void LiveHub::close_session(std::int64_t user_id, std::int64_t session_id) {
+    for (auto& s : sockets_of(user_id))
+        if (s->session_id() == session_id) s->close_socket();
+}
+
 std::size_t LiveHub::socket_count(std::int64_t user_id) const { return sockets_of(user_id).size(); }
 
 }  // namespace orvella

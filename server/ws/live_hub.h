@@ -21,6 +21,8 @@ public:
     virtual void send_text(std::shared_ptr<const std::string> text) = 0;
     // Closes the socket (for example when the user's sessions were revoked).
     virtual void close_socket() = 0;
+    // The sign-in session whose token opened the socket.
+    virtual std::int64_t session_id() const = 0;
 };
 
 class LiveHub {
@@ -30,6 +32,8 @@ public:
     // Sends the message to every open socket of the user (the sender's own included).
     void broadcast(std::int64_t user_id, const boost::json::object& message);
     void close_user(std::int64_t user_id);
+    // Closes the sockets opened with one session's tokens (that device signed out).
+    void close_session(std::int64_t user_id, std::int64_t session_id);
     std::size_t socket_count(std::int64_t user_id) const;
 
 private:

@@ -24,6 +24,7 @@ public:
 
     void send_text(std::shared_ptr<const std::string> text) override;
     void close_socket() override;
+    std::int64_t session_id() const override { return m_user.session_id; }
 
 private:
     void on_accept(boost::beast::error_code ec);
