@@ -47,3 +47,38 @@ describe("useActivities", () => {
     expect((await screen.findByRole("alert")).textContent).toBe("Catalogue unavailable");
   });
 });
+
+describe("useDataCache", () => {
+  it("accepts selectors that build new values and re-renders only when the selection changes", async () => {
+    const { useDataCache } = await import("./useDataCache");
+    let renders = 0;
+    function Screen() {
+      renders++;
+      const list = useDataCache((s) => s.activitiesByDate["2025-03-10"] ?? []);
+      const flags = useDataCache((s) => ({ loading: s.isLoadingAreas }));
+      return <p>{`${list.length}-${flags.loading}`}</p>;
+    }
+    render(<Screen />);
+    const before = renders;
+    dataCache.invalidateDateCache();
+    expect(renders).toBe(before);
+    expect(screen.getByText("0-false")).toBeTruthy();
+  });
+});
+
+describe("useDataCache with a changing selector", () => {
+  it("follows a selector that depends on a prop", async () => {
+    const { useDataCache } = await import("./useDataCache");
+    localStorage.setItem("access_token", "t");
+    vi.stubGlobal("fetch", vi.fn(async () => new Response("[]")));
+    await dataCache.fetchTimeEntriesByDate("2025-03-11");
+    function Day({ date }: { date: string }) {
+      const loaded = useDataCache((s) => date in s.timeEntriesFetchedAt);
+      return <p>{`${date}:${loaded}`}</p>;
+    }
+    const view = render(<Day date="2025-03-10" />);
+    expect(screen.getByText("2025-03-10:false")).toBeTruthy();
+    view.rerender(<Day date="2025-03-11" />);
+    expect(screen.getByText("2025-03-11:true")).toBeTruthy();
+  });
+});
