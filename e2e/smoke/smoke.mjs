@@ -127,6 +127,9 @@ async function main() {
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(String(error)));
+    page.on("console", (message) => {
+      if (message.type() === "error") console.log(`# console: ${message.text()}`);
+    });
 
     await page.goto(`${origin}/`);
     await page.waitForURL(/\/signin$/, { timeout: 15_000 });
