@@ -240,6 +240,41 @@ TEST_F(Service, PomodoroRecordIsRelayedStoredAndSurvivesARestart) {
     EXPECT_EQ(again.read_type("pomodoro_state")["state"].at("phase"), "focus");
 }
 
+TEST_F(Service, ProfileManagementPasswordsClearingAndDeletingTheAccount) {
+    auto a = signup("lou@example.com");
+    auto patched = server->patch("/api/auth/profile/", R"({"timezone":"Asia/Tokyo","use_areas":false,"pomodoro_focus_duration":50})", a.access);
+    ASSERT_EQ(patched.status, 200) << patched.body;
+    EXPECT_EQ(patched.obj()["user"].at("timezone"), "Asia/Tokyo");
+    EXPECT_EQ(patched.obj()["user"].at("pomodoro_focus_duration"), 50);
+
+    auto wrong = server->post("/api/auth/change-password/",
+                              R"({"current_password":"nope nope","new_password":"brand new 1","new_password_confirm":"brand new 1"})", a.access);
+    EXPECT_EQ(wrong.status, 400);
+    EXPECT_EQ(wrong.obj()["current_password"].as_array()[0], "Current password is incorrect.");
+    EXPECT_EQ(server->post("/api/auth/change-password/",
+                           R"({"current_password":"correct horse","new_password":"brand new 1","new_password_confirm":"brand new 1"})", a.access)
+                  .status,
+              200);
+    EXPECT_EQ(server->post("/api/auth/login/", R"({"email":"lou@example.com","password":"brand new 1"})").status, 200);
+
+    auto identity = server->get("/api/auth/posthog-identity/", a.access).obj();
+    EXPECT_EQ(identity["distinct_id"], "lou@example.com");
+    EXPECT_EQ(identity["hash"].as_string().size(), 64u);
+
+    activity(a, R"({"name":"Read"})");
+    EXPECT_EQ(server->post("/api/auth/clear-all-data/", R"({"confirmation":"delete "})", a.access).status, 400);
+    EXPECT_EQ(server->post("/api/auth/clear-all-data/", R"({"confirmation":"delete"})", a.access).status, 200);
+    EXPECT_TRUE(server->get("/api/activities/", a.access).json().as_array().empty());
+    EXPECT_EQ(server->get("/api/auth/profile/", a.access).status, 200);  // the account stays
+
+    EXPECT_EQ(server->post("/api/auth/delete-account/", R"({"confirmation":"delete"})", a.access).status, 200);
+    EXPECT_EQ(server->get("/api/auth/profile/", a.access).status, 401);
+    EXPECT_EQ(server->post("/api/token/refresh/", json::serialize(json::object{{"refresh", a.refresh}})).status, 401);
+    EXPECT_EQ(server->post("/api/auth/login/", R"({"email":"lou@example.com","password":"brand new 1"})").status, 400);
+    // The address is free again.
+    signup("lou@example.com");
+}
+
 TEST_F(Service, ABadTokenCannotOpenTheLiveChannelAndLogoutClosesIt) {
     EXPECT_THROW(LiveClient(server->port(), "nonsense"), boost::system::system_error);
     auto a = signup("jon@example.com");
