@@ -171,14 +171,17 @@ def main():
         print(f"cold start to first paint, median of {RUNS}: orvella {shell_start * 1000:.0f} ms, "
               f"surf {surf_start * 1000:.0f} ms, ratio {shell_start / surf_start:.2f}")
 
-        _, shell_proc = time_to_first_paint(screen, shell_cmd)
-        _, surf_proc = time_to_first_paint(screen, surf_cmd)
-        time.sleep(SETTLE_SECONDS)
-        shell_pss, surf_pss = pss_kib(shell_proc.pid), pss_kib(surf_proc.pid)
-        stop(shell_proc)
-        stop(surf_proc)
+        # One program on screen at a time, so each one's first paint is seen against a bare root.
+        usage = {}
+        for name, cmd in (("orvella", shell_cmd), ("surf", surf_cmd)):
+            _, proc = time_to_first_paint(screen, cmd)
+            time.sleep(SETTLE_SECONDS)
+            usage[name] = pss_kib(proc.pid)
+            stop(proc)
+            time.sleep(0.3)
         print(f"memory {SETTLE_SECONDS} s after load (PSS incl. web and network processes): "
-              f"orvella {shell_pss / 1024:.1f} MiB, surf {surf_pss / 1024:.1f} MiB, ratio {shell_pss / surf_pss:.2f}")
+              f"orvella {usage['orvella'] / 1024:.1f} MiB, surf {usage['surf'] / 1024:.1f} MiB, "
+              f"ratio {usage['orvella'] / usage['surf']:.2f}")
 
         binary = ORVELLA.stat().st_size
         payload = BLOB.stat().st_size if BLOB.exists() else 0
