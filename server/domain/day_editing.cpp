@@ -1,9 +1,9 @@
 #include "domain/day_editing.h"
 
-#include "util/error.h"
-
 #include <algorithm>
 #include <set>
+
+#include "util/error.h"
 
 namespace orvella {
 
@@ -172,8 +172,10 @@ std::vector<EntrySpan> apply_changes(std::vector<EntrySpan> entries, const Entry
     for (const auto& u : changes.upserts) {
         auto it = std::find_if(entries.begin(), entries.end(),
                                [&](const EntrySpan& e) { return e.id == u.id; });
-        if (it == entries.end()) entries.push_back(u);
-        else *it = u;
+        if (it == entries.end())
+            entries.push_back(u);
+        else
+            *it = u;
     }
     sort_by_start(entries);
     return entries;
@@ -200,8 +202,7 @@ AdjustOutcome adjust_boundary(const std::vector<EntrySpan>& entries, std::int64_
         t.paint(entry_id, target.start, c);
     } else {
         Millis limit = target.end.value_or(now);
-        if (c >= limit && !(c == limit && !target.end))
-            throw invalid("Start must be before end.");
+        if (c >= limit && !(c == limit && !target.end)) throw invalid("Start must be before end.");
         for (const auto& e : entries)
             if (e.id != entry_id && e.end && *e.end == target.start) shared = e;
         if (c > target.start) {

@@ -2,13 +2,13 @@
 // operations over the user's entries that return what to store and broadcast.
 #pragma once
 
-#include "util/time.h"
-
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
 #include <vector>
+
+#include "util/time.h"
 
 namespace orvella {
 

@@ -1,13 +1,12 @@
 // Random sequences of day edits and offline syncs must keep a user's timeline sound: no overlaps,
 // nothing in the future, nothing ending before it starts, at most one running entry.
-#include "domain/day_editing.h"
-#include "domain/offline_sync.h"
-
-#include "util/error.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include "domain/day_editing.h"
+#include "domain/offline_sync.h"
+#include "util/error.h"
 
 namespace orvella {
 namespace {
@@ -55,15 +54,17 @@ TEST(DayEditingProperties, RandomEditsKeepTheTimelineSound) {
         Millis t = m.now - pick(0, 600) * minute;
         Millis t2 = t + pick(-30, 120) * minute;
         std::int64_t activity = pick(1, 4);
-        std::int64_t id = m.entries.empty() ? 1 : m.entries[size_t(pick(0, int(m.entries.size()) - 1))].id;
+        std::int64_t id =
+            m.entries.empty() ? 1 : m.entries[size_t(pick(0, int(m.entries.size()) - 1))].id;
         try {
             switch (pick(0, 5)) {
                 case 0:
                     m.store(create_entry(m.entries, activity, t, t2, m.now).changes);
                     break;
                 case 1:
-                    m.store(adjust_boundary(m.entries, id, pick(0, 1) ? Boundary::End : Boundary::Start,
-                                            t, m.now).changes);
+                    m.store(adjust_boundary(m.entries, id,
+                                            pick(0, 1) ? Boundary::End : Boundary::Start, t, m.now)
+                                .changes);
                     break;
                 case 2:
                     m.store(replace_activity(m.entries, id, activity).changes);
@@ -77,17 +78,17 @@ TEST(DayEditingProperties, RandomEditsKeepTheTimelineSound) {
                     int n = pick(1, 4);
                     for (int i = 0; i < n; ++i) {
                         Millis e = s + pick(1, 90) * minute;
-                        segments.push_back({"c" + std::to_string(client_seq++), std::nullopt,
-                                            pick(1, 4), s, e});
+                        segments.push_back(
+                            {"c" + std::to_string(client_seq++), std::nullopt, pick(1, 4), s, e});
                         s = e;
                     }
                     if (pick(0, 1)) segments.back().end.reset();  // the device still tracks
-                    auto plan = plan_offline_sync(m.entries, segments, ledger,
-                                                  [](std::int64_t) { return true; }, m.now);
+                    auto plan = plan_offline_sync(
+                        m.entries, segments, ledger, [](std::int64_t) { return true; }, m.now);
                     m.store(plan.changes);
                     ledger.insert(plan.newly_applied.begin(), plan.newly_applied.end());
-                    auto again = plan_offline_sync(m.entries, segments, ledger,
-                                                   [](std::int64_t) { return true; }, m.now);
+                    auto again = plan_offline_sync(
+                        m.entries, segments, ledger, [](std::int64_t) { return true; }, m.now);
                     ASSERT_TRUE(again.changes.empty()) << "step " << step;
                     break;
                 }

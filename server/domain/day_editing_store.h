@@ -1,10 +1,10 @@
 // Reads a user's entries as spans for the day edits and stores what an edit changed.
 #pragma once
 
+#include <map>
+
 #include "domain/day_editing.h"
 #include "store/db.h"
-
-#include <map>
 
 namespace orvella {
 

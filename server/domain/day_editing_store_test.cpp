@@ -1,12 +1,7 @@
 // Day edits and offline syncs mixed with start/switch/stop on a real SQLite store for several
 // users: after every step each user's stored entries keep the invariants, and an edit never
 // touches another user's rows.
-#include "domain/activities.h"
 #include "domain/day_editing_store.h"
-#include "domain/offline_sync.h"
-#include "domain/tracking.h"
-#include "store/schema.h"
-#include "util/error.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +9,20 @@
 #include <filesystem>
 #include <random>
 
+#include "domain/activities.h"
+#include "domain/offline_sync.h"
+#include "domain/tracking.h"
+#include "store/schema.h"
+#include "util/error.h"
+
 namespace orvella {
 namespace {
 
 class StoredEdits : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "orvella-edits-XXXXXX").string();
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "orvella-edits-XXXXXX").string();
         ASSERT_TRUE(::mkdtemp(templ.data()));
         m_dir = templ;
         db = std::make_unique<Db>(m_dir + "/test.db");
@@ -32,8 +34,9 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
     }
     std::int64_t add_user(const std::string& email) {
-        db->prepare("INSERT INTO users(email, email_key, timezone, created_at, updated_at) "
-                    "VALUES (?, ?, 'UTC', 0, 0)")
+        db->prepare(
+              "INSERT INTO users(email, email_key, timezone, created_at, updated_at) "
+              "VALUES (?, ?, 'UTC', 0, 0)")
             .with(email, email)
             .run();
         return db->last_insert_id();
@@ -49,11 +52,13 @@ protected:
     std::string rows_of(std::int64_t user) {
         std::string out;
         auto& s = db->prepare(
-            "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? ORDER BY start_ms, id");
+            "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? ORDER BY "
+            "start_ms, id");
         s.with(user);
         while (s.step())
             out += std::to_string(s.int64(0)) + "/" + std::to_string(s.int64(1)) + "/" +
-                   std::to_string(s.int64(2)) + "/" + (s.is_null(3) ? "-" : std::to_string(s.int64(3))) + " ";
+                   std::to_string(s.int64(2)) + "/" +
+                   (s.is_null(3) ? "-" : std::to_string(s.int64(3))) + " ";
         s.reset();
         return out;
     }
@@ -63,7 +68,8 @@ protected:
         for (size_t i = 0; i < spans.size(); ++i) {
             const auto& e = spans[i];
             if (e.start > now) return ::testing::AssertionFailure() << "future start";
-            if (e.end && (*e.end < e.start || *e.end > now)) return ::testing::AssertionFailure() << "bad end";
+            if (e.end && (*e.end < e.start || *e.end > now))
+                return ::testing::AssertionFailure() << "bad end";
             if (!e.end) ++running;
             if (i > 0 && (!spans[i - 1].end || *spans[i - 1].end > e.start))
                 return ::testing::AssertionFailure() << "overlap at " << e.id;
@@ -90,10 +96,11 @@ TEST_F(StoredEdits, MixedOperationsKeepEveryUsersEntriesSound) {
         auto id = add_user("u" + std::to_string(u) + "@example.com");
         users.push_back(id);
         for (int a = 0; a < 3; ++a)
-            acts[id].push_back(create_activity(*db, id, boost::json::object{{"name", "A" + std::to_string(a)}},
-                                               "UTC", now)
-                                   .at("id")
-                                   .as_int64());
+            acts[id].push_back(
+                create_activity(*db, id, boost::json::object{{"name", "A" + std::to_string(a)}},
+                                "UTC", now)
+                    .at("id")
+                    .as_int64());
     }
     int client_seq = 0;
     for (int step = 0; step < 600; ++step) {
@@ -110,22 +117,33 @@ TEST_F(StoredEdits, MixedOperationsKeepEveryUsersEntriesSound) {
         int op = pick(0, 7);
         try {
             switch (op) {
-                case 0: start_tracking(*db, user, activity, now); break;
-                case 1: switch_tracking(*db, user, activity, now); break;
-                case 2: stop_tracking(*db, user, now); break;
+                case 0:
+                    start_tracking(*db, user, activity, now);
+                    break;
+                case 1:
+                    switch_tracking(*db, user, activity, now);
+                    break;
+                case 2:
+                    stop_tracking(*db, user, now);
+                    break;
                 case 3:
-                    edit(user, now, [&](auto& s) { return create_entry(s, activity, t, t2, now).changes; });
+                    edit(user, now,
+                         [&](auto& s) { return create_entry(s, activity, t, t2, now).changes; });
                     break;
                 case 4:
                     edit(user, now, [&](auto& s) {
-                        return adjust_boundary(s, id, pick(0, 1) ? Boundary::End : Boundary::Start, t, now).changes;
+                        return adjust_boundary(s, id, pick(0, 1) ? Boundary::End : Boundary::Start,
+                                               t, now)
+                            .changes;
                     });
                     break;
                 case 5:
-                    edit(user, now, [&](auto& s) { return split_entry(s, id, t, activity, now).changes; });
+                    edit(user, now,
+                         [&](auto& s) { return split_entry(s, id, t, activity, now).changes; });
                     break;
                 case 6:
-                    edit(user, now, [&](auto& s) { return replace_activity(s, id, activity).changes; });
+                    edit(user, now,
+                         [&](auto& s) { return replace_activity(s, id, activity).changes; });
                     break;
                 default: {
                     std::vector<OfflineSegment> segments;
@@ -139,25 +157,30 @@ TEST_F(StoredEdits, MixedOperationsKeepEveryUsersEntriesSound) {
                     if (pick(0, 1)) segments.back().end.reset();
                     SyncPlan plan;
                     edit(user, now, [&](auto& stored) {
-                        plan = plan_offline_sync(stored, segments, ledgers[user],
-                                                 [](std::int64_t) { return true; }, now);
+                        plan = plan_offline_sync(
+                            stored, segments, ledgers[user], [](std::int64_t) { return true; },
+                            now);
                         return plan.changes;
                     });
                     ledgers[user].insert(plan.newly_applied.begin(), plan.newly_applied.end());
                     std::string before = rows_of(user);
                     edit(user, now, [&](auto& stored) {
-                        return plan_offline_sync(stored, segments, ledgers[user],
-                                                 [](std::int64_t) { return true; }, now)
+                        return plan_offline_sync(
+                                   stored, segments, ledgers[user],
+                                   [](std::int64_t) { return true; }, now)
                             .changes;
                     });
-                    ASSERT_EQ(rows_of(user), before) << "a replayed sync changed data at step " << step;
+                    ASSERT_EQ(rows_of(user), before)
+                        << "a replayed sync changed data at step " << step;
                 }
             }
         } catch (const ServiceError&) {
             // Refused: nothing may have changed, which the checks below cover.
         }
-        for (auto u : users) ASSERT_TRUE(sound(u, now)) << "user " << u << " step " << step << " op " << op;
-        for (const auto& [u, rows] : others) ASSERT_EQ(rows_of(u), rows) << "step " << step << " op " << op;
+        for (auto u : users)
+            ASSERT_TRUE(sound(u, now)) << "user " << u << " step " << step << " op " << op;
+        for (const auto& [u, rows] : others)
+            ASSERT_EQ(rows_of(u), rows) << "step " << step << " op " << op;
     }
 }
 

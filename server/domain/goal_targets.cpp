@@ -1,8 +1,7 @@
 #include "domain/goal_targets.h"
 
-#include <boost/json.hpp>
-
 #include <array>
+#include <boost/json.hpp>
 #include <string>
 
 namespace orvella {
@@ -30,9 +29,12 @@ std::optional<GoalSpec> goal_from_json(const boost::json::value& value) {
     goal.goal_type = text("goalType");
     goal.period_type = text("periodType");
     if (auto* t = o->if_contains("targetMinutes")) {
-        if (t->is_int64()) goal.target_minutes = int(t->get_int64());
-        else if (t->is_uint64()) goal.target_minutes = int(t->get_uint64());
-        else if (t->is_double()) goal.target_minutes = int(t->get_double());
+        if (t->is_int64())
+            goal.target_minutes = int(t->get_int64());
+        else if (t->is_uint64())
+            goal.target_minutes = int(t->get_uint64());
+        else if (t->is_double())
+            goal.target_minutes = int(t->get_double());
     }
     if (auto* cs = o->if_contains("customSchedule"); cs && cs->is_object()) {
         const auto& custom = cs->get_object();
@@ -40,9 +42,12 @@ std::optional<GoalSpec> goal_from_json(const boost::json::value& value) {
             goal.schedule_type = std::string(type->get_string());
         if (auto* sched = custom.if_contains("schedule"); sched && sched->is_object()) {
             for (const auto& [key, amount] : sched->get_object()) {
-                if (amount.is_int64()) goal.schedule[std::string(key)] = int(amount.get_int64());
-                else if (amount.is_uint64()) goal.schedule[std::string(key)] = int(amount.get_uint64());
-                else if (amount.is_double()) goal.schedule[std::string(key)] = int(amount.get_double());
+                if (amount.is_int64())
+                    goal.schedule[std::string(key)] = int(amount.get_int64());
+                else if (amount.is_uint64())
+                    goal.schedule[std::string(key)] = int(amount.get_uint64());
+                else if (amount.is_double())
+                    goal.schedule[std::string(key)] = int(amount.get_double());
             }
         }
     }
@@ -63,7 +68,8 @@ std::optional<int> goal_target_for_date(const GoalSpec& goal, const LocalDate& d
     }
     if (p == "monthly") {
         if (goal.schedule_type != "monthly") return std::nullopt;
-        if (int own = positive_or_zero(goal.schedule, std::to_string(date.day)); own > 0) return own;
+        if (int own = positive_or_zero(goal.schedule, std::to_string(date.day)); own > 0)
+            return own;
         unsigned last = days_in_month(date.year, date.month);
         if (date.day != last) return 0;
         // The last day also carries "last" and the dates this month does not have.

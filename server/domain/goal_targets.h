@@ -1,13 +1,12 @@
 // Goal targets of an activity for a day and summed over a range of days.
 #pragma once
 
-#include "domain/periods.h"
-
 #include <boost/json/value.hpp>
-
 #include <map>
 #include <optional>
 #include <string>
+
+#include "domain/periods.h"
 
 namespace orvella {
 
@@ -15,8 +14,8 @@ struct GoalSpec {
     std::string goal_type;    // "minimum", "maximum", "exact"
     std::string period_type;  // "daily", "workday", "weekend", "weekly", "monthly"
     int target_minutes = 0;
-    std::string schedule_type;             // "", "weekly" or "monthly"
-    std::map<std::string, int> schedule;   // "monday" … / "1" … "31", "last"
+    std::string schedule_type;            // "", "weekly" or "monthly"
+    std::map<std::string, int> schedule;  // "monday" … / "1" … "31", "last"
 };
 
 // Reads the stored goal record (camel-case keys); anything that is not a goal gives nullopt.

@@ -1,7 +1,8 @@
 #include "domain/goal_targets.h"
 
-#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
 
 namespace orvella {
 namespace {
@@ -49,12 +50,14 @@ TEST(GoalTargets, TargetForADate) {
 TEST(GoalTargets, TargetOverARange) {
     DateRange week{d("2025-05-05"), d("2025-05-11")};
     DateRange april{d("2025-04-01"), d("2025-04-30")};
-    EXPECT_EQ(goal_target_for_range(
-                  goal(R"({"goalType":"minimum","targetMinutes":60,"periodType":"workday"})"), week),
-              300);
-    EXPECT_EQ(goal_target_for_range(
-                  goal(R"({"goalType":"minimum","targetMinutes":60,"periodType":"weekend"})"), week),
-              120);
+    EXPECT_EQ(
+        goal_target_for_range(
+            goal(R"({"goalType":"minimum","targetMinutes":60,"periodType":"workday"})"), week),
+        300);
+    EXPECT_EQ(
+        goal_target_for_range(
+            goal(R"({"goalType":"minimum","targetMinutes":60,"periodType":"weekend"})"), week),
+        120);
     EXPECT_EQ(goal_target_for_range(goal(R"({"goalType":"minimum","targetMinutes":180,
         "periodType":"weekly","customSchedule":{"type":"weekly","schedule":{"monday":60,
         "wednesday":60,"friday":60}}})"),

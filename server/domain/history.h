@@ -1,11 +1,11 @@
 // A run of past days, weeks or months for one activity or area, oldest first.
 #pragma once
 
-#include "domain/goal_targets.h"
-#include "domain/statistics.h"
-
 #include <string>
 #include <vector>
+
+#include "domain/goal_targets.h"
+#include "domain/statistics.h"
 
 namespace orvella {
 

@@ -1,7 +1,8 @@
 #include "domain/history.h"
 
-#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
 
 namespace orvella {
 namespace {
@@ -38,8 +39,8 @@ TEST(History, PeriodsEndAtTheCurrentOneMinusTheOffset) {
 }
 
 TEST(History, MinutesAndGoalsPerPeriod) {
-    auto goal = goal_from_json(boost::json::parse(
-        R"({"goalType":"minimum","targetMinutes":60,"periodType":"workday"})"));
+    auto goal = goal_from_json(
+        boost::json::parse(R"({"goalType":"minimum","targetMinutes":60,"periodType":"workday"})"));
     auto periods = history_periods(PeriodKind::Week, d("2025-03-12"), 1, 4, 0);
     // 90 minutes in the week of 3 March, of which an area holds half; and an entry that crosses
     // from Sunday 9 March into Monday 10 March (30 minutes on each side).
@@ -47,16 +48,16 @@ TEST(History, MinutesAndGoalsPerPeriod) {
         {{1, 10, t("2025-03-04T09:00:00Z"), t("2025-03-04T10:30:00Z")}, 0.5},
         {{2, 10, t("2025-03-09T23:30:00Z"), t("2025-03-10T00:30:00Z")}, 1.0},
     };
-    auto points = build_history(PeriodKind::Week, periods, "UTC", entries,
-                                t("2025-03-12T12:00:00Z"), goal);
+    auto points =
+        build_history(PeriodKind::Week, periods, "UTC", entries, t("2025-03-12T12:00:00Z"), goal);
     ASSERT_EQ(points.size(), 4u);
     EXPECT_DOUBLE_EQ(points[2].minutes, 45 + 30);
     EXPECT_DOUBLE_EQ(points[3].minutes, 30);
     EXPECT_EQ(points[3].goal_minutes, 300.0);
     EXPECT_EQ(points[3].range.last, d("2025-03-16"));
-    auto no_goal = build_history(PeriodKind::Day, history_periods(PeriodKind::Day, d("2025-03-15"),
-                                                                  1, 4, 0),
-                                 "UTC", {}, t("2025-03-15T12:00:00Z"), goal);
+    auto no_goal =
+        build_history(PeriodKind::Day, history_periods(PeriodKind::Day, d("2025-03-15"), 1, 4, 0),
+                      "UTC", {}, t("2025-03-15T12:00:00Z"), goal);
     EXPECT_EQ(no_goal.back().goal_minutes, std::nullopt);  // a Saturday
     EXPECT_EQ(no_goal.front().goal_minutes, 60.0);         // Wednesday 12 March
 }

@@ -49,8 +49,10 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
                 Span& s = it->second;
                 // Still running: the device's end is when it stopped. Already ended elsewhere:
                 // the device kept tracking, so the entry reaches the later of the two ends.
-                if (s.end == kOpen) s.end = end;
-                else s.end = std::max(s.end, end);
+                if (s.end == kOpen)
+                    s.end = end;
+                else
+                    s.end = std::max(s.end, end);
                 plan.owner_of[seg.client_id] = s.owner;
                 continue;
             }

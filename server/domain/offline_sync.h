@@ -1,12 +1,12 @@
 // Merges the segments a device recorded offline into the user's entries.
 #pragma once
 
-#include "domain/day_editing.h"
-
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "domain/day_editing.h"
 
 namespace orvella {
 

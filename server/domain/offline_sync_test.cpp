@@ -102,11 +102,14 @@ TEST(OfflineSync, AtMostOneEntryRunsAndNothingOverlaps) {
     std::vector<EntrySpan> entries = {{1, 10, at(400), at(500)}, {2, 20, at(650), std::nullopt}};
     std::vector<OfflineSegment> segments = {seg("x", 30, 450, 700), seg("y", 40, 460, 470),
                                             seg("z", 50, 690, std::nullopt)};
-    auto result = apply_changes(entries, plan_offline_sync(entries, segments, {}, usable, kNow).changes);
+    auto result =
+        apply_changes(entries, plan_offline_sync(entries, segments, {}, usable, kNow).changes);
     int open = 0;
     for (size_t i = 0; i < result.size(); ++i) {
-        if (!result[i].end) ++open;
-        else EXPECT_LT(result[i].start, *result[i].end);
+        if (!result[i].end)
+            ++open;
+        else
+            EXPECT_LT(result[i].start, *result[i].end);
         if (i > 0) EXPECT_LE(*result[i - 1].end, result[i].start);
     }
     EXPECT_EQ(open, 1);

@@ -1,11 +1,11 @@
 // Calendar periods (day, week, month, quarter, year, custom) bounded in a user's time zone.
 #pragma once
 
-#include "util/time.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "util/time.h"
 
 namespace orvella {
 

@@ -61,8 +61,7 @@ std::pair<std::string, std::optional<std::vector<std::string>>> activity_colors(
 StatReport build_report(const std::vector<EntrySpan>& entries,
                         const std::vector<StatActivity>& activities,
                         const std::vector<StatArea>& areas, const DateRange& period,
-                        const Interval& window, Millis now, GroupBy group_by,
-                        PercentageBase base) {
+                        const Interval& window, Millis now, GroupBy group_by, PercentageBase base) {
     std::map<std::int64_t, const StatActivity*> by_id;
     for (const auto& a : activities) by_id[a.id] = &a;
     std::map<std::int64_t, double> per_activity;

@@ -1,13 +1,13 @@
 // Totals of tracked time per activity or per life area over a period.
 #pragma once
 
-#include "domain/day_editing.h"
-#include "domain/periods.h"
-
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "domain/day_editing.h"
+#include "domain/periods.h"
 
 namespace orvella {
 
@@ -62,7 +62,6 @@ std::pair<std::string, std::optional<std::vector<std::string>>> activity_colors(
 StatReport build_report(const std::vector<EntrySpan>& entries,
                         const std::vector<StatActivity>& activities,
                         const std::vector<StatArea>& areas, const DateRange& period,
-                        const Interval& window, Millis now, GroupBy group_by,
-                        PercentageBase base);
+                        const Interval& window, Millis now, GroupBy group_by, PercentageBase base);
 
 }  // namespace orvella

@@ -1,7 +1,6 @@
 #include "domain/statistics_store.h"
 
 #include <boost/json/parse.hpp>
-
 #include <map>
 
 namespace orvella {

@@ -1,10 +1,10 @@
 #include "domain/suggestions.h"
 
-#include "domain/statistics.h"
-
 #include <algorithm>
 #include <map>
 #include <set>
+
+#include "domain/statistics.h"
 
 namespace orvella {
 

@@ -1,11 +1,11 @@
 // Activity suggestions from a user's own history: recent, likely next, usual at this hour.
 #pragma once
 
-#include "domain/day_editing.h"
-
 #include <functional>
 #include <string_view>
 #include <vector>
+
+#include "domain/day_editing.h"
 
 namespace orvella {
 

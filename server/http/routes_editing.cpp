@@ -1,4 +1,7 @@
 // Entry editing, offline sync, suggestions and the per-period activity lists.
+#include <boost/json.hpp>
+#include <set>
+
 #include "domain/activities.h"
 #include "domain/day_editing_store.h"
 #include "domain/entries.h"
@@ -7,10 +10,6 @@
 #include "domain/suggestions.h"
 #include "http/responses.h"
 #include "http/routes.h"
-
-#include <boost/json.hpp>
-
-#include <set>
 
 namespace orvella {
 
@@ -65,8 +64,9 @@ void share_running_if_changed(RouteContext& ctx, const EntryChanges& changes) {
     if (!running) return;
     for (const auto& e : changes.upserts) {
         if (e.id == running->id) {
-            ctx.broadcast(json::object{{"type", "current_state"},
-                                       {"entry", entry_json(*running, ctx.user().timezone, ctx.now())}});
+            ctx.broadcast(
+                json::object{{"type", "current_state"},
+                             {"entry", entry_json(*running, ctx.user().timezone, ctx.now())}});
             return;
         }
     }
@@ -86,8 +86,8 @@ HttpResponse adjust_boundary_route(RouteContext& ctx) {
     Millis to = std::max({row.end.value_or(now), std::min(new_time, now)});
     Transaction tx(ctx.db());
     auto spans = load_spans(ctx.db(), ctx.user_id(), from, to);
-    auto out = adjust_boundary(spans, entry_id,
-                               which == "end" ? Boundary::End : Boundary::Start, new_time, now);
+    auto out = adjust_boundary(spans, entry_id, which == "end" ? Boundary::End : Boundary::Start,
+                               new_time, now);
     store_changes(ctx.db(), ctx.user_id(), out.changes, now);
     json::object message{{"type", "entries_adjusted"},
                          {"entry", entry_record(ctx, entry_id)},
@@ -221,8 +221,10 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
         bool malformed = false;
         auto seg = read_segment(v, open, malformed);
         if (!seg) return;
-        if (malformed) discarded.push_back(seg->client_id);
-        else segments.push_back(std::move(*seg));
+        if (malformed)
+            discarded.push_back(seg->client_id);
+        else
+            segments.push_back(std::move(*seg));
     };
     if (segments_value && segments_value->is_array())
         for (const auto& v : segments_value->get_array()) take(v, false);
@@ -255,21 +257,25 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
         q.reset();
     }
     for (const auto& cid : discarded) {
-        ctx.db().prepare(
-               "INSERT OR IGNORE INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
-               "VALUES (?, ?, ?, NULL)")
+        ctx.db()
+            .prepare(
+                "INSERT OR IGNORE INTO offline_sync_ledger (user_id, client_id, applied_at, "
+                "result_json) "
+                "VALUES (?, ?, ?, NULL)")
             .with(uid, cid, now)
             .run();
     }
     Millis earliest = now;
     for (const auto& seg : segments)
-        if (!applied_before.count(seg.client_id)) earliest = std::min(earliest, std::min(seg.start, now));
+        if (!applied_before.count(seg.client_id))
+            earliest = std::min(earliest, std::min(seg.start, now));
     auto spans = load_spans(ctx.db(), uid, earliest, Timeline::kOpenEnd - 1);
     std::set<std::int64_t> usable;
     for (const auto& a : load_activities(ctx.db(), uid))
         if (a.trackable && !a.deleted) usable.insert(a.stat.id);
-    auto plan = plan_offline_sync(spans, segments, applied_before,
-                                  [&](std::int64_t id) { return usable.count(id) > 0; }, now);
+    auto plan = plan_offline_sync(
+        spans, segments, applied_before, [&](std::int64_t id) { return usable.count(id) > 0; },
+        now);
     auto ids = store_changes(ctx.db(), uid, plan.changes, now);
     for (const auto& cid : plan.newly_applied) {
         json::value result = nullptr;
@@ -278,12 +284,14 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
         auto owner = plan.owner_of.find(cid);
         if (is_open && owner != plan.owner_of.end())
             result = json::object{{"open_entry_id", real_id(ids, owner->second)}};
-        ctx.db().prepare(
-               "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
-               "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, client_id) DO UPDATE SET "
-               "applied_at = excluded.applied_at, result_json = excluded.result_json")
-            .with(uid, cid, now, result.is_null() ? std::optional<std::string>() :
-                                                    std::optional<std::string>(json::serialize(result)))
+        ctx.db()
+            .prepare(
+                "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
+                "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, client_id) DO UPDATE SET "
+                "applied_at = excluded.applied_at, result_json = excluded.result_json")
+            .with(uid, cid, now,
+                  result.is_null() ? std::optional<std::string>()
+                                   : std::optional<std::string>(json::serialize(result)))
             .run();
     }
     auto running = running_entry(ctx.db(), uid);
@@ -343,8 +351,8 @@ HttpResponse next_route(RouteContext& ctx) {
     auto usable = usable_activities(ctx);
     Millis now = ctx.now();
     auto spans = load_spans(ctx.db(), ctx.user_id(), now - 90 * kDayMs, now);
-    return ids_response(next_activity_ids(spans, *after,
-                                          [&](std::int64_t id) { return usable.count(id) > 0; }));
+    return ids_response(
+        next_activity_ids(spans, *after, [&](std::int64_t id) { return usable.count(id) > 0; }));
 }
 
 HttpResponse around_now_route(RouteContext& ctx) {
@@ -398,10 +406,12 @@ void register_editing_routes(Router& router) {
     router.add(Method::Get, "/api/time-tracking/recent-activities/", Access::User, recent_route);
     router.add(Method::Get, "/api/time-tracking/next-activities/", Access::User, next_route);
     router.add(Method::Get, "/api/time-tracking/around-now/", Access::User, around_now_route);
-    router.add(Method::Get, "/api/activities/by-date/", Access::User,
-               [](RouteContext& ctx) { return period_list(ctx, PeriodKind::Day, "dailyGoalMinutes"); });
-    router.add(Method::Get, "/api/activities/by-week/", Access::User,
-               [](RouteContext& ctx) { return period_list(ctx, PeriodKind::Week, "weeklyGoalMinutes"); });
+    router.add(Method::Get, "/api/activities/by-date/", Access::User, [](RouteContext& ctx) {
+        return period_list(ctx, PeriodKind::Day, "dailyGoalMinutes");
+    });
+    router.add(Method::Get, "/api/activities/by-week/", Access::User, [](RouteContext& ctx) {
+        return period_list(ctx, PeriodKind::Week, "weeklyGoalMinutes");
+    });
     router.add(Method::Get, "/api/activities/by-month/", Access::User, [](RouteContext& ctx) {
         return period_list(ctx, PeriodKind::Month, "monthlyGoalMinutes");
     });

@@ -1,10 +1,10 @@
 // Statistics and history.
+#include <boost/json.hpp>
+
 #include "domain/history.h"
 #include "domain/statistics_store.h"
 #include "http/responses.h"
 #include "http/routes.h"
-
-#include <boost/json.hpp>
 
 namespace orvella {
 
@@ -41,8 +41,8 @@ std::int64_t int_query(RouteContext& ctx, const std::string& name, std::int64_t 
     auto v = parse_whole(*text);
     if (!v) throw field_error(name, "A valid integer is required.");
     if (*v < lo || *v > hi)
-        throw field_error(name, "Must be between " + std::to_string(lo) + " and " +
-                                    std::to_string(hi) + ".");
+        throw field_error(
+            name, "Must be between " + std::to_string(lo) + " and " + std::to_string(hi) + ".");
     return *v;
 }
 
@@ -75,7 +75,8 @@ HttpResponse statistics(RouteContext& ctx) {
         if (!ctx.query("start_date")) errors.add("start_date", "This field is required.");
         if (!ctx.query("end_date")) errors.add("end_date", "This field is required.");
         errors.raise_if_any();
-        period = custom_range(date_query(ctx, "start_date", today), date_query(ctx, "end_date", today));
+        period =
+            custom_range(date_query(ctx, "start_date", today), date_query(ctx, "end_date", today));
         // A custom range is bounded so that one request cannot ask for centuries.
         if (days_between(period.first, period.last) > 366 * 10)
             throw field_error("end_date", "A custom range may span at most ten years.");
@@ -89,10 +90,10 @@ HttpResponse statistics(RouteContext& ctx) {
     for (auto& a : infos) activities.push_back(a.stat);
     auto areas = load_areas(ctx.db(), ctx.user_id());
     auto entries = load_entries_between(ctx.db(), ctx.user_id(), window.start, window.end);
-    auto report = build_report(entries, activities, areas, period, window, ctx.now(),
-                               group == "area" ? GroupBy::Area : GroupBy::Activity,
-                               base_text == "all_time" ? PercentageBase::AllTime
-                                                       : PercentageBase::AssignedOnly);
+    auto report = build_report(
+        entries, activities, areas, period, window, ctx.now(),
+        group == "area" ? GroupBy::Area : GroupBy::Activity,
+        base_text == "all_time" ? PercentageBase::AllTime : PercentageBase::AssignedOnly);
     json::array items;
     for (const auto& item : report.items) {
         json::object o;
@@ -107,8 +108,8 @@ HttpResponse statistics(RouteContext& ctx) {
         items.push_back(std::move(o));
     }
     json::object body;
-    body["period"] = json::object{{"start", format_date(period.first)},
-                                  {"end", format_date(period.last)}};
+    body["period"] =
+        json::object{{"start", format_date(period.first)}, {"end", format_date(period.last)}};
     body["total_minutes"] = report.total_minutes;
     body["items"] = std::move(items);
     return ok(body);
@@ -123,7 +124,8 @@ HttpResponse history(RouteContext& ctx) {
     if (!id_text) throw field_error("item_id", "This field is required.");
     std::int64_t item_id = int_query(ctx, "item_id", 1, INT64_MAX, 0);
     auto kind = parse_period_kind(ctx.query("period_type").value_or("day"));
-    if (!kind || (*kind != PeriodKind::Day && *kind != PeriodKind::Week && *kind != PeriodKind::Month))
+    if (!kind ||
+        (*kind != PeriodKind::Day && *kind != PeriodKind::Week && *kind != PeriodKind::Month))
         throw field_error("period_type", "Must be \"day\", \"week\" or \"month\".");
     int count = int(int_query(ctx, "count", 0, kHistoryMaxCount, 0));
     if (count == 0) count = default_history_count(*kind);
@@ -154,7 +156,8 @@ HttpResponse history(RouteContext& ctx) {
                 {"gradient_colors", colors_json(gradient)}};
         goal = found->goal;
         if (goal && !goal->goal_type.empty()) goal_type = goal->goal_type;
-        for (auto& e : load_entries_between(ctx.db(), ctx.user_id(), window.start, window.end, item_id))
+        for (auto& e :
+             load_entries_between(ctx.db(), ctx.user_id(), window.start, window.end, item_id))
             weighted.emplace_back(e, 1.0);
     } else {
         const StatArea* area = nullptr;
@@ -164,7 +167,8 @@ HttpResponse history(RouteContext& ctx) {
         item = {{"name", area->name},
                 {"icon", nullptr},
                 {"icon_color", nullptr},
-                {"color", area->color && !area->color->empty() ? *area->color : palette_color(area->id)},
+                {"color",
+                 area->color && !area->color->empty() ? *area->color : palette_color(area->id)},
                 {"gradient_colors", nullptr}};
         std::map<std::int64_t, double> share;
         for (const auto& a : infos)
@@ -178,12 +182,12 @@ HttpResponse history(RouteContext& ctx) {
     auto points = build_history(*kind, periods, zone, weighted, ctx.now(), goal);
     json::array data;
     for (const auto& p : points) {
-        data.push_back(json::object{
-            {"period_label", p.period_label},
-            {"start_date", format_date(p.range.first)},
-            {"end_date", format_date(p.range.last)},
-            {"minutes", p.minutes},
-            {"goal_minutes", p.goal_minutes ? json::value(*p.goal_minutes) : json::value(nullptr)}});
+        data.push_back(json::object{{"period_label", p.period_label},
+                                    {"start_date", format_date(p.range.first)},
+                                    {"end_date", format_date(p.range.last)},
+                                    {"minutes", p.minutes},
+                                    {"goal_minutes", p.goal_minutes ? json::value(*p.goal_minutes)
+                                                                    : json::value(nullptr)}});
     }
     json::object body;
     body["item"] = std::move(item);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,8 +12,6 @@
 #include <unistd.h>
 
 #include <boost/json.hpp>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -106,7 +105,8 @@ inline Reply request(int port, const std::string& method, const std::string& tar
                      const std::optional<json::value>& body = {}, const std::string& token = {}) {
     int fd = connect_to(port);
     std::string payload = body ? json::serialize(*body) : std::string();
-    std::string head = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    std::string head =
+        method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
     if (!token.empty()) head += "Authorization: Bearer " + token + "\r\n";
     if (body) head += "Content-Type: application/json\r\n";
     head += "Content-Length: " + std::to_string(payload.size()) + "\r\n\r\n";
@@ -242,12 +242,12 @@ inline std::int64_t make_activity(int port, const std::string& token, const std:
                                   json::value goal = nullptr, json::array assignments = {}) {
     auto reply = request(port, "POST", "/api/activities/",
                          json::object{{"name", name},
-                                       {"icon", nullptr},
-                                       {"icon_color", nullptr},
-                                       {"parent_id", nullptr},
-                                       {"trackable", true},
-                                       {"assignments", assignments},
-                                       {"goal", goal}},
+                                      {"icon", nullptr},
+                                      {"icon_color", nullptr},
+                                      {"parent_id", nullptr},
+                                      {"trackable", true},
+                                      {"assignments", assignments},
+                                      {"goal", goal}},
                          token);
     if (reply.status != 201 && reply.status != 200)
         throw std::runtime_error("activity failed: " + json::serialize(reply.body));

@@ -1,14 +1,12 @@
 // The day edits and the offline sync against the real service: answers, live messages on a
 // second socket of the same user (and none on another user's), refusals, and a replayed sync.
-#include "tests/editing_harness.h"
-
-#include "util/time.h"
-
 #include <thread>
+
+#include "tests/editing_harness.h"
+#include "util/time.h"
 
 namespace orvella::editing_test {
 namespace {
-
 
 class EditingService : public ::testing::Test {
 protected:
@@ -47,19 +45,27 @@ TEST_F(EditingService, EditsAreAnsweredAndSeenOnAnotherSocketOfTheUser) {
     auto alices_other = socket(alice);
     auto bobs_socket = socket(bob);
 
-    auto first = post("create-entry/", {{"activity_id", work}, {"start_time", "2025-03-10T09:00:00.000Z"},
-                                        {"end_time", "2025-03-10T10:00:00.000Z"}}, alice);
+    auto first = post("create-entry/",
+                      {{"activity_id", work},
+                       {"start_time", "2025-03-10T09:00:00.000Z"},
+                       {"end_time", "2025-03-10T10:00:00.000Z"}},
+                      alice);
     ASSERT_EQ(first.status, 201) << json::serialize(first.body);
     EXPECT_TRUE(alices_other->wait_for("entry_created"));
-    auto second = post("create-entry/", {{"activity_id", read}, {"start_time", "2025-03-10T10:00:00.000Z"},
-                                         {"end_time", "2025-03-10T11:00:00.000Z"}}, alice);
+    auto second = post("create-entry/",
+                       {{"activity_id", read},
+                        {"start_time", "2025-03-10T10:00:00.000Z"},
+                        {"end_time", "2025-03-10T11:00:00.000Z"}},
+                       alice);
     ASSERT_EQ(second.status, 201);
     std::int64_t first_id = id_of(first.body.at("entry"));
     std::int64_t second_id = id_of(second.body.at("entry"));
 
     // Replacing the second entry's activity joins it with the touching first one.
-    auto replaced = post("replace-activity/", {{"entry_id", second_id}, {"new_activity_id", work},
-                                               {"selected_date", "2025-03-10"}}, alice);
+    auto replaced =
+        post("replace-activity/",
+             {{"entry_id", second_id}, {"new_activity_id", work}, {"selected_date", "2025-03-10"}},
+             alice);
     ASSERT_EQ(replaced.status, 200) << json::serialize(replaced.body);
     EXPECT_EQ(replaced.body.at("merged_entry_ids"), json::array{first_id});
     EXPECT_EQ(replaced.body.at("entry").at("start_time"), "2025-03-10T09:00:00.000Z");
@@ -68,8 +74,12 @@ TEST_F(EditingService, EditsAreAnsweredAndSeenOnAnotherSocketOfTheUser) {
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->at("merged_entry_ids"), json::array{first_id});
 
-    auto split = post("split-entry/", {{"entry_id", second_id}, {"split_time", "2025-03-10T10:30:00.000Z"},
-                                       {"new_activity_id", read}, {"selected_date", "2025-03-10"}}, alice);
+    auto split = post("split-entry/",
+                      {{"entry_id", second_id},
+                       {"split_time", "2025-03-10T10:30:00.000Z"},
+                       {"new_activity_id", read},
+                       {"selected_date", "2025-03-10"}},
+                      alice);
     ASSERT_EQ(split.status, 200) << json::serialize(split.body);
     EXPECT_EQ(split.body.at("first_entry").at("end_time"), "2025-03-10T10:30:00.000Z");
     EXPECT_EQ(split.body.at("second_entry").at("start_time"), "2025-03-10T10:30:00.000Z");
@@ -78,9 +88,12 @@ TEST_F(EditingService, EditsAreAnsweredAndSeenOnAnotherSocketOfTheUser) {
     std::int64_t tail_id = id_of(split.body.at("second_entry"));
 
     // Moving the shared boundary moves both sides.
-    auto moved = post("adjust-boundary/", {{"entry_id", tail_id}, {"boundary", "start"},
-                                           {"new_time", "2025-03-10T10:15:00.000Z"},
-                                           {"selected_date", "2025-03-10"}}, alice);
+    auto moved = post("adjust-boundary/",
+                      {{"entry_id", tail_id},
+                       {"boundary", "start"},
+                       {"new_time", "2025-03-10T10:15:00.000Z"},
+                       {"selected_date", "2025-03-10"}},
+                      alice);
     ASSERT_EQ(moved.status, 200) << json::serialize(moved.body);
     auto adjusted = alices_other->wait_for("entries_adjusted");
     ASSERT_TRUE(adjusted);
@@ -95,8 +108,11 @@ TEST_F(EditingService, EditsAreAnsweredAndSeenOnAnotherSocketOfTheUser) {
 }
 
 TEST_F(EditingService, RefusalsAnswerAClearErrorAndChangeNothing) {
-    auto made = post("create-entry/", {{"activity_id", work}, {"start_time", "2025-03-10T09:00:00Z"},
-                                       {"end_time", "2025-03-10T10:00:00Z"}}, alice);
+    auto made = post("create-entry/",
+                     {{"activity_id", work},
+                      {"start_time", "2025-03-10T09:00:00Z"},
+                      {"end_time", "2025-03-10T10:00:00Z"}},
+                     alice);
     ASSERT_EQ(made.status, 201);
     std::int64_t id = id_of(made.body.at("entry"));
     auto before = json::serialize(day("2025-03-10", alice));
@@ -110,28 +126,59 @@ TEST_F(EditingService, RefusalsAnswerAClearErrorAndChangeNothing) {
         const char* field;
     };
     const Case cases[] = {
-        {"future end", "create-entry/",
-         {{"activity_id", work}, {"start_time", "2099-01-01T00:00:00Z"}, {"end_time", "2099-01-01T01:00:00Z"}},
-         &alice, 400, "detail"},
-        {"end before start", "create-entry/",
-         {{"activity_id", work}, {"start_time", "2025-03-10T09:30:00Z"}, {"end_time", "2025-03-10T09:00:00Z"}},
-         &alice, 400, "detail"},
-        {"another user's activity", "create-entry/",
-         {{"activity_id", bobs}, {"start_time", "2025-03-10T09:00:00Z"}, {"end_time", "2025-03-10T09:30:00Z"}},
-         &alice, 400, "activity_id"},
-        {"not an instant", "create-entry/",
+        {"future end",
+         "create-entry/",
+         {{"activity_id", work},
+          {"start_time", "2099-01-01T00:00:00Z"},
+          {"end_time", "2099-01-01T01:00:00Z"}},
+         &alice,
+         400,
+         "detail"},
+        {"end before start",
+         "create-entry/",
+         {{"activity_id", work},
+          {"start_time", "2025-03-10T09:30:00Z"},
+          {"end_time", "2025-03-10T09:00:00Z"}},
+         &alice,
+         400,
+         "detail"},
+        {"another user's activity",
+         "create-entry/",
+         {{"activity_id", bobs},
+          {"start_time", "2025-03-10T09:00:00Z"},
+          {"end_time", "2025-03-10T09:30:00Z"}},
+         &alice,
+         400,
+         "activity_id"},
+        {"not an instant",
+         "create-entry/",
          {{"activity_id", work}, {"start_time", "yesterday"}, {"end_time", "2025-03-10T09:00:00Z"}},
-         &alice, 400, "start_time"},
-        {"another user's entry", "replace-activity/", {{"entry_id", id}, {"new_activity_id", bobs}},
-         &bob, 404, "detail"},
-        {"split at the edge", "split-entry/",
+         &alice,
+         400,
+         "start_time"},
+        {"another user's entry",
+         "replace-activity/",
+         {{"entry_id", id}, {"new_activity_id", bobs}},
+         &bob,
+         404,
+         "detail"},
+        {"split at the edge",
+         "split-entry/",
          {{"entry_id", id}, {"split_time", "2025-03-10T09:00:00Z"}, {"new_activity_id", read}},
-         &alice, 400, "detail"},
-        {"unknown boundary", "adjust-boundary/",
-         {{"entry_id", id}, {"boundary", "middle"}, {"new_time", "2025-03-10T09:10:00Z"}}, &alice, 400,
+         &alice,
+         400,
+         "detail"},
+        {"unknown boundary",
+         "adjust-boundary/",
+         {{"entry_id", id}, {"boundary", "middle"}, {"new_time", "2025-03-10T09:10:00Z"}},
+         &alice,
+         400,
          "boundary"},
-        {"another user's entry boundary", "adjust-boundary/",
-         {{"entry_id", id}, {"boundary", "end"}, {"new_time", "2025-03-10T09:10:00Z"}}, &bob, 404,
+        {"another user's entry boundary",
+         "adjust-boundary/",
+         {{"entry_id", id}, {"boundary", "end"}, {"new_time", "2025-03-10T09:10:00Z"}},
+         &bob,
+         404,
          "detail"},
         {"wrong types", "sync-offline/", {{"segments", "all of them"}}, &alice, 400, "segments"},
     };
@@ -140,33 +187,44 @@ TEST_F(EditingService, RefusalsAnswerAClearErrorAndChangeNothing) {
         EXPECT_EQ(reply.status, c.status) << c.name << " " << json::serialize(reply.body);
         EXPECT_TRUE(reply.body.is_object() && reply.body.as_object().contains(c.field)) << c.name;
     }
-    auto garbage = request(port, "POST", "/api/time-tracking/create-entry/", json::value("{"), alice);
+    auto garbage =
+        request(port, "POST", "/api/time-tracking/create-entry/", json::value("{"), alice);
     EXPECT_EQ(garbage.status, 400);
     EXPECT_EQ(json::serialize(day("2025-03-10", alice)), before);
-    auto future = post("create-entry/", {{"activity_id", work}, {"start_time", "2099-01-01T00:00:00Z"},
-                                         {"end_time", "2099-01-01T01:00:00Z"}}, alice);
+    auto future = post("create-entry/",
+                       {{"activity_id", work},
+                        {"start_time", "2099-01-01T00:00:00Z"},
+                        {"end_time", "2099-01-01T01:00:00Z"}},
+                       alice);
     EXPECT_EQ(future.body.at("detail"), "End time cannot be in the future");
 }
 
 TEST_F(EditingService, AnOfflineSessionReplayedGivesTheSameData) {
-    auto started = request(port, "POST", "/api/time-tracking/start/", json::object{{"activity_id", work}}, alice);
+    auto started = request(port, "POST", "/api/time-tracking/start/",
+                           json::object{{"activity_id", work}}, alice);
     ASSERT_TRUE(started.status == 200 || started.status == 201) << json::serialize(started.body);
     std::int64_t running = id_of(started.body);
     Millis t0 = *parse_iso(std::string(started.body.at("start_time").as_string()));
     auto alices_other = socket(alice);
     // Offline the device closed the running entry, tracked Read, and runs Work again.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    json::object body{
-        {"segments", json::array{
-            json::object{{"client_id", "s1"}, {"server_id", running}, {"activity_id", work},
-                         {"start_time", format_iso(t0)}, {"end_time", format_iso(t0 + 300)}},
-            json::object{{"client_id", "s2"}, {"server_id", nullptr}, {"activity_id", read},
-                         {"start_time", format_iso(t0 + 300)}, {"end_time", format_iso(t0 + 600)}}}},
-        {"open_segment", json::object{{"client_id", "s3"}, {"server_id", nullptr}, {"activity_id", work},
-                                      {"start_time", format_iso(t0 + 600)}}},
-        {"offline_since", format_iso(t0 + 300)},
-        {"offline_until", format_iso(t0 + 650)},
-        {"client_now", format_iso(t0 + 650)}};
+    json::object body{{"segments", json::array{json::object{{"client_id", "s1"},
+                                                            {"server_id", running},
+                                                            {"activity_id", work},
+                                                            {"start_time", format_iso(t0)},
+                                                            {"end_time", format_iso(t0 + 300)}},
+                                               json::object{{"client_id", "s2"},
+                                                            {"server_id", nullptr},
+                                                            {"activity_id", read},
+                                                            {"start_time", format_iso(t0 + 300)},
+                                                            {"end_time", format_iso(t0 + 600)}}}},
+                      {"open_segment", json::object{{"client_id", "s3"},
+                                                    {"server_id", nullptr},
+                                                    {"activity_id", work},
+                                                    {"start_time", format_iso(t0 + 600)}}},
+                      {"offline_since", format_iso(t0 + 300)},
+                      {"offline_until", format_iso(t0 + 650)},
+                      {"client_now", format_iso(t0 + 650)}};
     auto first = post("sync-offline/", body, alice);
     ASSERT_EQ(first.status, 200) << json::serialize(first.body);
     EXPECT_EQ(first.body.at("applied"), (json::array{"s1", "s2", "s3"}));
@@ -185,8 +243,10 @@ TEST_F(EditingService, AnOfflineSessionReplayedGivesTheSameData) {
 
     // Later the device, offline again, stops the segment it had sent open.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    body["segments"] = json::array{json::object{{"client_id", "s3"}, {"server_id", nullptr},
-                                                {"activity_id", work}, {"start_time", format_iso(t0 + 600)},
+    body["segments"] = json::array{json::object{{"client_id", "s3"},
+                                                {"server_id", nullptr},
+                                                {"activity_id", work},
+                                                {"start_time", format_iso(t0 + 600)},
                                                 {"end_time", format_iso(t0 + 800)}}};
     body["open_segment"] = nullptr;
     auto closing = post("sync-offline/", body, alice);

@@ -1,9 +1,8 @@
 // Statistics, history and the per-period goal lists against the real service, checked against
 // figures worked out by hand for a user in Berlin (UTC+1 in March).
-#include "tests/editing_harness.h"
-
 #include "domain/periods.h"
 #include "domain/statistics.h"
+#include "tests/editing_harness.h"
 #include "util/time.h"
 
 namespace orvella::editing_test {
@@ -17,10 +16,11 @@ protected:
         other = sign_up(port, "other@example.com");
         job = area("Job", "#111111");
         growth = area("Growth", "#222222");
-        work = make_activity(port, token, "Work",
-                             json::object{{"goalType", "minimum"}, {"targetMinutes", 120}, {"periodType", "daily"}},
-                             json::array{json::object{{"area_id", job}, {"percentage", 75}},
-                                         json::object{{"area_id", growth}, {"percentage", 25}}});
+        work = make_activity(
+            port, token, "Work",
+            json::object{{"goalType", "minimum"}, {"targetMinutes", 120}, {"periodType", "daily"}},
+            json::array{json::object{{"area_id", job}, {"percentage", 75}},
+                        json::object{{"area_id", growth}, {"percentage", 25}}});
         read = make_activity(port, token, "Read", nullptr,
                              json::array{json::object{{"area_id", growth}, {"percentage", 100}}});
         sleep = make_activity(port, token, "Sleep");
@@ -32,13 +32,16 @@ protected:
         entry(work, "2025-03-11T08:00:00Z", "2025-03-11T09:00:00Z");
     }
     std::int64_t area(const char* name, const char* color) {
-        auto r = request(port, "POST", "/api/areas/", json::object{{"name", name}, {"color", color}}, token);
+        auto r = request(port, "POST", "/api/areas/",
+                         json::object{{"name", name}, {"color", color}}, token);
         if (r.status != 201 && r.status != 200) throw std::runtime_error(json::serialize(r.body));
         return r.body.at("id").to_number<std::int64_t>();
     }
     void entry(std::int64_t activity, const char* start, const char* end) {
-        auto r = request(port, "POST", "/api/time-tracking/create-entry/",
-                         json::object{{"activity_id", activity}, {"start_time", start}, {"end_time", end}}, token);
+        auto r = request(
+            port, "POST", "/api/time-tracking/create-entry/",
+            json::object{{"activity_id", activity}, {"start_time", start}, {"end_time", end}},
+            token);
         ASSERT_EQ(r.status, 201) << json::serialize(r.body);
     }
     json::value get(const std::string& target, int status = 200, const std::string& as = {}) {
@@ -64,8 +67,10 @@ void expect_items(const json::value& report, const std::vector<Row>& rows) {
     ASSERT_EQ(items.size(), rows.size()) << json::serialize(report);
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& item = items[i];
-        if (rows[i].id < 0) EXPECT_TRUE(item.at("id").is_null()) << i;
-        else EXPECT_EQ(item.at("id").to_number<std::int64_t>(), rows[i].id) << i;
+        if (rows[i].id < 0)
+            EXPECT_TRUE(item.at("id").is_null()) << i;
+        else
+            EXPECT_EQ(item.at("id").to_number<std::int64_t>(), rows[i].id) << i;
         EXPECT_NEAR(number(item.at("minutes")), rows[i].minutes, 1e-6) << i;
         EXPECT_NEAR(number(item.at("percentage")), rows[i].percentage, 1e-6) << i;
     }
@@ -93,7 +98,8 @@ TEST_F(StatsService, ReportsForEachPeriodKindMatchHandFigures) {
         {"period_type=month&date=2025-03-31", "2025-03-01", "2025-03-31", 690},
         {"period_type=quarter&date=2025-02-14", "2025-01-01", "2025-03-31", 690},
         {"period_type=year&date=2025-06-01", "2025-01-01", "2025-12-31", 690},
-        {"period_type=custom&start_date=2025-03-11&end_date=2025-03-11", "2025-03-11", "2025-03-11", 60},
+        {"period_type=custom&start_date=2025-03-11&end_date=2025-03-11", "2025-03-11", "2025-03-11",
+         60},
         {"period_type=day&date=2025-03-09", "2025-03-09", "2025-03-09", 120},
     };
     for (const auto& c : cases) {
@@ -106,10 +112,13 @@ TEST_F(StatsService, ReportsForEachPeriodKindMatchHandFigures) {
 
 TEST_F(StatsService, AreasSplitTimeByShareWithAnUnassignedRow) {
     // Job 120 x 75 % = 90; Growth 120 x 25 % + 30 = 60; no area: Sleep 360.
-    auto assigned = get("/api/statistics/?group_by=area&period_type=day&date=2025-03-10&percentage_base=assigned_only");
+    auto assigned =
+        get("/api/statistics/"
+            "?group_by=area&period_type=day&date=2025-03-10&percentage_base=assigned_only");
     expect_items(assigned, {{-1, 360, 360 / 5.1}, {job, 90, 60}, {growth, 60, 40}});
     EXPECT_EQ(assigned.at("items").at(1).at("color"), "#111111");
-    auto all = get("/api/statistics/?group_by=area&period_type=day&date=2025-03-10&percentage_base=all_time");
+    auto all = get(
+        "/api/statistics/?group_by=area&period_type=day&date=2025-03-10&percentage_base=all_time");
     expect_items(all, {{-1, 360, 360 / 5.1}, {job, 90, 90 / 5.1}, {growth, 60, 60 / 5.1}});
 }
 
@@ -117,8 +126,9 @@ TEST_F(StatsService, HistoryMatchesHandFigures) {
     // The newest point is Tuesday 11 March: an offset counted back from today in Berlin.
     LocalDate today = local_date_of("Europe/Berlin", SystemClock().now());
     int offset = days_between(*parse_date("2025-03-11"), today);
-    auto activity = get("/api/statistics/history/?item_type=activity&item_id=" + std::to_string(work) +
-                        "&period_type=day&count=4&offset=" + std::to_string(offset));
+    auto activity =
+        get("/api/statistics/history/?item_type=activity&item_id=" + std::to_string(work) +
+            "&period_type=day&count=4&offset=" + std::to_string(offset));
     EXPECT_EQ(activity.at("goal_type"), "minimum");
     EXPECT_EQ(activity.at("item").at("name"), "Work");
     const auto& points = activity.at("data_points").as_array();
@@ -137,7 +147,6 @@ TEST_F(StatsService, HistoryMatchesHandFigures) {
     EXPECT_NEAR(number(area.at("data_points").at(2).at("minutes")), 60, 1e-6);
     EXPECT_NEAR(number(area.at("data_points").at(3).at("minutes")), 15, 1e-6);
     EXPECT_TRUE(area.at("data_points").at(3).at("goal_minutes").is_null());
-
 }
 
 TEST_F(StatsService, GoalListsPerPeriod) {
@@ -168,11 +177,15 @@ TEST_F(StatsService, BadQueriesAndOtherUsersItemsAreRefused) {
     get("/api/statistics/?group_by=activity&period_type=custom&start_date=2025-03-01", 400);
     get("/api/statistics/?group_by=activity&period_type=day&date=2025-02-30", 400);
     get("/api/statistics/?group_by=activity&period_type=week&week_start_day=9", 400);
-    get("/api/statistics/history/?item_type=activity&item_id=" + std::to_string(work) + "&period_type=year", 400);
-    get("/api/statistics/history/?item_type=activity&item_id=" + std::to_string(work) + "&period_type=day", 404,
-        other);
+    get("/api/statistics/history/?item_type=activity&item_id=" + std::to_string(work) +
+            "&period_type=year",
+        400);
+    get("/api/statistics/history/?item_type=activity&item_id=" + std::to_string(work) +
+            "&period_type=day",
+        404, other);
     get("/api/statistics/history/?item_type=area&item_id=999999&period_type=week", 404);
-    auto others = get("/api/statistics/?group_by=activity&period_type=day&date=2025-03-10", 200, other);
+    auto others =
+        get("/api/statistics/?group_by=activity&period_type=day&date=2025-03-10", 200, other);
     EXPECT_TRUE(others.at("items").as_array().empty());
 }
 
