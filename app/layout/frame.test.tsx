@@ -3,6 +3,7 @@ import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { routes } from "@app/routes";
 import { connectivityState } from "@front/core/stores/ConnectivityState";
+import { deviceTimeZone } from "@front/core/time/deviceTimeZone";
 import { ErrorBoundary } from "./ErrorBoundary";
 
 const USER = { id: 7, email: "a@b.c", timezone: "UTC" };
@@ -98,7 +99,7 @@ describe("time-zone banner", () => {
     expect(await screen.findByText("Timezone mismatch detected.")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Keep current" }));
     expect(screen.queryByText("Timezone mismatch detected.")).toBeNull();
-    expect(sessionStorage.getItem("timezone_mismatch_dismissed")).toBe("UTC");
+    expect(sessionStorage.getItem("timezone_mismatch_dismissed")).toBe(deviceTimeZone());
   });
 });
 
