@@ -1,5 +1,6 @@
 // Entry editing, offline sync, suggestions and the per-period activity lists.
 #include <boost/json.hpp>
+#include <cstdlib>
 #include <set>
 
 #include "domain/activities.h"
@@ -237,6 +238,7 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
         auto& q = ctx.db().prepare(
             "SELECT result_json FROM offline_sync_ledger WHERE user_id=? AND client_id=?");
         q.with(uid, seg.client_id);
+        std::optional<std::int64_t> became;
         if (q.step()) {
             auto result = q.opt_text(0);
             bool reopened = false;
@@ -247,7 +249,7 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
                 auto v = json::parse(*result, ec);
                 if (!ec && v.is_object() && v.as_object().contains("open_entry_id")) {
                     if (auto id = as_whole(v.as_object().at("open_entry_id"))) {
-                        seg.server_id = *id;
+                        became = *id;
                         reopened = true;
                     }
                 }
@@ -255,6 +257,16 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
             if (!reopened) applied_before.insert(seg.client_id);
         }
         q.reset();
+        if (became) {
+            // Only while that entry is still the one the segment started; an entry deleted or
+            // reshaped elsewhere meanwhile is left as it is.
+            auto row = find_entry(ctx.db(), uid, *became);
+            if (row && row->activity_id == seg.activity_id &&
+                std::llabs(row->start - seg.start) <= kContinuationSlackMs)
+                seg.server_id = *became;
+            else
+                applied_before.insert(seg.client_id);
+        }
     }
     for (const auto& cid : discarded) {
         ctx.db()
