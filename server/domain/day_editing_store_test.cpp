@@ -11,6 +11,7 @@
 
 #include "domain/activities.h"
 #include "domain/offline_sync.h"
+#include "domain/statistics_store.h"
 #include "domain/tracking.h"
 #include "store/schema.h"
 #include "util/error.h"
@@ -83,6 +84,43 @@ protected:
 private:
     std::string m_dir;
 };
+
+TEST_F(StoredEdits, RangeReadsFindEntriesThatStartedBefore) {
+    auto user = add_user("r@example.com");
+    auto activity = create_activity(*db, user, boost::json::object{{"name", "A"}}, "UTC", 0)
+                        .at("id")
+                        .as_int64();
+    // A 0-10, B 10-20, C running from 30 (minutes).
+    Transaction tx(*db);
+    store_changes(*db, user,
+                  EntryChanges{{{-1, activity, 0, 600000},
+                                {-2, activity, 600000, 1200000},
+                                {-3, activity, 1800000, std::nullopt}},
+                               {}},
+                  0);
+    tx.commit();
+    auto ids = [](const std::vector<EntrySpan>& spans) {
+        std::string out;
+        for (const auto& e : spans) out += std::to_string(e.start / 60000) + " ";
+        return out;
+    };
+    struct Case {
+        int from;
+        int to;
+        const char* touching;  // load_spans: overlapping or touching [from, to]
+        const char* inside;    // load_entries_between: overlapping [from, to)
+    };
+    const Case cases[] = {
+        {15, 16, "10 ", "10 "}, {20, 25, "10 ", ""},          {25, 26, "", ""},
+        {35, 40, "30 ", "30 "}, {5, 30, "0 10 30 ", "0 10 "}, {0, 0, "0 ", ""},
+    };
+    for (const auto& c : cases) {
+        Millis from = Millis(c.from) * 60000, to = Millis(c.to) * 60000;
+        EXPECT_EQ(ids(load_spans(*db, user, from, to)), c.touching) << c.from << "-" << c.to;
+        EXPECT_EQ(ids(load_entries_between(*db, user, from, to)), c.inside)
+            << c.from << "-" << c.to;
+    }
+}
 
 TEST_F(StoredEdits, MixedOperationsKeepEveryUsersEntriesSound) {
     std::mt19937 rng(424242);
