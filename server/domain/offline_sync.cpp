@@ -42,20 +42,31 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
         Millis start = std::min(seg.start, now);
         Millis end = seg.end ? std::min(*seg.end, now) : kOpen;
         if (end <= start || !activity_usable(seg.activity_id)) continue;
+        Span* continued = nullptr;
         if (seg.server_id && *seg.server_id > 0) {
             auto it = spans.find(*seg.server_id);
             if (it != spans.end() && it->second.activity == seg.activity_id &&
-                std::llabs(it->second.start - start) <= kContinuationSlackMs) {
-                Span& s = it->second;
-                // Still running: the device's end is when it stopped. Already ended elsewhere:
-                // the device kept tracking, so the entry reaches the later of the two ends.
-                if (s.end == kOpen)
-                    s.end = end;
-                else
-                    s.end = std::max(s.end, end);
-                plan.owner_of[seg.client_id] = s.owner;
-                continue;
+                std::llabs(it->second.start - start) <= kContinuationSlackMs)
+                continued = &it->second;
+        } else if (seg.server_id) {
+            // The device continued its provisional entry (-1), whose start it took from its own
+            // clock: that is the running entry of the activity begun within moments of it.
+            for (auto& [id, span] : spans) {
+                if (id > 0 && span.end == kOpen && span.activity == seg.activity_id &&
+                    std::llabs(span.start - start) <= kProvisionalSlackMs)
+                    continued = &span;
             }
+        }
+        if (continued) {
+            Span& s = *continued;
+            // Still running: the device's end is when it stopped. Already ended elsewhere: the
+            // device kept tracking, so the entry reaches the later of the two ends.
+            if (s.end == kOpen)
+                s.end = end;
+            else
+                s.end = std::max(s.end, end);
+            plan.owner_of[seg.client_id] = s.owner;
+            continue;
         }
         std::int64_t owner = next_owner--;
         spans[owner] = Span{owner, seg.activity_id, start, end, rank++};

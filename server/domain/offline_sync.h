@@ -40,5 +40,7 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
 
 // Tolerance for a continuing segment's start against the entry it continues.
 inline constexpr Millis kContinuationSlackMs = 1000;
+// Tolerance for a segment continuing the device's unconfirmed entry (its start is the device's).
+inline constexpr Millis kProvisionalSlackMs = 10000;
 
 }  // namespace orvella
