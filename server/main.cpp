@@ -1,12 +1,12 @@
 // orvella-server: the local account and sync service.
+#include <filesystem>
+#include <iostream>
+
 #include "http/app.h"
 #include "http/http_server.h"
 #include "http/routes.h"
 #include "store/schema.h"
 #include "util/crypto.h"
-
-#include <filesystem>
-#include <iostream>
 
 int main(int argc, char** argv) {
     using namespace orvella;
@@ -36,10 +36,14 @@ int main(int argc, char** argv) {
         if (app.config.host == "127.0.0.1")
             app.config.cors_origins.push_back("http://localhost:" + std::to_string(port));
         std::clog << "data directory: " << app.config.data_dir << "\n"
-                  << "development stand-ins (outbox, sign-in pages): " << (app.config.dev ? "on" : "off") << "\n"
-                  << "captcha: " << (app.config.captcha_secret.empty() ? "any non-empty token accepted" : "secret set")
+                  << "development stand-ins (outbox, sign-in pages): "
+                  << (app.config.dev ? "on" : "off") << "\n"
+                  << "captcha: "
+                  << (app.config.captcha_secret.empty() ? "any non-empty token accepted"
+                                                        : "secret set")
                   << "\n"
-                  << "web root: " << (app.config.web_root.empty() ? "(none)" : app.config.web_root) << std::endl;
+                  << "web root: " << (app.config.web_root.empty() ? "(none)" : app.config.web_root)
+                  << std::endl;
         std::cout << "listening on " << app.config.own_origin << std::endl;
         server.run(app.config.threads);
     } catch (const std::exception& e) {

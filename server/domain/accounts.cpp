@@ -1,12 +1,11 @@
 #include "domain/accounts.h"
 
+#include <algorithm>
+#include <boost/json.hpp>
+
 #include "util/crypto.h"
 #include "util/error.h"
 #include "util/json_util.h"
-
-#include <boost/json.hpp>
-
-#include <algorithm>
 
 namespace orvella {
 
@@ -21,19 +20,23 @@ struct IntField {
     int lo, hi;
 };
 const IntField kPomodoroInts[] = {
-    {"pomodoro_focus_duration", 1, 120},         {"pomodoro_short_break_duration", 1, 60},
-    {"pomodoro_long_break_duration", 1, 120},    {"pomodoro_sessions_before_long_break", 1, 10},
-    {"pomodoro_extra_focus_minutes", 1, 60},     {"pomodoro_extra_break_minutes", 1, 60},
+    {"pomodoro_focus_duration", 1, 120},      {"pomodoro_short_break_duration", 1, 60},
+    {"pomodoro_long_break_duration", 1, 120}, {"pomodoro_sessions_before_long_break", 1, 10},
+    {"pomodoro_extra_focus_minutes", 1, 60},  {"pomodoro_extra_break_minutes", 1, 60},
 };
 const char* const kPomodoroBools[] = {"pomodoro_enabled", "pomodoro_auto_switch_mode",
-                                      "pomodoro_prompt_activity_switch", "pomodoro_nudge_dismissed"};
+                                      "pomodoro_prompt_activity_switch",
+                                      "pomodoro_nudge_dismissed"};
 const char* const kPomodoroTexts[] = {"pomodoro_sound_focus_end", "pomodoro_sound_break_end",
                                       "pomodoro_sound_extra_time"};
 
 const std::string kUserColumns =
-    "id, email, password_hash, is_email_verified, timezone, use_areas, registration_source, created_at, "
-    "pomodoro_enabled, pomodoro_focus_duration, pomodoro_short_break_duration, pomodoro_long_break_duration, "
-    "pomodoro_sessions_before_long_break, pomodoro_auto_switch_mode, pomodoro_prompt_activity_switch, "
+    "id, email, password_hash, is_email_verified, timezone, use_areas, registration_source, "
+    "created_at, "
+    "pomodoro_enabled, pomodoro_focus_duration, pomodoro_short_break_duration, "
+    "pomodoro_long_break_duration, "
+    "pomodoro_sessions_before_long_break, pomodoro_auto_switch_mode, "
+    "pomodoro_prompt_activity_switch, "
     "pomodoro_extra_focus_minutes, pomodoro_extra_break_minutes, pomodoro_sound_focus_end, "
     "pomodoro_sound_break_end, pomodoro_sound_extra_time, pomodoro_nudge_dismissed";
 
@@ -72,7 +75,8 @@ std::optional<User> one_user(Stmt& s) {
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
@@ -99,27 +103,33 @@ void check_new_password(FieldErrors& errors, const char* field, const char* conf
         errors.add(confirm_field, "Passwords do not match.");
 }
 
-std::string issue_email_token(Db& db, std::int64_t user_id, const char* kind, Millis now, Millis lifetime) {
+std::string issue_email_token(Db& db, std::int64_t user_id, const char* kind, Millis now,
+                              Millis lifetime) {
     // A new link replaces the older unused ones of the same kind.
     db.prepare("DELETE FROM email_tokens WHERE user_id=? AND kind=?").with(user_id, kind).run();
     std::string token = random_token(32);
-    db.prepare("INSERT INTO email_tokens(token_hash, user_id, kind, expires_at) VALUES (?, ?, ?, ?)")
+    db.prepare(
+          "INSERT INTO email_tokens(token_hash, user_id, kind, expires_at) VALUES (?, ?, ?, ?)")
         .with(sha256_hex(token), user_id, kind, now + lifetime)
         .run();
     return token;
 }
 
 // The user of an unused, unexpired token of that kind, marking it used.
-std::optional<std::int64_t> take_email_token(Db& db, const std::string& token, const char* kind, Millis now) {
+std::optional<std::int64_t> take_email_token(Db& db, const std::string& token, const char* kind,
+                                             Millis now) {
     if (token.empty() || token.size() > 200) return std::nullopt;
     std::string hash = sha256_hex(token);
-    auto& s = db.prepare("SELECT user_id FROM email_tokens WHERE token_hash=? AND kind=? AND used_at IS NULL "
-                         "AND expires_at > ?")
-                  .with(hash, kind, now);
+    auto& s =
+        db.prepare(
+              "SELECT user_id FROM email_tokens WHERE token_hash=? AND kind=? AND used_at IS NULL "
+              "AND expires_at > ?")
+            .with(hash, kind, now);
     std::optional<std::int64_t> uid;
     if (s.step()) uid = s.int64(0);
     s.reset();
-    if (uid) db.prepare("UPDATE email_tokens SET used_at=? WHERE token_hash=?").with(now, hash).run();
+    if (uid)
+        db.prepare("UPDATE email_tokens SET used_at=? WHERE token_hash=?").with(now, hash).run();
     return uid;
 }
 
@@ -131,11 +141,12 @@ boost::json::object auth_response(AccountContext& ctx, std::int64_t user_id) {
 
 void send_reset(AccountContext& ctx, const User& user) {
     std::string token = issue_email_token(ctx.db, user.id, "reset", ctx.now, kResetLifetime);
-    ctx.mailer.send(Mail{user.email, "Reset your Orvella password",
-                         "Someone asked to reset the password of your Orvella account.\n\n"
-                         "Set a new password here (the link works once, for one hour):\n" +
-                             ctx.site + "/reset-password/" + token +
-                             "\n\nIf it was not you, ignore this mail; your password stays as it is.\n"});
+    ctx.mailer.send(
+        Mail{user.email, "Reset your Orvella password",
+             "Someone asked to reset the password of your Orvella account.\n\n"
+             "Set a new password here (the link works once, for one hour):\n" +
+                 ctx.site + "/reset-password/" + token +
+                 "\n\nIf it was not you, ignore this mail; your password stays as it is.\n"});
 }
 
 }  // namespace
@@ -145,7 +156,8 @@ std::optional<User> find_user(Db& db, std::int64_t id) {
 }
 
 std::optional<User> find_user_by_email(Db& db, const std::string& email) {
-    return one_user(db.prepare("SELECT " + kUserColumns + " FROM users WHERE email_key=?").with(lower(trim(email))));
+    return one_user(db.prepare("SELECT " + kUserColumns + " FROM users WHERE email_key=?")
+                        .with(lower(trim(email))));
 }
 
 boost::json::object user_json(const User& u) {
@@ -157,7 +169,8 @@ boost::json::object user_json(const User& u) {
     o["is_email_verified"] = u.is_email_verified;
     o["has_password"] = u.password_hash.has_value();
     for (auto& [k, v] : u.pomodoro) o[k] = v;
-    o["registration_source"] = u.registration_source ? boost::json::value(*u.registration_source) : nullptr;
+    o["registration_source"] =
+        u.registration_source ? boost::json::value(*u.registration_source) : nullptr;
     o["date_joined"] = format_iso(u.created_at);
     return o;
 }
@@ -165,7 +178,8 @@ boost::json::object user_json(const User& u) {
 bool is_valid_email(const std::string& email) {
     if (email.size() > 254) return false;
     auto at = email.find('@');
-    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos) return false;
+    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos)
+        return false;
     for (unsigned char c : email)
         if (std::isspace(c) || c < 0x20) return false;
     auto dot = email.rfind('.');
@@ -183,7 +197,8 @@ boost::json::object signup(AccountContext& ctx, const SignupInput& in) {
     if (in.turnstile_token.empty())
         errors.add("turnstile_token", "Please complete the verification.");
     else if (!ctx.captcha_secret.empty())
-        // No captcha verifier is reachable from this machine; a configured secret cannot be honoured.
+        // No captcha verifier is reachable from this machine; a configured secret cannot be
+        // honoured.
         errors.add("turnstile_token", "Captcha verification is not available on this service.");
     if (!errors.has("email") && find_user_by_email(ctx.db, email))
         errors.add("email", "A user with this email already exists.");
@@ -191,10 +206,14 @@ boost::json::object signup(AccountContext& ctx, const SignupInput& in) {
 
     std::string hash = hash_password(in.password);
     Transaction tx(ctx.db);
-    ctx.db.prepare("INSERT INTO users(email, email_key, password_hash, timezone, registration_source, created_at, "
-                   "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
+    ctx.db
+        .prepare(
+            "INSERT INTO users(email, email_key, password_hash, timezone, registration_source, "
+            "created_at, "
+            "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
         .with(email, lower(email), hash, zone_or_utc(in.timezone),
-              in.registration_source.empty() ? std::optional<std::string>() : std::optional(in.registration_source.substr(0, 32)),
+              in.registration_source.empty() ? std::optional<std::string>()
+                                             : std::optional(in.registration_source.substr(0, 32)),
               ctx.now, ctx.now)
         .run();
     std::int64_t id = ctx.db.last_insert_id();
@@ -204,7 +223,8 @@ boost::json::object signup(AccountContext& ctx, const SignupInput& in) {
     return out;
 }
 
-boost::json::object login(AccountContext& ctx, const std::string& email, const std::string& password) {
+boost::json::object login(AccountContext& ctx, const std::string& email,
+                          const std::string& password) {
     FieldErrors errors;
     if (trim(email).empty()) errors.add("email", "This field is required.");
     if (password.empty()) errors.add("password", "This field is required.");
@@ -219,8 +239,9 @@ boost::json::object login(AccountContext& ctx, const std::string& email, const s
     return out;
 }
 
-boost::json::object social_login(AccountContext& ctx, const std::string& provider, const std::string& email,
-                                 const std::string& timezone, const std::string& registration_source) {
+boost::json::object social_login(AccountContext& ctx, const std::string& provider,
+                                 const std::string& email, const std::string& timezone,
+                                 const std::string& registration_source) {
     if (!is_valid_email(email)) throw invalid("The provider did not give a usable e-mail address.");
     Transaction tx(ctx.db);
     auto user = find_user_by_email(ctx.db, email);
@@ -230,41 +251,53 @@ boost::json::object social_login(AccountContext& ctx, const std::string& provide
         // The provider vouches for the address.
         ctx.db.prepare("UPDATE users SET is_email_verified=1 WHERE id=?").with(id).run();
     } else {
-        ctx.db.prepare("INSERT INTO users(email, email_key, password_hash, is_email_verified, timezone, "
-                       "registration_source, created_at, updated_at) VALUES (?, ?, NULL, 1, ?, ?, ?, ?)")
+        ctx.db
+            .prepare(
+                "INSERT INTO users(email, email_key, password_hash, is_email_verified, timezone, "
+                "registration_source, created_at, updated_at) VALUES (?, ?, NULL, 1, ?, ?, ?, ?)")
             .with(email, lower(email), zone_or_utc(timezone),
-                  registration_source.empty() ? std::optional<std::string>() : std::optional(registration_source.substr(0, 32)),
+                  registration_source.empty() ? std::optional<std::string>()
+                                              : std::optional(registration_source.substr(0, 32)),
                   ctx.now, ctx.now)
             .run();
         id = ctx.db.last_insert_id();
     }
     std::string uid = provider + ":" + lower(email);
-    ctx.db.prepare("INSERT INTO social_accounts(user_id, provider, uid, email, created_at) VALUES (?, ?, ?, ?, ?) "
-                   "ON CONFLICT(provider, uid) DO UPDATE SET user_id=excluded.user_id")
+    ctx.db
+        .prepare(
+            "INSERT INTO social_accounts(user_id, provider, uid, email, created_at) VALUES (?, ?, "
+            "?, ?, ?) "
+            "ON CONFLICT(provider, uid) DO UPDATE SET user_id=excluded.user_id")
         .with(id, provider, uid, email, ctx.now)
         .run();
     auto out = auth_response(ctx, id);
     tx.commit();
-    out["social_account"] = boost::json::object{{"provider", provider}, {"uid", uid}, {"email", email},
+    out["social_account"] = boost::json::object{{"provider", provider},
+                                                {"uid", uid},
+                                                {"email", email},
                                                 {"name", email.substr(0, email.find('@'))}};
     return out;
 }
 
 void send_verification(AccountContext& ctx, const User& user) {
     std::string token = issue_email_token(ctx.db, user.id, "verify", ctx.now, kVerifyLifetime);
-    ctx.mailer.send(Mail{user.email, "Verify your Orvella e-mail address",
-                         "Welcome to Orvella.\n\nConfirm your e-mail address here (the link works once, for "
-                         "three days):\n" +
-                             ctx.site + "/verify-email/" + token + "\n"});
+    ctx.mailer.send(
+        Mail{user.email, "Verify your Orvella e-mail address",
+             "Welcome to Orvella.\n\nConfirm your e-mail address here (the link works once, for "
+             "three days):\n" +
+                 ctx.site + "/verify-email/" + token + "\n"});
 }
 
 boost::json::object verify_email(AccountContext& ctx, const std::string& token) {
     Transaction tx(ctx.db);
     auto uid = take_email_token(ctx.db, token, "verify", ctx.now);
     if (!uid) throw invalid("Invalid or expired verification link.");
-    ctx.db.prepare("UPDATE users SET is_email_verified=1, updated_at=? WHERE id=?").with(ctx.now, *uid).run();
+    ctx.db.prepare("UPDATE users SET is_email_verified=1, updated_at=? WHERE id=?")
+        .with(ctx.now, *uid)
+        .run();
     tx.commit();
-    return boost::json::object{{"message", "Email verified successfully."}, {"user", user_json(*find_user(ctx.db, *uid))}};
+    return boost::json::object{{"message", "Email verified successfully."},
+                               {"user", user_json(*find_user(ctx.db, *uid))}};
 }
 
 void resend_verification(AccountContext& ctx, const std::string& email) {
@@ -381,18 +414,21 @@ User update_profile(Db& db, std::int64_t user_id, const boost::json::object& cha
 }
 
 void clear_user_data(Db& db, std::int64_t user_id) {
-    for (const char* sql : {"DELETE FROM tile_positions WHERE user_id=?", "DELETE FROM time_entries WHERE user_id=?",
-                            "DELETE FROM offline_sync_ledger WHERE user_id=?",
-                            "DELETE FROM pomodoro_states WHERE user_id=?",
-                            "DELETE FROM activity_areas WHERE activity_id IN (SELECT id FROM activities WHERE user_id=?)",
-                            "DELETE FROM activities WHERE user_id=?", "DELETE FROM areas WHERE user_id=?"})
+    for (const char* sql :
+         {"DELETE FROM tile_positions WHERE user_id=?", "DELETE FROM time_entries WHERE user_id=?",
+          "DELETE FROM offline_sync_ledger WHERE user_id=?",
+          "DELETE FROM pomodoro_states WHERE user_id=?",
+          "DELETE FROM activity_areas WHERE activity_id IN (SELECT id FROM activities WHERE "
+          "user_id=?)",
+          "DELETE FROM activities WHERE user_id=?", "DELETE FROM areas WHERE user_id=?"})
         db.prepare(sql).with(user_id).run();
 }
 
 void delete_account(Db& db, std::int64_t user_id) {
     clear_user_data(db, user_id);
-    for (const char* sql : {"DELETE FROM sessions WHERE user_id=?", "DELETE FROM email_tokens WHERE user_id=?",
-                            "DELETE FROM social_accounts WHERE user_id=?", "DELETE FROM users WHERE id=?"})
+    for (const char* sql :
+         {"DELETE FROM sessions WHERE user_id=?", "DELETE FROM email_tokens WHERE user_id=?",
+          "DELETE FROM social_accounts WHERE user_id=?", "DELETE FROM users WHERE id=?"})
         db.prepare(sql).with(user_id).run();
 }
 

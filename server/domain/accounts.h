@@ -2,16 +2,15 @@
 // erasing data. Rules only; the routes turn them into answers.
 #pragma once
 
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "domain/mailer.h"
 #include "domain/sessions.h"
 #include "store/db.h"
 #include "util/time.h"
-
-#include <boost/json/object.hpp>
-
-#include <cstdint>
-#include <optional>
-#include <string>
 
 namespace orvella {
 
@@ -49,10 +48,12 @@ struct AccountContext {
 
 // {"tokens", "user"} for a new account; sends the verification mail.
 boost::json::object signup(AccountContext& ctx, const SignupInput& in);
-boost::json::object login(AccountContext& ctx, const std::string& email, const std::string& password);
+boost::json::object login(AccountContext& ctx, const std::string& email,
+                          const std::string& password);
 // Sign-in through Google or Apple with an address the provider vouches for.
-boost::json::object social_login(AccountContext& ctx, const std::string& provider, const std::string& email,
-                                 const std::string& timezone, const std::string& registration_source);
+boost::json::object social_login(AccountContext& ctx, const std::string& provider,
+                                 const std::string& email, const std::string& timezone,
+                                 const std::string& registration_source);
 
 void send_verification(AccountContext& ctx, const User& user);
 // Answers {"message", "user"}; raises for a bad, used or expired token.

@@ -1,15 +1,14 @@
 #include "domain/activities.h"
 
+#include <boost/json.hpp>
+#include <map>
+#include <set>
+
 #include "domain/areas.h"
 #include "domain/goals.h"
 #include "domain/ordering.h"
 #include "util/error.h"
 #include "util/json_util.h"
-
-#include <boost/json.hpp>
-
-#include <map>
-#include <set>
 
 namespace orvella {
 
@@ -19,7 +18,8 @@ constexpr std::size_t kNameLimit = 200;
 constexpr std::size_t kIconLimit = 100;
 
 const char* const kColumns =
-    "SELECT id, name, icon, icon_color, parent_id, position, trackable, goal_json, created_at, updated_at "
+    "SELECT id, name, icon, icon_color, parent_id, position, trackable, goal_json, created_at, "
+    "updated_at "
     "FROM activities ";
 
 json::object read_activity(Stmt& s) {
@@ -50,11 +50,13 @@ json::object hms(std::int64_t total_ms) {
 }
 
 // Adds assignments and today's time to records keyed by id.
-void decorate(Db& db, std::int64_t user_id, std::map<std::int64_t, json::object*>& byId, std::string_view zone,
-              Millis now) {
-    auto& a = db.prepare("SELECT aa.activity_id, aa.area_id, aa.percentage FROM activity_areas aa "
-                         "JOIN activities a ON a.id = aa.activity_id WHERE a.user_id=? ORDER BY aa.rowid")
-                  .with(user_id);
+void decorate(Db& db, std::int64_t user_id, std::map<std::int64_t, json::object*>& byId,
+              std::string_view zone, Millis now) {
+    auto& a =
+        db.prepare(
+              "SELECT aa.activity_id, aa.area_id, aa.percentage FROM activity_areas aa "
+              "JOIN activities a ON a.id = aa.activity_id WHERE a.user_id=? ORDER BY aa.rowid")
+            .with(user_id);
     while (a.step()) {
         auto it = byId.find(a.int64(0));
         if (it != byId.end())
@@ -63,17 +65,21 @@ void decorate(Db& db, std::int64_t user_id, std::map<std::int64_t, json::object*
     }
     a.reset();
     auto day = local_day_bounds(zone, local_date_of(zone, now));
-    auto& t = db.prepare("SELECT activity_id, SUM(MIN(end_ms, ?2) - MAX(start_ms, ?1)) FROM time_entries "
-                         "WHERE user_id=?3 AND end_ms IS NOT NULL AND start_ms < ?2 AND end_ms > ?1 GROUP BY activity_id");
+    auto& t = db.prepare(
+        "SELECT activity_id, SUM(MIN(end_ms, ?2) - MAX(start_ms, ?1)) FROM time_entries "
+        "WHERE user_id=?3 AND end_ms IS NOT NULL AND start_ms < ?2 AND end_ms > ?1 GROUP BY "
+        "activity_id");
     t.bind(1, day.start).bind(2, day.end).bind(3, user_id);
     std::map<std::int64_t, std::int64_t> tracked;
     while (t.step()) tracked[t.int64(0)] = t.int64(1);
     t.reset();
-    for (auto& [id, rec] : byId) (*rec)["todayTrackedTime"] = hms(tracked.count(id) ? tracked[id] : 0);
+    for (auto& [id, rec] : byId)
+        (*rec)["todayTrackedTime"] = hms(tracked.count(id) ? tracked[id] : 0);
 }
 
 bool live_owned(Db& db, std::int64_t user_id, std::int64_t id) {
-    auto& s = db.prepare("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL").with(id, user_id);
+    auto& s = db.prepare("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL")
+                  .with(id, user_id);
     bool found = s.step();
     s.reset();
     return found;
@@ -99,10 +105,13 @@ bool is_self_or_descendant(Db& db, std::int64_t id, std::int64_t candidate) {
     return false;
 }
 
-std::vector<Positioned> siblings(Db& db, std::int64_t user_id, std::optional<std::int64_t> parent, std::int64_t except) {
-    auto& s = db.prepare("SELECT id, position FROM activities WHERE user_id=? AND deleted_at IS NULL AND "
-                         "parent_id IS ? AND id<>? ORDER BY position, id")
-                  .with(user_id, parent, except);
+std::vector<Positioned> siblings(Db& db, std::int64_t user_id, std::optional<std::int64_t> parent,
+                                 std::int64_t except) {
+    auto& s =
+        db.prepare(
+              "SELECT id, position FROM activities WHERE user_id=? AND deleted_at IS NULL AND "
+              "parent_id IS ? AND id<>? ORDER BY position, id")
+            .with(user_id, parent, except);
     std::vector<Positioned> out;
     while (s.step()) out.push_back({s.int64(0), s.int64(1)});
     s.reset();
@@ -118,8 +127,8 @@ struct Fields {
     std::optional<std::optional<json::object>> goal;
 };
 
-std::optional<std::string> nullable_text(const json::object& body, const char* key, std::size_t limit,
-                                         FieldErrors& errors) {
+std::optional<std::string> nullable_text(const json::object& body, const char* key,
+                                         std::size_t limit, FieldErrors& errors) {
     auto& v = body.at(key);
     if (v.is_null()) return std::nullopt;
     if (!v.is_string()) {
@@ -128,11 +137,14 @@ std::optional<std::string> nullable_text(const json::object& body, const char* k
     }
     std::string t(v.as_string());
     if (t.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
-    if (t.size() > limit) errors.add(key, "Ensure this field has no more than " + std::to_string(limit) + " characters.");
+    if (t.size() > limit)
+        errors.add(key,
+                   "Ensure this field has no more than " + std::to_string(limit) + " characters.");
     return t;
 }
 
-Fields read_fields(Db& db, std::int64_t user_id, const json::object& body, std::optional<std::int64_t> self) {
+Fields read_fields(Db& db, std::int64_t user_id, const json::object& body,
+                   std::optional<std::int64_t> self) {
     Fields f;
     FieldErrors errors;
     if (auto* v = body.if_contains("name")) {
@@ -154,7 +166,8 @@ Fields read_fields(Db& db, std::int64_t user_id, const json::object& body, std::
     if (body.contains("icon")) f.icon = nullable_text(body, "icon", kIconLimit, errors);
     if (body.contains("icon_color")) {
         auto c = nullable_text(body, "icon_color", 7, errors);
-        if (c && !is_hex_color(*c)) errors.add("icon_color", "Enter a colour as # and six hexadecimal digits.");
+        if (c && !is_hex_color(*c))
+            errors.add("icon_color", "Enter a colour as # and six hexadecimal digits.");
         f.icon_color = c;
     }
     if (auto* v = body.if_contains("parent_id")) {
@@ -165,7 +178,8 @@ Fields read_fields(Db& db, std::int64_t user_id, const json::object& body, std::
         } else if (!live_owned(db, user_id, *id)) {
             errors.add("parent_id", "Parent activity not found.");
         } else if (self && is_self_or_descendant(db, *self, *id)) {
-            errors.add("parent_id", "An activity cannot be placed under itself or one of its descendants.");
+            errors.add("parent_id",
+                       "An activity cannot be placed under itself or one of its descendants.");
         } else {
             f.parent_id = id;
         }
@@ -187,7 +201,8 @@ Fields read_fields(Db& db, std::int64_t user_id, const json::object& body, std::
             for (auto& item : v->as_array()) {
                 auto* o = item.if_object();
                 auto area = o && o->contains("area_id") ? as_whole(o->at("area_id")) : std::nullopt;
-                auto pct = o && o->contains("percentage") ? as_whole(o->at("percentage")) : std::nullopt;
+                auto pct =
+                    o && o->contains("percentage") ? as_whole(o->at("percentage")) : std::nullopt;
                 if (!area) {
                     problem = "All assignments must have an area selected";
                     break;
@@ -200,7 +215,8 @@ Fields read_fields(Db& db, std::int64_t user_id, const json::object& body, std::
                     problem = "Cannot assign the same area multiple times";
                     break;
                 }
-                auto& s = db.prepare("SELECT 1 FROM areas WHERE id=? AND user_id=?").with(*area, user_id);
+                auto& s =
+                    db.prepare("SELECT 1 FROM areas WHERE id=? AND user_id=?").with(*area, user_id);
                 bool owned = s.step();
                 s.reset();
                 if (!owned) {
@@ -212,7 +228,8 @@ Fields read_fields(Db& db, std::int64_t user_id, const json::object& body, std::
                 list.emplace_back(*area, *pct);
             }
             if (problem.empty() && !list.empty() && total != 100)
-                problem = "Total percentage must equal 100% (current: " + std::to_string(total) + "%)";
+                problem =
+                    "Total percentage must equal 100% (current: " + std::to_string(total) + "%)";
             if (!problem.empty())
                 errors.add("assignments", problem);
             else
@@ -224,17 +241,21 @@ Fields read_fields(Db& db, std::int64_t user_id, const json::object& body, std::
             f.goal = validate_goal(*v);
         } catch (const ServiceError& e) {
             for (auto& kv : e.body())
-                for (auto& m : kv.value().as_array()) errors.add(std::string(kv.key()), std::string(m.as_string()));
+                for (auto& m : kv.value().as_array())
+                    errors.add(std::string(kv.key()), std::string(m.as_string()));
         }
     }
     errors.raise_if_any();
     return f;
 }
 
-void write_assignments(Db& db, std::int64_t id, const std::vector<std::pair<std::int64_t, std::int64_t>>& list) {
+void write_assignments(Db& db, std::int64_t id,
+                       const std::vector<std::pair<std::int64_t, std::int64_t>>& list) {
     db.prepare("DELETE FROM activity_areas WHERE activity_id=?").with(id).run();
     for (auto& [area, pct] : list)
-        db.prepare("INSERT INTO activity_areas(activity_id, area_id, percentage) VALUES (?, ?, ?)").with(id, area, pct).run();
+        db.prepare("INSERT INTO activity_areas(activity_id, area_id, percentage) VALUES (?, ?, ?)")
+            .with(id, area, pct)
+            .run();
 }
 
 std::optional<std::string> goal_text(const std::optional<json::object>& goal) {
@@ -246,7 +267,8 @@ std::optional<std::string> goal_text(const std::optional<json::object>& goal) {
 
 json::array list_activities(Db& db, std::int64_t user_id, std::string_view zone, Millis now) {
     auto& s = db.prepare(std::string(kColumns) +
-                         "WHERE user_id=? AND deleted_at IS NULL ORDER BY parent_id IS NOT NULL, parent_id, position, id")
+                         "WHERE user_id=? AND deleted_at IS NULL ORDER BY parent_id IS NOT NULL, "
+                         "parent_id, position, id")
                   .with(user_id);
     json::array out;
     while (s.step()) out.push_back(read_activity(s));
@@ -257,9 +279,10 @@ json::array list_activities(Db& db, std::int64_t user_id, std::string_view zone,
     return out;
 }
 
-std::optional<json::object> find_activity(Db& db, std::int64_t user_id, std::int64_t id, std::string_view zone,
-                                          Millis now) {
-    auto& s = db.prepare(std::string(kColumns) + "WHERE id=? AND user_id=? AND deleted_at IS NULL").with(id, user_id);
+std::optional<json::object> find_activity(Db& db, std::int64_t user_id, std::int64_t id,
+                                          std::string_view zone, Millis now) {
+    auto& s = db.prepare(std::string(kColumns) + "WHERE id=? AND user_id=? AND deleted_at IS NULL")
+                  .with(id, user_id);
     std::optional<json::object> out;
     if (s.step()) out = read_activity(s);
     s.reset();
@@ -270,16 +293,20 @@ std::optional<json::object> find_activity(Db& db, std::int64_t user_id, std::int
     return out;
 }
 
-json::object create_activity(Db& db, std::int64_t user_id, const json::object& body, std::string_view zone, Millis now) {
+json::object create_activity(Db& db, std::int64_t user_id, const json::object& body,
+                             std::string_view zone, Millis now) {
     Fields f = read_fields(db, user_id, body, std::nullopt);
     bool trackable = f.trackable.value_or(true);
     if (!trackable && f.assignments && !f.assignments->empty())
         throw field_error("assignments", "Only trackable activities can have area assignments.");
     std::optional<std::int64_t> parent = f.parent_id ? *f.parent_id : std::nullopt;
     Transaction tx(db);
-    db.prepare("INSERT INTO activities(user_id, name, icon, icon_color, parent_id, position, trackable, goal_json, "
-               "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .with(user_id, *f.name, f.icon ? *f.icon : std::nullopt, f.icon_color ? *f.icon_color : std::nullopt, parent,
+    db.prepare(
+          "INSERT INTO activities(user_id, name, icon, icon_color, parent_id, position, trackable, "
+          "goal_json, "
+          "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .with(user_id, *f.name, f.icon ? *f.icon : std::nullopt,
+              f.icon_color ? *f.icon_color : std::nullopt, parent,
               append_position(siblings(db, user_id, parent, 0)), trackable,
               f.goal ? goal_text(*f.goal) : std::nullopt, now, now)
         .run();
@@ -289,8 +316,8 @@ json::object create_activity(Db& db, std::int64_t user_id, const json::object& b
     return *find_activity(db, user_id, id, zone, now);
 }
 
-json::object update_activity(Db& db, std::int64_t user_id, std::int64_t id, const json::object& body,
-                             std::string_view zone, Millis now) {
+json::object update_activity(Db& db, std::int64_t user_id, std::int64_t id,
+                             const json::object& body, std::string_view zone, Millis now) {
     if (!live_owned(db, user_id, id)) throw not_found_error();
     Fields f = read_fields(db, user_id, body, id);
     auto& s = db.prepare("SELECT trackable FROM activities WHERE id=?").with(id);
@@ -302,12 +329,19 @@ json::object update_activity(Db& db, std::int64_t user_id, std::int64_t id, cons
     Transaction tx(db);
     if (f.name) db.prepare("UPDATE activities SET name=? WHERE id=?").with(*f.name, id).run();
     if (f.icon) db.prepare("UPDATE activities SET icon=? WHERE id=?").with(*f.icon, id).run();
-    if (f.icon_color) db.prepare("UPDATE activities SET icon_color=? WHERE id=?").with(*f.icon_color, id).run();
-    if (f.trackable) db.prepare("UPDATE activities SET trackable=? WHERE id=?").with(*f.trackable, id).run();
-    if (f.goal) db.prepare("UPDATE activities SET goal_json=? WHERE id=?").with(goal_text(*f.goal), id).run();
+    if (f.icon_color)
+        db.prepare("UPDATE activities SET icon_color=? WHERE id=?").with(*f.icon_color, id).run();
+    if (f.trackable)
+        db.prepare("UPDATE activities SET trackable=? WHERE id=?").with(*f.trackable, id).run();
+    if (f.goal)
+        db.prepare("UPDATE activities SET goal_json=? WHERE id=?")
+            .with(goal_text(*f.goal), id)
+            .run();
     if (f.parent_id && *f.parent_id != parent_of(db, id)) {
         auto pos = append_position(siblings(db, user_id, *f.parent_id, id));
-        db.prepare("UPDATE activities SET parent_id=?, position=? WHERE id=?").with(*f.parent_id, pos, id).run();
+        db.prepare("UPDATE activities SET parent_id=?, position=? WHERE id=?")
+            .with(*f.parent_id, pos, id)
+            .run();
     }
     if (!trackable)
         write_assignments(db, id, {});  // only trackable activities carry shares
@@ -318,73 +352,100 @@ json::object update_activity(Db& db, std::int64_t user_id, std::int64_t id, cons
     return *find_activity(db, user_id, id, zone, now);
 }
 
-DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, DeleteMode mode, Millis now) {
+DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, DeleteMode mode,
+                              Millis now) {
     if (!live_owned(db, user_id, id)) throw not_found_error();
-    auto& c = db.prepare("SELECT COUNT(*) FROM time_entries WHERE activity_id=? AND user_id=?").with(id, user_id);
+    auto& c = db.prepare("SELECT COUNT(*) FROM time_entries WHERE activity_id=? AND user_id=?")
+                  .with(id, user_id);
     c.step();
     std::int64_t count = c.int64(0);
     c.reset();
     if (mode == DeleteMode::Check && count > 0) {
-        json::object body{{"detail", "Activity has " + std::to_string(count) + (count == 1 ? " time entry." : " time entries.")},
+        json::object body{{"detail", "Activity has " + std::to_string(count) +
+                                         (count == 1 ? " time entry." : " time entries.")},
                           {"time_entry_count", count}};
         throw ServiceError(ErrorKind::Invalid, std::move(body), "activity has entries");
     }
     DeleteOutcome out;
     Transaction tx(db);
-    auto& r = db.prepare("SELECT id FROM time_entries WHERE user_id=? AND activity_id=? AND end_ms IS NULL").with(user_id, id);
+    auto& r =
+        db.prepare(
+              "SELECT id FROM time_entries WHERE user_id=? AND activity_id=? AND end_ms IS NULL")
+            .with(user_id, id);
     std::optional<std::int64_t> running;
     if (r.step()) running = r.int64(0);
     r.reset();
     // Children move up to the removed activity's parent, after its siblings.
     auto parent = parent_of(db, id);
-    auto& k = db.prepare("SELECT id FROM activities WHERE parent_id=? AND user_id=? AND deleted_at IS NULL ORDER BY position, id")
+    auto& k = db.prepare(
+                    "SELECT id FROM activities WHERE parent_id=? AND user_id=? AND deleted_at IS "
+                    "NULL ORDER BY position, id")
                   .with(id, user_id);
     std::vector<std::int64_t> children;
     while (k.step()) children.push_back(k.int64(0));
     k.reset();
     for (auto child : children) {
         auto pos = append_position(siblings(db, user_id, parent, id));
-        db.prepare("UPDATE activities SET parent_id=?, position=?, updated_at=? WHERE id=?").with(parent, pos, now, child).run();
+        db.prepare("UPDATE activities SET parent_id=?, position=?, updated_at=? WHERE id=?")
+            .with(parent, pos, now, child)
+            .run();
     }
     db.prepare("DELETE FROM tile_positions WHERE activity_id=?").with(id).run();
     if (mode == DeleteMode::Force || count == 0) {
-        db.prepare("DELETE FROM time_entries WHERE activity_id=? AND user_id=?").with(id, user_id).run();
+        db.prepare("DELETE FROM time_entries WHERE activity_id=? AND user_id=?")
+            .with(id, user_id)
+            .run();
         db.prepare("DELETE FROM activities WHERE id=?").with(id).run();
         out.deleted_running_id = running;
     } else {
         if (running) {
-            db.prepare("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?").with(now, now, *running).run();
+            db.prepare("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?")
+                .with(now, now, *running)
+                .run();
             out.stopped_entry_id = running;
         }
-        db.prepare("UPDATE activities SET deleted_at=?, parent_id=NULL, updated_at=? WHERE id=?").with(now, now, id).run();
+        db.prepare("UPDATE activities SET deleted_at=?, parent_id=NULL, updated_at=? WHERE id=?")
+            .with(now, now, id)
+            .run();
     }
     tx.commit();
     return out;
 }
 
-json::object reorder_activity(Db& db, std::int64_t user_id, const json::object& body, std::string_view zone, Millis now) {
+json::object reorder_activity(Db& db, std::int64_t user_id, const json::object& body,
+                              std::string_view zone, Millis now) {
     auto id = req_int(body, "activity_id");
     auto new_order = req_int(body, "new_order");
     if (new_order < 0) throw field_error("new_order", "Must be 0 or more.");
-    if (!body.contains("new_parent_id")) throw field_error("new_parent_id", "This field is required.");
+    if (!body.contains("new_parent_id"))
+        throw field_error("new_parent_id", "This field is required.");
     auto parent = opt_int(body, "new_parent_id");
     if (!live_owned(db, user_id, id)) throw not_found_error("Activity not found.");
     if (parent) {
-        if (!live_owned(db, user_id, *parent)) throw field_error("new_parent_id", "Parent activity not found.");
+        if (!live_owned(db, user_id, *parent))
+            throw field_error("new_parent_id", "Parent activity not found.");
         if (is_self_or_descendant(db, id, *parent))
-            throw field_error("new_parent_id", "An activity cannot be placed under itself or one of its descendants.");
+            throw field_error(
+                "new_parent_id",
+                "An activity cannot be placed under itself or one of its descendants.");
     }
     Transaction tx(db);
     auto placement = place_at(siblings(db, user_id, parent, id), id, new_order);
-    db.prepare("UPDATE activities SET parent_id=?, updated_at=? WHERE id=?").with(parent, now, id).run();
+    db.prepare("UPDATE activities SET parent_id=?, updated_at=? WHERE id=?")
+        .with(parent, now, id)
+        .run();
     for (auto& c : placement.changes)
         db.prepare("UPDATE activities SET position=? WHERE id=?").with(c.position, c.id).run();
     tx.commit();
-    return json::object{{"activities", list_activities(db, user_id, zone, now)}, {"rebalanced", placement.rebalanced}};
+    return json::object{{"activities", list_activities(db, user_id, zone, now)},
+                        {"rebalanced", placement.rebalanced}};
 }
 
 bool is_trackable_activity(Db& db, std::int64_t user_id, std::int64_t id) {
-    auto& s = db.prepare("SELECT trackable FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL").with(id, user_id);
+    auto& s =
+        db.prepare(
+              "SELECT trackable FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL")
+            .with(id, user_id);
     bool ok = s.step() && s.int64(0) != 0;
     s.reset();
     return ok;

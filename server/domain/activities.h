@@ -1,16 +1,15 @@
 // The activity catalogue: a tree of trackable activities and folders, with area shares and goals.
 #pragma once
 
-#include "store/db.h"
-#include "util/time.h"
-
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "store/db.h"
+#include "util/time.h"
 
 namespace orvella {
 
@@ -23,19 +22,23 @@ std::optional<boost::json::object> find_activity(Db& db, std::int64_t user_id, s
 
 boost::json::object create_activity(Db& db, std::int64_t user_id, const boost::json::object& body,
                                     std::string_view zone, Millis now);
-boost::json::object update_activity(Db& db, std::int64_t user_id, std::int64_t id, const boost::json::object& body,
-                                    std::string_view zone, Millis now);
+boost::json::object update_activity(Db& db, std::int64_t user_id, std::int64_t id,
+                                    const boost::json::object& body, std::string_view zone,
+                                    Millis now);
 
 enum class DeleteMode { Check, KeepEntries, Force };
 
 struct DeleteOutcome {
-    std::optional<std::int64_t> stopped_entry_id;  // running entry finished by a removal that keeps entries
-    std::optional<std::int64_t> deleted_running_id;  // running entry erased with the activity's time
+    std::optional<std::int64_t>
+        stopped_entry_id;  // running entry finished by a removal that keeps entries
+    std::optional<std::int64_t>
+        deleted_running_id;  // running entry erased with the activity's time
 };
 // Check: refuses with {"detail", "time_entry_count"} when the activity has entries.
 // KeepEntries: hides the activity, keeps its entries, stops it if running.
 // Force: erases the activity and its entries. Children move up to the activity's parent.
-DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, DeleteMode mode, Millis now);
+DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, DeleteMode mode,
+                              Millis now);
 
 // {"activities": [...], "rebalanced": bool}
 boost::json::object reorder_activity(Db& db, std::int64_t user_id, const boost::json::object& body,

@@ -1,10 +1,10 @@
 #include "domain/areas.h"
 
+#include <boost/json.hpp>
+
 #include "domain/ordering.h"
 #include "util/error.h"
 #include "util/json_util.h"
-
-#include <boost/json.hpp>
 
 namespace orvella {
 
@@ -20,8 +20,9 @@ json::object area_json(Stmt& s) {
 }
 
 std::vector<Positioned> siblings(Db& db, std::int64_t user_id, std::int64_t except) {
-    auto& s = db.prepare("SELECT id, position FROM areas WHERE user_id=? AND id<>? ORDER BY position, id")
-                  .with(user_id, except);
+    auto& s =
+        db.prepare("SELECT id, position FROM areas WHERE user_id=? AND id<>? ORDER BY position, id")
+            .with(user_id, except);
     std::vector<Positioned> out;
     while (s.step()) out.push_back({s.int64(0), s.int64(1)});
     s.reset();
@@ -55,7 +56,8 @@ std::string checked_name(const json::value& v, FieldErrors& errors) {
         return {};
     }
     name = name.substr(b, name.find_last_not_of(" \t\r\n") - b + 1);
-    if (name.size() > kNameLimit) errors.add("name", "Ensure this field has no more than 100 characters.");
+    if (name.size() > kNameLimit)
+        errors.add("name", "Ensure this field has no more than 100 characters.");
     return name;
 }
 
@@ -78,7 +80,10 @@ bool is_hex_color(const std::string& t) {
 }
 
 json::array list_areas(Db& db, std::int64_t user_id) {
-    auto& s = db.prepare("SELECT id, name, color, position FROM areas WHERE user_id=? ORDER BY position, id").with(user_id);
+    auto& s =
+        db.prepare(
+              "SELECT id, name, color, position FROM areas WHERE user_id=? ORDER BY position, id")
+            .with(user_id);
     json::array out;
     while (s.step()) out.push_back(area_json(s));
     s.reset();
@@ -96,7 +101,9 @@ json::object create_area(Db& db, std::int64_t user_id, const json::object& body,
     if (auto* v = body.if_contains("color")) color = checked_color(*v, errors);
     errors.raise_if_any();
     Transaction tx(db);
-    db.prepare("INSERT INTO areas(user_id, name, color, position, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)")
+    db.prepare(
+          "INSERT INTO areas(user_id, name, color, position, created_at, updated_at) VALUES (?, ?, "
+          "?, ?, ?, ?)")
         .with(user_id, name, color, append_position(siblings(db, user_id, 0)), now, now)
         .run();
     auto id = db.last_insert_id();
@@ -104,7 +111,8 @@ json::object create_area(Db& db, std::int64_t user_id, const json::object& body,
     return load(db, id);
 }
 
-json::object update_area(Db& db, std::int64_t user_id, std::int64_t area_id, const json::object& body, Millis now) {
+json::object update_area(Db& db, std::int64_t user_id, std::int64_t area_id,
+                         const json::object& body, Millis now) {
     if (!owns(db, user_id, area_id)) throw not_found_error();
     FieldErrors errors;
     std::optional<std::string> name;
@@ -113,23 +121,32 @@ json::object update_area(Db& db, std::int64_t user_id, std::int64_t area_id, con
     if (auto* v = body.if_contains("color")) color = checked_color(*v, errors);
     errors.raise_if_any();
     Transaction tx(db);
-    if (name) db.prepare("UPDATE areas SET name=?, updated_at=? WHERE id=?").with(*name, now, area_id).run();
-    if (color) db.prepare("UPDATE areas SET color=?, updated_at=? WHERE id=?").with(*color, now, area_id).run();
+    if (name)
+        db.prepare("UPDATE areas SET name=?, updated_at=? WHERE id=?")
+            .with(*name, now, area_id)
+            .run();
+    if (color)
+        db.prepare("UPDATE areas SET color=?, updated_at=? WHERE id=?")
+            .with(*color, now, area_id)
+            .run();
     tx.commit();
     return load(db, area_id);
 }
 
 void delete_area(Db& db, std::int64_t user_id, std::int64_t area_id) {
     if (!owns(db, user_id, area_id)) throw not_found_error();
-    auto& s = db.prepare("SELECT COUNT(*) FROM activity_areas aa JOIN activities a ON a.id = aa.activity_id "
-                         "WHERE aa.area_id=? AND a.deleted_at IS NULL")
-                  .with(area_id);
+    auto& s =
+        db.prepare(
+              "SELECT COUNT(*) FROM activity_areas aa JOIN activities a ON a.id = aa.activity_id "
+              "WHERE aa.area_id=? AND a.deleted_at IS NULL")
+            .with(area_id);
     s.step();
     auto in_use = s.int64(0);
     s.reset();
     if (in_use > 0)
-        throw invalid("This area is in use by " + std::to_string(in_use) + (in_use == 1 ? " activity" : " activities") +
-                      ". Remove it from " + (in_use == 1 ? "that activity" : "those activities") + " first.");
+        throw invalid("This area is in use by " + std::to_string(in_use) +
+                      (in_use == 1 ? " activity" : " activities") + ". Remove it from " +
+                      (in_use == 1 ? "that activity" : "those activities") + " first.");
     Transaction tx(db);
     // Removed activities that kept their history lose their share of this area.
     db.prepare("DELETE FROM activity_areas WHERE area_id=?").with(area_id).run();
@@ -145,7 +162,9 @@ json::object reorder_area(Db& db, std::int64_t user_id, const json::object& body
     Transaction tx(db);
     auto placement = place_at(siblings(db, user_id, area_id), area_id, new_order);
     for (auto& c : placement.changes)
-        db.prepare("UPDATE areas SET position=?, updated_at=? WHERE id=?").with(c.position, now, c.id).run();
+        db.prepare("UPDATE areas SET position=?, updated_at=? WHERE id=?")
+            .with(c.position, now, c.id)
+            .run();
     tx.commit();
     return json::object{{"areas", list_areas(db, user_id)}, {"rebalanced", placement.rebalanced}};
 }

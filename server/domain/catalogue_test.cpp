@@ -1,12 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
 #include "domain/activities.h"
 #include "domain/areas.h"
 #include "domain/tracking.h"
 #include "tests/test_support.h"
 #include "util/error.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
 
 namespace orvella {
 namespace {
@@ -20,7 +20,9 @@ struct Catalogue : ::testing::Test, test::DbFixture {
     Millis now = at("2024-06-10T10:00:00Z");
 
     std::int64_t activity(std::int64_t owner, const std::string& body) {
-        return create_activity(*db, owner, json::parse(body).as_object(), "UTC", now).at("id").as_int64();
+        return create_activity(*db, owner, json::parse(body).as_object(), "UTC", now)
+            .at("id")
+            .as_int64();
     }
     std::int64_t area(std::int64_t owner, const char* name) {
         return create_area(*db, owner, json::object{{"name", name}}, now).at("id").as_int64();
@@ -39,45 +41,60 @@ struct Catalogue : ::testing::Test, test::DbFixture {
 TEST_F(Catalogue, AnActivityNeverBecomesItsOwnAncestorOrAnotherUsersChild) {
     auto root = activity(user, R"({"name":"Work","trackable":false})");
     auto child = activity(user, R"({"name":"Projects","parent_id":)" + std::to_string(root) + "}");
-    auto grandchild = activity(user, R"({"name":"Site","parent_id":)" + std::to_string(child) + "}");
+    auto grandchild =
+        activity(user, R"({"name":"Site","parent_id":)" + std::to_string(child) + "}");
     auto foreign = activity(other, R"({"name":"Theirs"})");
     for (auto parent : {root, grandchild}) {
-        auto body = refusal([&] { update_activity(*db, user, root, json::object{{"parent_id", parent}}, "UTC", now); });
+        auto body = refusal([&] {
+            update_activity(*db, user, root, json::object{{"parent_id", parent}}, "UTC", now);
+        });
         EXPECT_TRUE(body.contains("parent_id")) << parent;
     }
-    EXPECT_TRUE(refusal([&] { activity(user, R"({"name":"X","parent_id":)" + std::to_string(foreign) + "}"); })
-                    .contains("parent_id"));
+    EXPECT_TRUE(refusal([&] {
+                    activity(user, R"({"name":"X","parent_id":)" + std::to_string(foreign) + "}");
+                }).contains("parent_id"));
     auto reorder = refusal([&] {
-        reorder_activity(*db, user, json::object{{"activity_id", child}, {"new_parent_id", grandchild}, {"new_order", 0}}, "UTC", now);
+        reorder_activity(
+            *db, user,
+            json::object{{"activity_id", child}, {"new_parent_id", grandchild}, {"new_order", 0}},
+            "UTC", now);
     });
     EXPECT_TRUE(reorder.contains("new_parent_id"));
-    EXPECT_EQ(refusal([&] { update_activity(*db, user, foreign, json::object{{"name", "mine"}}, "UTC", now); })
-                  .at("detail"), "Not found.");
+    EXPECT_EQ(refusal([&] {
+                  update_activity(*db, user, foreign, json::object{{"name", "mine"}}, "UTC", now);
+              }).at("detail"),
+              "Not found.");
 }
 
 TEST_F(Catalogue, AssignmentsNameDistinctOwnAreasThatSumToAHundred) {
     auto work = area(user, "Work"), health = area(user, "Health"), theirs = area(other, "Theirs");
     auto msg = [&](const std::string& list, bool trackable = true) {
         auto body = refusal([&] {
-            activity(user, R"({"name":"A","trackable":)" + std::string(trackable ? "true" : "false") + R"(,"assignments":)" + list + "}");
+            activity(user, R"({"name":"A","trackable":)" +
+                               std::string(trackable ? "true" : "false") + R"(,"assignments":)" +
+                               list + "}");
         });
         return std::string(body.at("assignments").as_array()[0].as_string());
     };
     auto w = std::to_string(work), h = std::to_string(health);
-    EXPECT_EQ(msg(R"([{"area_id":)" + w + R"(,"percentage":60},{"area_id":)" + h + R"(,"percentage":39}])"),
+    EXPECT_EQ(msg(R"([{"area_id":)" + w + R"(,"percentage":60},{"area_id":)" + h +
+                  R"(,"percentage":39}])"),
               "Total percentage must equal 100% (current: 99%)");
-    EXPECT_EQ(msg(R"([{"area_id":)" + w + R"(,"percentage":50},{"area_id":)" + w + R"(,"percentage":50}])"),
+    EXPECT_EQ(msg(R"([{"area_id":)" + w + R"(,"percentage":50},{"area_id":)" + w +
+                  R"(,"percentage":50}])"),
               "Cannot assign the same area multiple times");
-    EXPECT_EQ(msg(R"([{"area_id":)" + w + R"(,"percentage":101},{"area_id":)" + h + R"(,"percentage":-1}])"),
+    EXPECT_EQ(msg(R"([{"area_id":)" + w + R"(,"percentage":101},{"area_id":)" + h +
+                  R"(,"percentage":-1}])"),
               "Each percentage must be between 1 and 100");
-    EXPECT_EQ(msg(R"([{"area_id":null,"percentage":100}])"), "All assignments must have an area selected");
+    EXPECT_EQ(msg(R"([{"area_id":null,"percentage":100}])"),
+              "All assignments must have an area selected");
     EXPECT_EQ(msg(R"([{"area_id":)" + std::to_string(theirs) + R"(,"percentage":100}])"),
               "Area " + std::to_string(theirs) + " does not exist.");
     EXPECT_EQ(msg(R"([{"area_id":)" + w + R"(,"percentage":100}])", false),
               "Only trackable activities can have area assignments.");
 
-    auto id = activity(user, R"({"name":"Run","assignments":[{"area_id":)" + w + R"(,"percentage":34},{"area_id":)" + h +
-                                 R"(,"percentage":66}]})");
+    auto id = activity(user, R"({"name":"Run","assignments":[{"area_id":)" + w +
+                                 R"(,"percentage":34},{"area_id":)" + h + R"(,"percentage":66}]})");
     // Turning it into a folder drops its shares.
     auto folder = update_activity(*db, user, id, json::object{{"trackable", false}}, "UTC", now);
     EXPECT_TRUE(folder.at("assignments").as_array().empty());
@@ -120,9 +137,11 @@ TEST_F(Catalogue, DeleteModesKeepOrEraseHistoryAndChildrenMoveUp) {
 
 TEST_F(Catalogue, AnAreaInUseIsNotDeletedAndReorderReportsRebalancing) {
     auto work = area(user, "Work");
-    auto a = activity(user, R"({"name":"Code","assignments":[{"area_id":)" + std::to_string(work) + R"(,"percentage":100}]})");
+    auto a = activity(user, R"({"name":"Code","assignments":[{"area_id":)" + std::to_string(work) +
+                                R"(,"percentage":100}]})");
     auto body = refusal([&] { delete_area(*db, user, work); });
-    EXPECT_EQ(body.at("detail"), "This area is in use by 1 activity. Remove it from that activity first.");
+    EXPECT_EQ(body.at("detail"),
+              "This area is in use by 1 activity. Remove it from that activity first.");
     EXPECT_EQ(refusal([&] { delete_area(*db, other, work); }).at("detail"), "Not found.");
     delete_activity(*db, user, a, DeleteMode::Check, now);
     delete_area(*db, user, work);
@@ -133,7 +152,10 @@ TEST_F(Catalogue, AnAreaInUseIsNotDeletedAndReorderReportsRebalancing) {
     bool rebalanced = false;
     for (int i = 0; i < 12 && !rebalanced; ++i) {
         auto moved = ids[i % 2 == 0 ? 3 : 2];
-        rebalanced = reorder_area(*db, user, json::object{{"area_id", moved}, {"new_order", 1}}, now).at("rebalanced").as_bool();
+        rebalanced =
+            reorder_area(*db, user, json::object{{"area_id", moved}, {"new_order", 1}}, now)
+                .at("rebalanced")
+                .as_bool();
     }
     EXPECT_TRUE(rebalanced);
     auto r = reorder_area(*db, user, json::object{{"area_id", ids[0]}, {"new_order", 3}}, now);
@@ -145,7 +167,7 @@ TEST_F(Catalogue, TodayTrackedTimeCountsTheProfileDayWithoutTheRunningPart) {
     auto a = activity(user, R"({"name":"Sleep"})");
     // Berlin: local midnight of 10 June is 22:00 UTC on the 9th.
     start_tracking(*db, user, a, at("2024-06-09T21:00:00Z"));
-    stop_tracking(*db, user, at("2024-06-09T23:30:00Z"));  // 1.5 h fall in the 10th
+    stop_tracking(*db, user, at("2024-06-09T23:30:00Z"));      // 1.5 h fall in the 10th
     start_tracking(*db, user, a, at("2024-06-10T09:00:00Z"));  // still running
     auto list = list_activities(*db, user, "Europe/Berlin", now);
     auto& t = list[0].at("todayTrackedTime").as_object();

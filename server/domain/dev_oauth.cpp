@@ -1,8 +1,8 @@
 #include "domain/dev_oauth.h"
 
-#include "util/crypto.h"
-
 #include <vector>
+
+#include "util/crypto.h"
 
 namespace orvella {
 
@@ -14,7 +14,8 @@ std::string DevOAuth::issue(DevGrant grant) {
     return secret;
 }
 
-std::optional<DevGrant> DevOAuth::redeem(const std::string& secret, const std::string& provider, Millis now) {
+std::optional<DevGrant> DevOAuth::redeem(const std::string& secret, const std::string& provider,
+                                         Millis now) {
     std::lock_guard lock(m_mutex);
     auto it = m_grants.find(secret);
     if (it == m_grants.end()) return std::nullopt;

@@ -2,13 +2,13 @@
 // tokens issued by the service's own authorization pages, accepted once by the sign-in endpoints.
 #pragma once
 
-#include "util/time.h"
-
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "util/time.h"
 
 namespace orvella {
 
@@ -24,7 +24,8 @@ public:
     // Issues a single-use secret for the grant (code or identity token).
     std::string issue(DevGrant grant);
     // Takes the grant back out; nullopt when unknown, used, expired or of another provider.
-    std::optional<DevGrant> redeem(const std::string& secret, const std::string& provider, Millis now);
+    std::optional<DevGrant> redeem(const std::string& secret, const std::string& provider,
+                                   Millis now);
 
 private:
     std::mutex m_mutex;

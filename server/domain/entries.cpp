@@ -35,17 +35,21 @@ std::optional<EntryRow> one(Stmt& s) {
 }  // namespace
 
 std::optional<EntryRow> find_entry(Db& db, std::int64_t user_id, std::int64_t entry_id) {
-    return one(db.prepare(std::string(kSelect) + "WHERE e.id=? AND e.user_id=?").with(entry_id, user_id));
+    return one(
+        db.prepare(std::string(kSelect) + "WHERE e.id=? AND e.user_id=?").with(entry_id, user_id));
 }
 
 std::optional<EntryRow> running_entry(Db& db, std::int64_t user_id) {
-    return one(db.prepare(std::string(kSelect) + "WHERE e.user_id=? AND e.end_ms IS NULL").with(user_id));
+    return one(
+        db.prepare(std::string(kSelect) + "WHERE e.user_id=? AND e.end_ms IS NULL").with(user_id));
 }
 
-std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis from, Millis to, Millis now) {
-    auto& s = db.prepare(std::string(kSelect) +
-                         "WHERE e.user_id=? AND e.start_ms < ? AND COALESCE(e.end_ms, max(?, e.start_ms)) > ? "
-                         "ORDER BY e.start_ms, e.id");
+std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis from, Millis to,
+                                          Millis now) {
+    auto& s = db.prepare(
+        std::string(kSelect) +
+        "WHERE e.user_id=? AND e.start_ms < ? AND COALESCE(e.end_ms, max(?, e.start_ms)) > ? "
+        "ORDER BY e.start_ms, e.id");
     s.with(user_id, to, now, from);
     std::vector<EntryRow> out;
     while (s.step()) out.push_back(read_row(s));
@@ -67,7 +71,8 @@ boost::json::object entry_json(const EntryRow& e, std::string_view zone, Millis 
     o["activity_id"] = e.activity_id;
     o["activity_name"] = e.activity_name;
     o["activity_icon"] = e.activity_icon ? boost::json::value(*e.activity_icon) : nullptr;
-    o["activity_icon_color"] = e.activity_icon_color ? boost::json::value(*e.activity_icon_color) : nullptr;
+    o["activity_icon_color"] =
+        e.activity_icon_color ? boost::json::value(*e.activity_icon_color) : nullptr;
     o["start_time"] = format_iso(e.start);
     if (e.end) {
         o["end_time"] = format_iso(*e.end);

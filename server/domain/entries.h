@@ -1,16 +1,15 @@
 // Time entries as stored and as the TimeEntry record the clients read.
 #pragma once
 
-#include "store/db.h"
-#include "util/time.h"
-
 #include <boost/json/object.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "store/db.h"
+#include "util/time.h"
 
 namespace orvella {
 
@@ -32,7 +31,8 @@ struct EntryRow {
 std::optional<EntryRow> find_entry(Db& db, std::int64_t user_id, std::int64_t entry_id);
 std::optional<EntryRow> running_entry(Db& db, std::int64_t user_id);
 // Entries that overlap [from, to); a running entry counts as lasting until `now`. Oldest first.
-std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis from, Millis to, Millis now);
+std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis from, Millis to,
+                                          Millis now);
 // Latest end among the user's finished entries (0 when none).
 Millis latest_end(Db& db, std::int64_t user_id);
 

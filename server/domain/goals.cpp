@@ -1,18 +1,18 @@
 #include "domain/goals.h"
 
+#include <boost/json.hpp>
+#include <string>
+
 #include "util/error.h"
 #include "util/json_util.h"
-
-#include <boost/json.hpp>
-
-#include <string>
 
 namespace orvella {
 
 namespace {
 
 constexpr std::int64_t kDayLimit = 1440;
-const char* const kDays[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+const char* const kDays[] = {"monday", "tuesday",  "wednesday", "thursday",
+                             "friday", "saturday", "sunday"};
 
 [[noreturn]] void fail(const std::string& message) { throw field_error("goal", message); }
 
@@ -40,14 +40,17 @@ std::int64_t check_schedule(const json::object& schedule, bool weekly) {
     std::string too_long;
     for (auto& kv : schedule) {
         std::string key(kv.key());
-        if (weekly ? !is_day(key) : !is_month_key(key)) fail("Unknown schedule key \"" + key.substr(0, 20) + "\".");
+        if (weekly ? !is_day(key) : !is_month_key(key))
+            fail("Unknown schedule key \"" + key.substr(0, 20) + "\".");
         auto minutes = as_whole(kv.value());
         if (!minutes || *minutes < 0) fail("Schedule amounts must be whole minutes.");
         if (*minutes > 0) any = true;
         if (*minutes > kDayLimit && too_long.empty()) too_long = key;
         total += *minutes;
     }
-    if (!any) fail(weekly ? "Select at least one day with a goal" : "Select at least one date with a goal");
+    if (!any)
+        fail(weekly ? "Select at least one day with a goal"
+                    : "Select at least one date with a goal");
     if (!too_long.empty()) {
         if (weekly) {
             // The first such day in week order, as the form reports it.
@@ -72,7 +75,8 @@ std::optional<boost::json::object> validate_goal(const boost::json::value& goal)
     auto& g = goal.as_object();
     auto* type = g.if_contains("goalType");
     if (!type || !type->is_string() ||
-        (type->as_string() != "minimum" && type->as_string() != "maximum" && type->as_string() != "exact"))
+        (type->as_string() != "minimum" && type->as_string() != "maximum" &&
+         type->as_string() != "exact"))
         fail("goalType must be \"minimum\", \"maximum\" or \"exact\".");
     auto* period = g.if_contains("periodType");
     static const char* const kPeriods[] = {"daily", "workday", "weekend", "weekly", "monthly"};
@@ -89,7 +93,8 @@ std::optional<boost::json::object> validate_goal(const boost::json::value& goal)
             auto& c = custom->as_object();
             auto* t = c.if_contains("type");
             auto* s = c.if_contains("schedule");
-            if (t && t->is_string() && t->as_string() == p && s && s->is_object()) schedule = &s->as_object();
+            if (t && t->is_string() && t->as_string() == p && s && s->is_object())
+                schedule = &s->as_object();
         }
         if (!schedule)
             fail(p == "weekly" ? "Weekly schedule requires at least one day with a goal"

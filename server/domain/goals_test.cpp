@@ -1,9 +1,10 @@
 #include "domain/goals.h"
 
-#include "util/error.h"
+#include <gtest/gtest.h>
 
 #include <boost/json.hpp>
-#include <gtest/gtest.h>
+
+#include "util/error.h"
 
 namespace orvella {
 namespace {
@@ -23,9 +24,12 @@ TEST(Goals, RefusesWhatTheFormRefusesWithItsMessages) {
         const char* message;
     };
     const Case cases[] = {
-        {R"({"goalType":"minimum","periodType":"daily","targetMinutes":0})", "Please set a target duration"},
-        {R"({"goalType":"maximum","periodType":"workday","targetMinutes":1441})", "Target duration cannot exceed 24 hours"},
-        {R"({"goalType":"exact","periodType":"weekly","targetMinutes":60})", "Weekly schedule requires at least one day with a goal"},
+        {R"({"goalType":"minimum","periodType":"daily","targetMinutes":0})",
+         "Please set a target duration"},
+        {R"({"goalType":"maximum","periodType":"workday","targetMinutes":1441})",
+         "Target duration cannot exceed 24 hours"},
+        {R"({"goalType":"exact","periodType":"weekly","targetMinutes":60})",
+         "Weekly schedule requires at least one day with a goal"},
         {R"({"goalType":"exact","periodType":"weekly","customSchedule":{"type":"weekly","schedule":{"monday":0}}})",
          "Select at least one day with a goal"},
         {R"({"goalType":"exact","periodType":"weekly","customSchedule":{"type":"weekly","schedule":{"friday":1500,"tuesday":1441}}})",
@@ -40,7 +44,8 @@ TEST(Goals, RefusesWhatTheFormRefusesWithItsMessages) {
          "Last day cannot exceed 24 hours"},
         {R"({"goalType":"minimum","periodType":"monthly","customSchedule":{"type":"monthly","schedule":{"32":20}}})",
          "Unknown schedule key \"32\"."},
-        {R"({"goalType":"most","periodType":"daily","targetMinutes":10})", "goalType must be \"minimum\", \"maximum\" or \"exact\"."},
+        {R"({"goalType":"most","periodType":"daily","targetMinutes":10})",
+         "goalType must be \"minimum\", \"maximum\" or \"exact\"."},
         {R"({"goalType":"minimum","periodType":"hourly","targetMinutes":10})",
          "periodType must be one of daily, workday, weekend, weekly, monthly."},
         {R"("daily")", "Goal must be an object or null."},
@@ -53,7 +58,8 @@ TEST(Goals, ScheduleGoalsCarryTheirSumAndNullClearsTheGoal) {
         R"({"goalType":"minimum","periodType":"monthly","targetMinutes":1,"customSchedule":{"type":"monthly","schedule":{"1":30,"last":45,"31":0}}})"));
     ASSERT_TRUE(g);
     EXPECT_EQ(g->at("targetMinutes").as_int64(), 75);
-    auto daily = validate_goal(boost::json::parse(R"({"goalType":"exact","periodType":"daily","targetMinutes":90,"customSchedule":{"x":1}})"));
+    auto daily = validate_goal(boost::json::parse(
+        R"({"goalType":"exact","periodType":"daily","targetMinutes":90,"customSchedule":{"x":1}})"));
     EXPECT_TRUE(daily->at("customSchedule").is_null());
     EXPECT_FALSE(validate_goal(nullptr));
 }

@@ -10,7 +10,8 @@ std::int64_t append_position(const std::vector<Positioned>& siblings) {
     return max + kPositionGap;
 }
 
-Placement place_at(const std::vector<Positioned>& siblings, std::int64_t moved, std::int64_t target) {
+Placement place_at(const std::vector<Positioned>& siblings, std::int64_t moved,
+                   std::int64_t target) {
     std::int64_t n = std::int64_t(siblings.size());
     std::int64_t k = std::clamp<std::int64_t>(target, 0, n);
     Placement out;
@@ -45,7 +46,8 @@ Placement place_at(const std::vector<Positioned>& siblings, std::int64_t moved, 
     for (std::int64_t i = 0; i < std::int64_t(order.size()); ++i) {
         if (order[i] == moved) continue;
         std::int64_t pos = i * kPositionGap;
-        auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& s) { return s.id == order[i]; });
+        auto it = std::find_if(siblings.begin(), siblings.end(),
+                               [&](auto& s) { return s.id == order[i]; });
         if (it->position != pos) {
             out.changes.push_back({order[i], pos});
             out.rebalanced = true;

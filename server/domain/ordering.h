@@ -21,7 +21,8 @@ struct Placement {
 };
 
 // Places `moved` at index `target` (clamped) among `siblings` (sorted, without the moved item).
-Placement place_at(const std::vector<Positioned>& siblings, std::int64_t moved, std::int64_t target);
+Placement place_at(const std::vector<Positioned>& siblings, std::int64_t moved,
+                   std::int64_t target);
 // Position for a new last sibling.
 std::int64_t append_position(const std::vector<Positioned>& siblings);
 

@@ -13,7 +13,8 @@ TEST(Ordering, MovesChangeOnlyTheMovedItemWhileThereIsRoom) {
         std::int64_t target;
         std::int64_t position;
     };
-    for (auto c : {Case{0, -1024}, Case{1, 512}, Case{2, 1536}, Case{3, 3072}, Case{99, 3072}, Case{-5, -1024}}) {
+    for (auto c : {Case{0, -1024}, Case{1, 512}, Case{2, 1536}, Case{3, 3072}, Case{99, 3072},
+                   Case{-5, -1024}}) {
         auto p = place_at(sibs, 9, c.target);
         ASSERT_EQ(p.changes.size(), 1u) << c.target;
         EXPECT_EQ(p.changes[0].position, c.position) << c.target;

@@ -1,8 +1,8 @@
 #include "domain/pomodoro.h"
 
-#include "util/error.h"
-
 #include <boost/json.hpp>
+
+#include "util/error.h"
 
 namespace orvella {
 
@@ -22,7 +22,8 @@ boost::json::object load_pomodoro_state(Db& db, std::int64_t user_id) {
     return out;
 }
 
-boost::json::object save_pomodoro_state(Db& db, std::int64_t user_id, const boost::json::value& state, Millis now) {
+boost::json::object save_pomodoro_state(Db& db, std::int64_t user_id,
+                                        const boost::json::value& state, Millis now) {
     if (!state.is_object()) throw invalid("state must be an object");
     auto& o = state.as_object();
     auto* active = o.if_contains("active");
@@ -30,8 +31,10 @@ boost::json::object save_pomodoro_state(Db& db, std::int64_t user_id, const boos
     boost::json::object stored = active->as_bool() ? o : boost::json::object{{"active", false}};
     std::string text = boost::json::serialize(stored);
     if (text.size() > kStateLimit) throw invalid("state is too large");
-    db.prepare("INSERT INTO pomodoro_states(user_id, state_json, updated_at) VALUES (?, ?, ?) "
-               "ON CONFLICT(user_id) DO UPDATE SET state_json=excluded.state_json, updated_at=excluded.updated_at")
+    db.prepare(
+          "INSERT INTO pomodoro_states(user_id, state_json, updated_at) VALUES (?, ?, ?) "
+          "ON CONFLICT(user_id) DO UPDATE SET state_json=excluded.state_json, "
+          "updated_at=excluded.updated_at")
         .with(user_id, text, now)
         .run();
     return stored;

@@ -1,12 +1,11 @@
 // The account's pomodoro record, relayed between devices and kept across restarts.
 #pragma once
 
+#include <boost/json/object.hpp>
+#include <cstdint>
+
 #include "store/db.h"
 #include "util/time.h"
-
-#include <boost/json/object.hpp>
-
-#include <cstdint>
 
 namespace orvella {
 
@@ -15,6 +14,7 @@ boost::json::object load_pomodoro_state(Db& db, std::int64_t user_id);
 // Validates and stores a record; answers what was stored (an inactive record is stored as
 // exactly {"active": false}). Raises ServiceError for a record that is not an object with a
 // boolean `active`, or that is too large.
-boost::json::object save_pomodoro_state(Db& db, std::int64_t user_id, const boost::json::value& state, Millis now);
+boost::json::object save_pomodoro_state(Db& db, std::int64_t user_id,
+                                        const boost::json::value& state, Millis now);
 
 }  // namespace orvella

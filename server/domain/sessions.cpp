@@ -1,8 +1,8 @@
 #include "domain/sessions.h"
 
-#include "util/crypto.h"
-
 #include <boost/json.hpp>
+
+#include "util/crypto.h"
 
 namespace orvella {
 
@@ -11,7 +11,8 @@ namespace {
 constexpr Millis kRotationGrace = 60 * 1000;
 
 std::string make_token(const TokenSettings& s, const char* type, std::int64_t user_id,
-                       std::int64_t session_id, const std::string& jti, Millis now, long long ttl_s) {
+                       std::int64_t session_id, const std::string& jti, Millis now,
+                       long long ttl_s) {
     boost::json::object c;
     c["token_type"] = type;
     c["user_id"] = user_id;
@@ -28,15 +29,19 @@ std::optional<std::int64_t> int_claim(const boost::json::object& c, const char* 
     return v->as_int64();
 }
 
-TokenPair issue(Db& db, const TokenSettings& s, std::int64_t user_id, std::int64_t session_id, Millis now) {
+TokenPair issue(Db& db, const TokenSettings& s, std::int64_t user_id, std::int64_t session_id,
+                Millis now) {
     std::string jti = random_token(18);
     long long refresh_ttl = 86400LL * s.refresh_days;
-    db.prepare("UPDATE sessions SET previous_hash=refresh_hash, rotated_at=?, refresh_hash=?, expires_at=?, "
-               "last_used_at=? WHERE id=?")
+    db.prepare(
+          "UPDATE sessions SET previous_hash=refresh_hash, rotated_at=?, refresh_hash=?, "
+          "expires_at=?, "
+          "last_used_at=? WHERE id=?")
         .with(now, sha256_hex(jti), now + refresh_ttl * 1000, now, session_id)
         .run();
     TokenPair p;
-    p.access = make_token(s, "access", user_id, session_id, random_token(12), now, 60LL * s.access_minutes);
+    p.access = make_token(s, "access", user_id, session_id, random_token(12), now,
+                          60LL * s.access_minutes);
     p.refresh = make_token(s, "refresh", user_id, session_id, jti, now, refresh_ttl);
     return p;
 }
@@ -48,8 +53,10 @@ boost::json::object TokenPair::to_json() const {
 }
 
 TokenPair open_session(Db& db, const TokenSettings& s, std::int64_t user_id, Millis now) {
-    db.prepare("INSERT INTO sessions(user_id, refresh_hash, expires_at, revoked, created_at, last_used_at) "
-               "VALUES (?, ?, ?, 0, ?, ?)")
+    db.prepare(
+          "INSERT INTO sessions(user_id, refresh_hash, expires_at, revoked, created_at, "
+          "last_used_at) "
+          "VALUES (?, ?, ?, 0, ?, ?)")
         .with(user_id, "pending:" + random_token(16), now, now, now)
         .run();
     return issue(db, s, user_id, db.last_insert_id(), now);
@@ -63,12 +70,14 @@ std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const s
     auto* jti = claims->if_contains("jti");
     auto sid = int_claim(*claims, "sid");
     auto uid = int_claim(*claims, "user_id");
-    if (!type || !type->is_string() || type->as_string() != "refresh" || !jti || !jti->is_string() ||
-        !sid || !uid)
+    if (!type || !type->is_string() || type->as_string() != "refresh" || !jti ||
+        !jti->is_string() || !sid || !uid)
         return std::nullopt;
-    auto& q = db.prepare("SELECT refresh_hash, expires_at, revoked, previous_hash, rotated_at FROM sessions "
-                         "WHERE id=? AND user_id=?")
-                  .with(*sid, *uid);
+    auto& q =
+        db.prepare(
+              "SELECT refresh_hash, expires_at, revoked, previous_hash, rotated_at FROM sessions "
+              "WHERE id=? AND user_id=?")
+            .with(*sid, *uid);
     if (!q.step()) {
         q.reset();
         return std::nullopt;
@@ -90,16 +99,18 @@ std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const s
     return issue(db, s, *uid, *sid, now);
 }
 
-std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& s, const std::string& token,
-                                            Millis now) {
+std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& s,
+                                            const std::string& token, Millis now) {
     auto claims = jwt_verify(token, s.secret, now / 1000);
     if (!claims) return std::nullopt;
     auto* type = claims->if_contains("token_type");
     auto sid = int_claim(*claims, "sid");
     auto uid = int_claim(*claims, "user_id");
-    if (!type || !type->is_string() || type->as_string() != "access" || !sid || !uid) return std::nullopt;
-    auto& q = db.prepare("SELECT u.email, u.timezone FROM sessions s JOIN users u ON u.id = s.user_id "
-                         "WHERE s.id=? AND s.user_id=? AND s.revoked=0")
+    if (!type || !type->is_string() || type->as_string() != "access" || !sid || !uid)
+        return std::nullopt;
+    auto& q = db.prepare(
+                    "SELECT u.email, u.timezone FROM sessions s JOIN users u ON u.id = s.user_id "
+                    "WHERE s.id=? AND s.user_id=? AND s.revoked=0")
                   .with(*sid, *uid);
     std::optional<AuthUser> out;
     if (q.step()) out = AuthUser{*uid, q.text(0), q.text(1), *sid};

@@ -1,14 +1,13 @@
 // Signed-in devices: access and refresh tokens, their rotation and revocation.
 #pragma once
 
-#include "store/db.h"
-#include "util/time.h"
-
 #include <boost/json/object.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "store/db.h"
+#include "util/time.h"
 
 namespace orvella {
 

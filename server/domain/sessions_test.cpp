@@ -1,8 +1,8 @@
 #include "domain/sessions.h"
 
-#include "tests/test_support.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/test_support.h"
 
 namespace orvella {
 namespace {
@@ -29,15 +29,16 @@ TEST_F(Sessions, RefreshRotatesAndAReusedTokenEndsTheSession) {
 TEST_F(Sessions, TokensAreRefusedWhenExpiredForgedOfTheWrongKindOrRevoked) {
     auto pair = open_session(*db, settings, user, now);
     EXPECT_FALSE(authenticate_access(*db, settings, pair.access, now + 61 * 60 * 1000));  // expired
-    EXPECT_FALSE(authenticate_access(*db, settings, pair.refresh, now));                   // refresh used as access
-    EXPECT_FALSE(refresh_session(*db, settings, pair.access, now));                        // and the reverse
+    EXPECT_FALSE(authenticate_access(*db, settings, pair.refresh, now));  // refresh used as access
+    EXPECT_FALSE(refresh_session(*db, settings, pair.access, now));       // and the reverse
     TokenSettings other = settings;
     other.secret = "another-secret-another-secret-another-secret";
     EXPECT_FALSE(authenticate_access(*db, other, pair.access, now));
     std::string tampered = pair.access;
     tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
     EXPECT_FALSE(authenticate_access(*db, settings, tampered, now));
-    for (auto* junk : {"", "a.b", "a.b.c.d", "....", "eyJ.eyJ.sig"}) EXPECT_FALSE(authenticate_access(*db, settings, junk, now));
+    for (auto* junk : {"", "a.b", "a.b.c.d", "....", "eyJ.eyJ.sig"})
+        EXPECT_FALSE(authenticate_access(*db, settings, junk, now));
 
     auto other_device = open_session(*db, settings, user, now);
     auto who = authenticate_access(*db, settings, pair.access, now);

@@ -12,7 +12,9 @@ namespace {
 TrackingChange begin(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis now) {
     TrackingChange change;
     if (!is_trackable_activity(db, user_id, activity_id)) {
-        auto& s = db.prepare("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL").with(activity_id, user_id);
+        auto& s =
+            db.prepare("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL")
+                .with(activity_id, user_id);
         bool exists = s.step();
         s.reset();
         if (!exists) throw field_error("activity_id", "Activity not found.");
@@ -26,11 +28,15 @@ TrackingChange begin(Db& db, std::int64_t user_id, std::int64_t activity_id, Mil
     Millis start = std::max(now, latest_end(db, user_id));
     if (running) {
         start = std::max(start, running->start);
-        db.prepare("UPDATE time_entries SET end_ms=?, updated_at=? WHERE id=?").with(start, now, running->id).run();
+        db.prepare("UPDATE time_entries SET end_ms=?, updated_at=? WHERE id=?")
+            .with(start, now, running->id)
+            .run();
         change.stopped = find_entry(db, user_id, running->id);
     }
-    db.prepare("INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, created_at, updated_at) "
-               "VALUES (?, ?, ?, NULL, ?, ?)")
+    db.prepare(
+          "INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, created_at, "
+          "updated_at) "
+          "VALUES (?, ?, ?, NULL, ?, ?)")
         .with(user_id, activity_id, start, now, now)
         .run();
     change.started = find_entry(db, user_id, db.last_insert_id());
@@ -54,7 +60,9 @@ TrackingChange stop_tracking(Db& db, std::int64_t user_id, Millis now) {
     Transaction tx(db);
     TrackingChange change;
     if (auto running = running_entry(db, user_id)) {
-        db.prepare("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?").with(now, now, running->id).run();
+        db.prepare("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?")
+            .with(now, now, running->id)
+            .run();
         change.stopped = find_entry(db, user_id, running->id);
     }
     tx.commit();

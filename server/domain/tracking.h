@@ -2,12 +2,12 @@
 // entries that never overlap.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "domain/entries.h"
 #include "store/db.h"
 #include "util/time.h"
-
-#include <cstdint>
-#include <optional>
 
 namespace orvella {
 

@@ -1,13 +1,13 @@
 // Random sequences of tracking operations over several users; after every step the stored
 // entries must still satisfy the invariants, whatever the order of the operations.
+#include <gtest/gtest.h>
+
+#include <random>
+
 #include "domain/activities.h"
 #include "domain/tracking.h"
 #include "tests/test_support.h"
 #include "util/error.h"
-
-#include <gtest/gtest.h>
-
-#include <random>
 
 namespace orvella {
 namespace {
@@ -17,7 +17,10 @@ using test::at;
 struct Tracking : ::testing::Test, test::DbFixture {};
 
 void check_invariants(Db& db, std::int64_t user, Millis now, const std::string& step) {
-    auto& s = db.prepare("SELECT user_id, start_ms, end_ms FROM time_entries WHERE user_id=? ORDER BY start_ms, id").with(user);
+    auto& s = db.prepare(
+                    "SELECT user_id, start_ms, end_ms FROM time_entries WHERE user_id=? ORDER BY "
+                    "start_ms, id")
+                  .with(user);
     int running = 0;
     std::optional<Millis> prev_end;
     bool prev_running = false;
@@ -55,8 +58,12 @@ TEST_F(Tracking, RandomOperationsKeepEntriesDisjointWithOneRunningEntryAtMost) {
         users.push_back(id);
         for (int a = 0; a < 3; ++a)
             acts[id].push_back(
-                create_activity(*db, id, boost::json::object{{"name", "A" + std::to_string(a)}, {"trackable", a != 2}}, "UTC", now)
-                    .at("id").as_int64());
+                create_activity(
+                    *db, id,
+                    boost::json::object{{"name", "A" + std::to_string(a)}, {"trackable", a != 2}},
+                    "UTC", now)
+                    .at("id")
+                    .as_int64());
     }
     for (int step = 0; step < 400; ++step) {
         // The clock mostly moves forward, sometimes stands still, and rarely steps back.
@@ -72,29 +79,42 @@ TEST_F(Tracking, RandomOperationsKeepEntriesDisjointWithOneRunningEntryAtMost) {
         for (auto u : users) before[u] = count_entries(*db, u);
         try {
             switch (op) {
-            case 0: start_tracking(*db, user, activity, now); break;
-            case 1: switch_tracking(*db, user, activity, now); break;
-            case 2: stop_tracking(*db, user, now); break;
-            case 3:
-                if (auto r = running_entry(*db, user)) delete_entry(*db, user, r->id);
-                break;
-            case 4: delete_entry(*db, user, 1 + std::int64_t(rng() % 50)); break;
+                case 0:
+                    start_tracking(*db, user, activity, now);
+                    break;
+                case 1:
+                    switch_tracking(*db, user, activity, now);
+                    break;
+                case 2:
+                    stop_tracking(*db, user, now);
+                    break;
+                case 3:
+                    if (auto r = running_entry(*db, user)) delete_entry(*db, user, r->id);
+                    break;
+                case 4:
+                    delete_entry(*db, user, 1 + std::int64_t(rng() % 50));
+                    break;
             }
         } catch (const ServiceError&) {
             // Refusals (folders, foreign activities) are expected; the invariants still hold.
         }
-        // A clock that stepped back cannot make the past later; compare with the latest instant seen.
+        // A clock that stepped back cannot make the past later; compare with the latest instant
+        // seen.
         static Millis seen = 0;
         seen = std::max(seen, now);
         Millis latest = seen;
         for (auto u : users) {
             check_invariants(*db, u, latest, label);
-            if (u != user) EXPECT_EQ(count_entries(*db, u), before[u]) << "another user's entries changed: " << label;
+            if (u != user)
+                EXPECT_EQ(count_entries(*db, u), before[u])
+                    << "another user's entries changed: " << label;
         }
         if (HasFailure()) break;
     }
     // Entries stay with their owners' activities.
-    auto& s = db->prepare("SELECT COUNT(*) FROM time_entries e JOIN activities a ON a.id = e.activity_id WHERE a.user_id <> e.user_id");
+    auto& s = db->prepare(
+        "SELECT COUNT(*) FROM time_entries e JOIN activities a ON a.id = e.activity_id WHERE "
+        "a.user_id <> e.user_id");
     s.step();
     EXPECT_EQ(s.int64(0), 0);
     s.reset();

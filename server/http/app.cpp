@@ -1,13 +1,13 @@
 #include "http/app.h"
 
-#include "domain/dev_oauth.h"
-#include "util/crypto.h"
-
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include "domain/dev_oauth.h"
+#include "util/crypto.h"
 
 namespace orvella {
 

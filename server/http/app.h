@@ -1,15 +1,15 @@
 // Everything a handler can reach: settings, the store, the clock, the live hub, the mailer.
 #pragma once
 
+#include <memory>
+#include <mutex>
+
 #include "domain/mailer.h"
 #include "domain/sessions.h"
 #include "store/db.h"
 #include "util/config.h"
 #include "util/time.h"
 #include "ws/live_hub.h"
-
-#include <memory>
-#include <mutex>
 
 namespace orvella {
 

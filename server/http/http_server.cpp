@@ -1,8 +1,5 @@
 #include "http/http_server.h"
 
-#include "http/responses.h"
-#include "ws/ws_session.h"
-
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -10,13 +7,15 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
+
+#include "http/responses.h"
+#include "ws/ws_session.h"
 
 namespace orvella {
 
@@ -75,8 +74,9 @@ Target parse_target(const std::string& target) {
                 auto eq = pair.find('=');
                 bool ok = true;
                 std::string key = percent_decode(pair.substr(0, eq), true, &ok);
-                std::string value = eq == std::string_view::npos ? std::string()
-                                                                 : percent_decode(pair.substr(eq + 1), true, &ok);
+                std::string value = eq == std::string_view::npos
+                                        ? std::string()
+                                        : percent_decode(pair.substr(eq + 1), true, &ok);
                 t.query[key] = value;
             }
             if (amp == std::string_view::npos) break;
@@ -88,7 +88,8 @@ Target parse_target(const std::string& target) {
 
 std::string resolve_static(const std::string& root, const std::string& path) {
     namespace fs = std::filesystem;
-    if (root.empty() || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos)
+    if (root.empty() || path.find('\0') != std::string::npos ||
+        path.find('\\') != std::string::npos)
         return {};
     // Refuse any "." or ".." segment before touching the file system.
     std::stringstream ss(path);
@@ -112,13 +113,26 @@ std::string mime_type(const std::string& path) {
     auto dot = path.rfind('.');
     std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
     static const std::pair<const char*, const char*> kTypes[] = {
-        {"html", "text/html; charset=utf-8"}, {"js", "text/javascript; charset=utf-8"},
-        {"mjs", "text/javascript; charset=utf-8"}, {"css", "text/css; charset=utf-8"},
-        {"json", "application/json"}, {"svg", "image/svg+xml"}, {"png", "image/png"},
-        {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"}, {"webp", "image/webp"},
-        {"ico", "image/x-icon"}, {"woff", "font/woff"}, {"woff2", "font/woff2"}, {"ttf", "font/ttf"},
-        {"mp3", "audio/mpeg"}, {"wav", "audio/wav"}, {"txt", "text/plain; charset=utf-8"},
-        {"map", "application/json"}, {"webmanifest", "application/manifest+json"},
+        {"html", "text/html; charset=utf-8"},
+        {"js", "text/javascript; charset=utf-8"},
+        {"mjs", "text/javascript; charset=utf-8"},
+        {"css", "text/css; charset=utf-8"},
+        {"json", "application/json"},
+        {"svg", "image/svg+xml"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"webp", "image/webp"},
+        {"ico", "image/x-icon"},
+        {"woff", "font/woff"},
+        {"woff2", "font/woff2"},
+        {"ttf", "font/ttf"},
+        {"mp3", "audio/mpeg"},
+        {"wav", "audio/wav"},
+        {"txt", "text/plain; charset=utf-8"},
+        {"map", "application/json"},
+        {"webmanifest", "application/manifest+json"},
         {"wasm", "application/wasm"}};
     for (auto& [e, t] : kTypes)
         if (ext == e) return t;
@@ -150,14 +164,22 @@ constexpr std::size_t kHeaderLimit = 16 * 1024;
 
 Method to_method(http::verb v) {
     switch (v) {
-    case http::verb::get: return Method::Get;
-    case http::verb::head: return Method::Head;
-    case http::verb::post: return Method::Post;
-    case http::verb::put: return Method::Put;
-    case http::verb::patch: return Method::Patch;
-    case http::verb::delete_: return Method::Delete;
-    case http::verb::options: return Method::Options;
-    default: return Method::Other;
+        case http::verb::get:
+            return Method::Get;
+        case http::verb::head:
+            return Method::Head;
+        case http::verb::post:
+            return Method::Post;
+        case http::verb::put:
+            return Method::Put;
+        case http::verb::patch:
+            return Method::Patch;
+        case http::verb::delete_:
+            return Method::Delete;
+        case http::verb::options:
+            return Method::Options;
+        default:
+            return Method::Other;
     }
 }
 
@@ -225,7 +247,8 @@ private:
         }
         log("GET", t.path, 101, start);
         m_stream.expires_never();
-        std::make_shared<WsSession>(std::move(m_stream), m_app, std::move(*user))->run(std::move(req));
+        std::make_shared<WsSession>(std::move(m_stream), m_app, std::move(*user))
+            ->run(std::move(req));
     }
 
     void handle(const http::request<http::string_body>& req) {
@@ -250,7 +273,8 @@ private:
             res = bad_request("Malformed request path.");
         } else if (r.method == Method::Options) {
             res = preflight(origin);
-        } else if (starts_with(r.path, "/api/") || starts_with(r.path, "/dev/") || r.path == "/api") {
+        } else if (starts_with(r.path, "/api/") || starts_with(r.path, "/dev/") ||
+                   r.path == "/api") {
             auto routed = m_router.dispatch(r, m_app);
             res = routed ? std::move(*routed) : not_found();
         } else if (starts_with(r.path, "/ws/")) {
@@ -271,9 +295,11 @@ private:
         res.status = 204;
         res.content_type.clear();
         if (origin_allowed(m_app.config, origin)) {
-            res.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-            res.headers.emplace_back("Access-Control-Allow-Headers",
-                                     "Authorization, Content-Type, X-Client-Type, X-Client-Version");
+            res.headers.emplace_back("Access-Control-Allow-Methods",
+                                     "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+            res.headers.emplace_back(
+                "Access-Control-Allow-Headers",
+                "Authorization, Content-Type, X-Client-Type, X-Client-Version");
             res.headers.emplace_back("Access-Control-Max-Age", "600");
         }
         return res;
@@ -297,25 +323,28 @@ private:
         return res;
     }
 
-    void send(HttpResponse r, bool keep_alive, const std::string&, unsigned version, const std::string& method) {
+    void send(HttpResponse r, bool keep_alive, const std::string&, unsigned version,
+              const std::string& method) {
         auto res = std::make_shared<http::response<http::string_body>>(
             static_cast<http::status>(r.status), version);
         res->set(http::field::server, "orvella-server");
-        if (!r.content_type.empty() && (r.status != 204)) res->set(http::field::content_type, r.content_type);
+        if (!r.content_type.empty() && (r.status != 204))
+            res->set(http::field::content_type, r.content_type);
         for (auto& [k, v] : r.headers) res->insert(k, v);
         if (r.status != 204) res->body() = std::move(r.body);
         res->keep_alive(keep_alive);
         res->prepare_payload();
         if (method == "HEAD") res->body().clear();
         m_stream.expires_after(kReadTimeout);
-        http::async_write(m_stream, *res,
-                          [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
-                              if (ec || !keep_alive) {
-                                  self->close();
-                                  return;
-                              }
-                              self->do_read();
-                          });
+        http::async_write(
+            m_stream, *res,
+            [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
+                if (ec || !keep_alive) {
+                    self->close();
+                    return;
+                }
+                self->do_read();
+            });
     }
 
     void close() {
@@ -325,14 +354,16 @@ private:
 
     static void log(const std::string& method, const std::string& path, int status,
                     std::chrono::steady_clock::time_point start) {
-        auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+        auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - start)
                       .count();
         // The path only: queries can carry tokens, and so do the UI's mailed-link routes.
         std::string shown = redact_path(path);
         if (shown.size() > 200) shown = shown.substr(0, 200) + "...";
         for (auto& c : shown)
             if (static_cast<unsigned char>(c) < 0x20) c = '?';
-        std::clog << method << " " << shown << " " << status << " " << us / 1000.0 << "ms" << std::endl;
+        std::clog << method << " " << shown << " " << status << " " << us / 1000.0 << "ms"
+                  << std::endl;
     }
 
     beast::tcp_stream m_stream;
@@ -345,13 +376,15 @@ private:
 }  // namespace
 
 struct HttpServer::Impl {
-    Impl(App& a, const Router& r) : app(a), router(r), acceptor(ioc), signals(ioc, SIGINT, SIGTERM) {}
+    Impl(App& a, const Router& r)
+        : app(a), router(r), acceptor(ioc), signals(ioc, SIGINT, SIGTERM) {}
 
     void do_accept() {
-        acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-            if (!ec) std::make_shared<HttpSession>(std::move(socket), app, router)->run();
-            if (acceptor.is_open()) do_accept();
-        });
+        acceptor.async_accept(
+            net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+                if (!ec) std::make_shared<HttpSession>(std::move(socket), app, router)->run();
+                if (acceptor.is_open()) do_accept();
+            });
     }
 
     App& app;
@@ -361,7 +394,8 @@ struct HttpServer::Impl {
     net::signal_set signals;
 };
 
-HttpServer::HttpServer(App& app, const Router& router) : m_impl(std::make_unique<Impl>(app, router)) {}
+HttpServer::HttpServer(App& app, const Router& router)
+    : m_impl(std::make_unique<Impl>(app, router)) {}
 HttpServer::~HttpServer() = default;
 
 int HttpServer::listen() {

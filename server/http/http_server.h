@@ -2,10 +2,10 @@
 // upgrades /ws/time-tracking/ to the live channel and serves the web build for everything else.
 #pragma once
 
+#include <memory>
+
 #include "http/app.h"
 #include "http/router.h"
-
-#include <memory>
 
 namespace orvella {
 

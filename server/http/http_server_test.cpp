@@ -1,10 +1,10 @@
 #include "http/http_server.h"
 
-#include "tests/test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include "tests/test_support.h"
 
 namespace orvella {
 namespace {
@@ -31,7 +31,8 @@ TEST(HttpTransport, StaticPathsNeverLeaveTheWebRoot) {
     std::string root = dir.path() + "/web";
     EXPECT_EQ(resolve_static(root, "/sub/a.css"), root + "/sub/a.css");
     EXPECT_EQ(resolve_static(root, "/"), root + "/index.html");
-    for (auto* p : {"/../outside.txt", "/sub/../../outside.txt", "/./index.html", "/link.txt", "/missing.js", "/sub\\..\\x"})
+    for (auto* p : {"/../outside.txt", "/sub/../../outside.txt", "/./index.html", "/link.txt",
+                    "/missing.js", "/sub\\..\\x"})
         EXPECT_EQ(resolve_static(root, p), "") << p;
     EXPECT_EQ(mime_type("a/b.woff2"), "font/woff2");
     EXPECT_EQ(mime_type("noext"), "application/octet-stream");

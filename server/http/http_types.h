@@ -15,7 +15,7 @@ const char* method_name(Method m);
 
 struct HttpRequest {
     Method method = Method::Get;
-    std::string path;  // percent-decoded, without the query
+    std::string path;                                      // percent-decoded, without the query
     std::unordered_map<std::string, std::string> query;    // decoded; the last value wins
     std::unordered_map<std::string, std::string> headers;  // lower-case names
     std::string body;

@@ -6,14 +6,22 @@ namespace orvella {
 
 const char* method_name(Method m) {
     switch (m) {
-    case Method::Get: return "GET";
-    case Method::Head: return "HEAD";
-    case Method::Post: return "POST";
-    case Method::Put: return "PUT";
-    case Method::Patch: return "PATCH";
-    case Method::Delete: return "DELETE";
-    case Method::Options: return "OPTIONS";
-    default: return "OTHER";
+        case Method::Get:
+            return "GET";
+        case Method::Head:
+            return "HEAD";
+        case Method::Post:
+            return "POST";
+        case Method::Put:
+            return "PUT";
+        case Method::Patch:
+            return "PATCH";
+        case Method::Delete:
+            return "DELETE";
+        case Method::Options:
+            return "OPTIONS";
+        default:
+            return "OTHER";
     }
 }
 
@@ -51,12 +59,24 @@ HttpResponse server_error() { return detail(500, "Internal error; the change was
 HttpResponse error_response(const ServiceError& error) {
     int status = 400;
     switch (error.kind()) {
-    case ErrorKind::Invalid: status = 400; break;
-    case ErrorKind::Unauthorized: status = 401; break;
-    case ErrorKind::Forbidden: status = 403; break;
-    case ErrorKind::NotFound: status = 404; break;
-    case ErrorKind::Conflict: status = 409; break;
-    case ErrorKind::TooLarge: status = 413; break;
+        case ErrorKind::Invalid:
+            status = 400;
+            break;
+        case ErrorKind::Unauthorized:
+            status = 401;
+            break;
+        case ErrorKind::Forbidden:
+            status = 403;
+            break;
+        case ErrorKind::NotFound:
+            status = 404;
+            break;
+        case ErrorKind::Conflict:
+            status = 409;
+            break;
+        case ErrorKind::TooLarge:
+            status = 413;
+            break;
     }
     return json_response(status, error.body());
 }

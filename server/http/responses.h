@@ -2,12 +2,11 @@
 // and forms read it: {"detail": "…"} or {"field": ["…"]}.
 #pragma once
 
+#include <boost/json/value.hpp>
+#include <string>
+
 #include "http/http_types.h"
 #include "util/error.h"
-
-#include <boost/json/value.hpp>
-
-#include <string>
 
 namespace orvella {
 
@@ -17,8 +16,10 @@ HttpResponse created(const boost::json::value& body);
 HttpResponse no_content();
 HttpResponse bad_request(const boost::json::object& fields);  // 400 {"field": ["…"]}
 HttpResponse bad_request(const std::string& detail);          // 400 {"detail": "…"}
-HttpResponse unauthorized(const std::string& detail = "Authentication credentials were not provided.");
-HttpResponse forbidden(const std::string& detail = "You do not have permission to perform this action.");
+HttpResponse unauthorized(
+    const std::string& detail = "Authentication credentials were not provided.");
+HttpResponse forbidden(
+    const std::string& detail = "You do not have permission to perform this action.");
 HttpResponse not_found(const std::string& detail = "Not found.");
 HttpResponse method_not_allowed();
 HttpResponse payload_too_large();

@@ -1,8 +1,8 @@
 #include "http/router.h"
 
-#include "http/responses.h"
-
 #include <iostream>
+
+#include "http/responses.h"
 
 namespace orvella {
 

@@ -2,16 +2,16 @@
 // "/api/areas/{id}/"; the router authenticates the bearer token for Access::User routes.
 #pragma once
 
-#include "domain/sessions.h"
-#include "http/app.h"
-#include "http/http_types.h"
-#include "util/json_util.h"
-
 #include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "domain/sessions.h"
+#include "http/app.h"
+#include "http/http_types.h"
+#include "util/json_util.h"
 
 namespace orvella {
 

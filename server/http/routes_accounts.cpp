@@ -1,5 +1,7 @@
 // Accounts and profile: sign-up, sign-in (e-mail, Google, Apple), tokens, verification, passwords,
 // the profile, erasing data and the analytics identity.
+#include <boost/json.hpp>
+
 #include "domain/accounts.h"
 #include "domain/dev_oauth.h"
 #include "domain/entries.h"
@@ -7,15 +9,14 @@
 #include "http/routes.h"
 #include "util/crypto.h"
 
-#include <boost/json.hpp>
-
 namespace orvella {
 
 namespace {
 
 AccountContext account_context(RouteContext& ctx) {
     auto& app = ctx.app();
-    return AccountContext{app.db, app.tokens, app.mailer, app.config.site(), app.config.captcha_secret, ctx.now()};
+    return AccountContext{
+        app.db, app.tokens, app.mailer, app.config.site(), app.config.captcha_secret, ctx.now()};
 }
 
 std::string str(const json::object& o, const char* key) { return opt_string(o, key).value_or(""); }
@@ -50,7 +51,8 @@ HttpResponse provider_login(RouteContext& ctx, const std::string& provider) {
             throw invalid("redirect_uri does not match the authorization request.");
     }
     auto ac = account_context(ctx);
-    return ok(social_login(ac, provider, grant->email, str(body, "timezone"), str(body, "registration_source")));
+    return ok(social_login(ac, provider, grant->email, str(body, "timezone"),
+                           str(body, "registration_source")));
 }
 
 }  // namespace
@@ -58,8 +60,9 @@ HttpResponse provider_login(RouteContext& ctx, const std::string& provider) {
 void register_accounts_routes(Router& router) {
     router.add(Method::Post, "/api/auth/signup/", Access::Public, [](RouteContext& ctx) {
         auto body = ctx.body();
-        SignupInput in{str(body, "email"),           str(body, "password"), str(body, "password_confirm"),
-                       str(body, "turnstile_token"), str(body, "timezone"), str(body, "registration_source")};
+        SignupInput in{
+            str(body, "email"),           str(body, "password"), str(body, "password_confirm"),
+            str(body, "turnstile_token"), str(body, "timezone"), str(body, "registration_source")};
         if (in.password_confirm.empty()) in.password_confirm = str(body, "password_confirmation");
         auto ac = account_context(ctx);
         return created(signup(ac, in));
@@ -121,24 +124,29 @@ void register_accounts_routes(Router& router) {
         return ok(verify_email(ac, token));
     });
 
-    router.add(Method::Post, "/api/auth/resend-verification/", Access::Public, [](RouteContext& ctx) {
-        auto body = ctx.body();
-        auto ac = account_context(ctx);
-        resend_verification(ac, str(body, "email"));
-        return ok(json::object{{"message", "If the address belongs to an unverified account, a new link is on its way."}});
-    });
+    router.add(
+        Method::Post, "/api/auth/resend-verification/", Access::Public, [](RouteContext& ctx) {
+            auto body = ctx.body();
+            auto ac = account_context(ctx);
+            resend_verification(ac, str(body, "email"));
+            return ok(json::object{
+                {"message",
+                 "If the address belongs to an unverified account, a new link is on its way."}});
+        });
 
     router.add(Method::Post, "/api/auth/forgot-password/", Access::Public, [](RouteContext& ctx) {
         auto body = ctx.body();
         auto ac = account_context(ctx);
         forgot_password(ac, str(body, "email"));
-        return ok(json::object{{"message", "If an account exists for this address, a reset link has been sent."}});
+        return ok(json::object{
+            {"message", "If an account exists for this address, a reset link has been sent."}});
     });
 
     router.add(Method::Post, "/api/auth/reset-password/", Access::Public, [](RouteContext& ctx) {
         auto body = ctx.body();
         auto ac = account_context(ctx);
-        reset_password(ac, str(body, "token"), str(body, "new_password"), str(body, "new_password_confirm"));
+        reset_password(ac, str(body, "token"), str(body, "new_password"),
+                       str(body, "new_password_confirm"));
         return ok(json::object{{"message", "Password has been reset."}});
     });
 
@@ -155,7 +163,8 @@ void register_accounts_routes(Router& router) {
         clear_user_data(ctx.db(), ctx.user_id());
         tx.commit();
         if (running) ctx.broadcast({{"type", "entry_deleted"}, {"entry_id", running->id}});
-        ctx.broadcast({{"type", "pomodoro_state_changed"}, {"state", json::object{{"active", false}}}});
+        ctx.broadcast(
+            {{"type", "pomodoro_state_changed"}, {"state", json::object{{"active", false}}}});
         return ok(json::object{{"message", "All data cleared."}});
     });
 
@@ -170,8 +179,9 @@ void register_accounts_routes(Router& router) {
 
     router.add(Method::Get, "/api/auth/posthog-identity/", Access::User, [](RouteContext& ctx) {
         std::string distinct_id = ctx.user().email;
-        return ok(json::object{{"distinct_id", distinct_id},
-                               {"hash", hmac_sha256_hex(ctx.app().config.analytics_secret, distinct_id)}});
+        return ok(json::object{
+            {"distinct_id", distinct_id},
+            {"hash", hmac_sha256_hex(ctx.app().config.analytics_secret, distinct_id)}});
     });
 }
 

@@ -1,12 +1,12 @@
 // Life areas, activities and tile positions.
+#include <boost/json.hpp>
+
 #include "domain/activities.h"
 #include "domain/areas.h"
 #include "domain/entries.h"
 #include "domain/tiles.h"
 #include "http/responses.h"
 #include "http/routes.h"
-
-#include <boost/json.hpp>
 
 namespace orvella {
 
@@ -22,10 +22,12 @@ bool flag(RouteContext& ctx, const char* name) {
 void register_catalogue_routes(Router& router) {
     router.add(Method::Get, "/api/areas/", Access::User,
                [](RouteContext& ctx) { return ok(list_areas(ctx.db(), ctx.user_id())); });
-    router.add(Method::Post, "/api/areas/", Access::User,
-               [](RouteContext& ctx) { return created(create_area(ctx.db(), ctx.user_id(), ctx.body(), ctx.now())); });
-    router.add(Method::Post, "/api/areas/reorder/", Access::User,
-               [](RouteContext& ctx) { return ok(reorder_area(ctx.db(), ctx.user_id(), ctx.body(), ctx.now())); });
+    router.add(Method::Post, "/api/areas/", Access::User, [](RouteContext& ctx) {
+        return created(create_area(ctx.db(), ctx.user_id(), ctx.body(), ctx.now()));
+    });
+    router.add(Method::Post, "/api/areas/reorder/", Access::User, [](RouteContext& ctx) {
+        return ok(reorder_area(ctx.db(), ctx.user_id(), ctx.body(), ctx.now()));
+    });
     router.add(Method::Patch, "/api/areas/{id}/", Access::User, [](RouteContext& ctx) {
         return ok(update_area(ctx.db(), ctx.user_id(), ctx.id_param(), ctx.body(), ctx.now()));
     });
@@ -38,17 +40,21 @@ void register_catalogue_routes(Router& router) {
         return ok(list_activities(ctx.db(), ctx.user_id(), ctx.user().timezone, ctx.now()));
     });
     router.add(Method::Post, "/api/activities/", Access::User, [](RouteContext& ctx) {
-        return created(create_activity(ctx.db(), ctx.user_id(), ctx.body(), ctx.user().timezone, ctx.now()));
+        return created(
+            create_activity(ctx.db(), ctx.user_id(), ctx.body(), ctx.user().timezone, ctx.now()));
     });
     router.add(Method::Post, "/api/activities/reorder/", Access::User, [](RouteContext& ctx) {
-        return ok(reorder_activity(ctx.db(), ctx.user_id(), ctx.body(), ctx.user().timezone, ctx.now()));
+        return ok(
+            reorder_activity(ctx.db(), ctx.user_id(), ctx.body(), ctx.user().timezone, ctx.now()));
     });
     router.add(Method::Get, "/api/activities/{id}/", Access::User, [](RouteContext& ctx) {
-        auto a = find_activity(ctx.db(), ctx.user_id(), ctx.id_param(), ctx.user().timezone, ctx.now());
+        auto a =
+            find_activity(ctx.db(), ctx.user_id(), ctx.id_param(), ctx.user().timezone, ctx.now());
         return a ? ok(*a) : not_found();
     });
     router.add(Method::Patch, "/api/activities/{id}/", Access::User, [](RouteContext& ctx) {
-        return ok(update_activity(ctx.db(), ctx.user_id(), ctx.id_param(), ctx.body(), ctx.user().timezone, ctx.now()));
+        return ok(update_activity(ctx.db(), ctx.user_id(), ctx.id_param(), ctx.body(),
+                                  ctx.user().timezone, ctx.now()));
     });
     router.add(Method::Delete, "/api/activities/{id}/", Access::User, [](RouteContext& ctx) {
         DeleteMode mode = flag(ctx, "force")          ? DeleteMode::Force
@@ -57,15 +63,18 @@ void register_catalogue_routes(Router& router) {
         auto out = delete_activity(ctx.db(), ctx.user_id(), ctx.id_param(), mode, ctx.now());
         if (out.stopped_entry_id)
             if (auto e = find_entry(ctx.db(), ctx.user_id(), *out.stopped_entry_id))
-                ctx.broadcast({{"type", "tracking_stopped"}, {"entry", entry_json(*e, ctx.user().timezone, ctx.now())}});
-        if (out.deleted_running_id) ctx.broadcast({{"type", "entry_deleted"}, {"entry_id", *out.deleted_running_id}});
+                ctx.broadcast({{"type", "tracking_stopped"},
+                               {"entry", entry_json(*e, ctx.user().timezone, ctx.now())}});
+        if (out.deleted_running_id)
+            ctx.broadcast({{"type", "entry_deleted"}, {"entry_id", *out.deleted_running_id}});
         return no_content();
     });
 
     router.add(Method::Get, "/api/tile-positions/", Access::User,
                [](RouteContext& ctx) { return ok(list_tile_positions(ctx.db(), ctx.user_id())); });
-    router.add(Method::Post, "/api/tile-positions/save/", Access::User,
-               [](RouteContext& ctx) { return ok(save_tile_positions(ctx.db(), ctx.user_id(), ctx.body())); });
+    router.add(Method::Post, "/api/tile-positions/save/", Access::User, [](RouteContext& ctx) {
+        return ok(save_tile_positions(ctx.db(), ctx.user_id(), ctx.body()));
+    });
 }
 
 }  // namespace orvella

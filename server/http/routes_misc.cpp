@@ -1,10 +1,10 @@
 // The desktop-version answer and the development stand-ins: the mail outbox and the Google and
 // Apple authorization pages.
+#include <boost/json.hpp>
+
 #include "domain/dev_oauth.h"
 #include "http/responses.h"
 #include "http/routes.h"
-
-#include <boost/json.hpp>
 
 namespace orvella {
 
@@ -14,12 +14,23 @@ std::string html_escape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -44,39 +55,53 @@ HttpResponse html(int status, const std::string& body) {
     HttpResponse r;
     r.status = status;
     r.content_type = "text/html; charset=utf-8";
-    r.body = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Development sign-in</title>"
-             "<style>body{font-family:sans-serif;max-width:28rem;margin:4rem auto;padding:0 1rem}"
-             "button{padding:.5rem 1.5rem;margin-right:.5rem}input{width:100%;padding:.4rem;margin:.5rem 0 1rem}"
-             "</style></head><body>" +
-             body + "</body></html>";
+    r.body =
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Development sign-in</title>"
+        "<style>body{font-family:sans-serif;max-width:28rem;margin:4rem auto;padding:0 1rem}"
+        "button{padding:.5rem "
+        "1.5rem;margin-right:.5rem}input{width:100%;padding:.4rem;margin:.5rem 0 1rem}"
+        "</style></head><body>" +
+        body + "</body></html>";
     return r;
 }
 
-std::vector<std::string> redirect_origins(App& app) { return {app.config.site(), app.config.own_origin}; }
+std::vector<std::string> redirect_origins(App& app) {
+    return {app.config.site(), app.config.own_origin};
+}
 
 HttpResponse authorize_page(RouteContext& ctx, const std::string& provider) {
     auto redirect = ctx.query("redirect_uri").value_or("");
     if (redirect.empty() || !is_allowed_redirect(redirect, redirect_origins(ctx.app())))
-        return html(400, "<h1>Invalid request</h1><p>The redirect_uri is missing or not allowed.</p>");
+        return html(400,
+                    "<h1>Invalid request</h1><p>The redirect_uri is missing or not allowed.</p>");
     std::string title = provider == "google" ? "Google" : "Apple";
     std::string hidden;
     for (const char* key : {"redirect_uri", "state", "response_type", "client_id"})
         if (auto v = ctx.query(key))
-            hidden += "<input type=\"hidden\" name=\"" + std::string(key) + "\" value=\"" + html_escape(*v) + "\">";
+            hidden += "<input type=\"hidden\" name=\"" + std::string(key) + "\" value=\"" +
+                      html_escape(*v) + "\">";
     std::string email = "dev." + provider + "@example.com";
-    return html(200, "<h1>Sign in with " + title + " (development)</h1>"
-                     "<p>This page stands in for " + title + " on this machine.</p>"
-                     "<form method=\"get\" action=\"/dev/oauth/" + provider + "/decide\">" + hidden +
-                     "<label for=\"email\">Account e-mail</label>"
-                     "<input id=\"email\" name=\"email\" type=\"email\" value=\"" + email + "\">"
-                     "<button type=\"submit\" name=\"decision\" value=\"allow\">Allow</button>"
-                     "<button type=\"submit\" name=\"decision\" value=\"deny\">Deny</button></form>");
+    return html(
+        200, "<h1>Sign in with " + title +
+                 " (development)</h1>"
+                 "<p>This page stands in for " +
+                 title +
+                 " on this machine.</p>"
+                 "<form method=\"get\" action=\"/dev/oauth/" +
+                 provider + "/decide\">" + hidden +
+                 "<label for=\"email\">Account e-mail</label>"
+                 "<input id=\"email\" name=\"email\" type=\"email\" value=\"" +
+                 email +
+                 "\">"
+                 "<button type=\"submit\" name=\"decision\" value=\"allow\">Allow</button>"
+                 "<button type=\"submit\" name=\"decision\" value=\"deny\">Deny</button></form>");
 }
 
 HttpResponse decide(RouteContext& ctx, const std::string& provider) {
     auto redirect = ctx.query("redirect_uri").value_or("");
     if (redirect.empty() || !is_allowed_redirect(redirect, redirect_origins(ctx.app())))
-        return html(400, "<h1>Invalid request</h1><p>The redirect_uri is missing or not allowed.</p>");
+        return html(400,
+                    "<h1>Invalid request</h1><p>The redirect_uri is missing or not allowed.</p>");
     std::string target = redirect + (redirect.find('?') == std::string::npos ? "?" : "&");
     auto state = ctx.query("state");
     if (ctx.query("decision").value_or("") != "allow") {
@@ -84,11 +109,13 @@ HttpResponse decide(RouteContext& ctx, const std::string& provider) {
     } else {
         std::string email = ctx.query("email").value_or("");
         auto at = email.find('@');
-        if (email.empty() || email.size() > 254 || at == std::string::npos || at == 0 || at + 1 == email.size())
+        if (email.empty() || email.size() > 254 || at == std::string::npos || at == 0 ||
+            at + 1 == email.size())
             return html(400, "<h1>Invalid e-mail</h1><p>Go back and enter an address.</p>");
         DevGrant grant{provider, email, redirect, ctx.now() + 10 * 60 * 1000};
         std::string secret = ctx.app().dev_oauth->issue(grant);
-        bool id_token = ctx.query("response_type").value_or("code").find("id_token") != std::string::npos;
+        bool id_token =
+            ctx.query("response_type").value_or("code").find("id_token") != std::string::npos;
         target += (id_token ? "id_token=" : "code=") + url_encode(secret);
     }
     if (state) target += "&state=" + url_encode(*state);
@@ -119,7 +146,8 @@ void register_misc_routes(Router& router) {
     router.add(Method::Get, "/api/dev/outbox/", Access::Public, [](RouteContext& ctx) {
         boost::json::array out;
         for (auto& m : ctx.app().mailer.outbox())
-            out.push_back(boost::json::object{{"to", m.to}, {"subject", m.subject}, {"text", m.text}});
+            out.push_back(
+                boost::json::object{{"to", m.to}, {"subject", m.subject}, {"text", m.text}});
         return ok(out);
     });
     for (std::string provider : {"google", "apple"}) {

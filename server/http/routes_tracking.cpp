@@ -1,10 +1,10 @@
 // Start, switch, stop, the running entry, the day's entries and deleting an entry; every change
 // is told to all of the user's open sockets.
+#include <boost/json.hpp>
+
 #include "domain/tracking.h"
 #include "http/responses.h"
 #include "http/routes.h"
-
-#include <boost/json.hpp>
 
 namespace orvella {
 
@@ -19,7 +19,8 @@ json::value as_json(RouteContext& ctx, const std::optional<EntryRow>& e) {
 void announce(RouteContext& ctx, const TrackingChange& change, bool changed) {
     if (!changed) return;
     if (change.stopped)
-        ctx.broadcast({{"type", "tracking_switched"}, {"old_entry", as_json(ctx, change.stopped)},
+        ctx.broadcast({{"type", "tracking_switched"},
+                       {"old_entry", as_json(ctx, change.stopped)},
                        {"new_entry", as_json(ctx, change.started)}});
     else
         ctx.broadcast({{"type", "tracking_started"}, {"entry", as_json(ctx, change.started)}});
@@ -46,37 +47,44 @@ void register_tracking_routes(Router& router) {
         auto before = running_entry(ctx.db(), ctx.user_id());
         auto change = switch_tracking(ctx.db(), ctx.user_id(), activity, ctx.now());
         announce(ctx, change, is_new(change, before));
-        return ok(json::object{{"new_entry", as_json(ctx, change.started)}, {"old_entry", as_json(ctx, change.stopped)}});
+        return ok(json::object{{"new_entry", as_json(ctx, change.started)},
+                               {"old_entry", as_json(ctx, change.stopped)}});
     });
 
     router.add(Method::Post, "/api/time-tracking/stop/", Access::User, [](RouteContext& ctx) {
         auto change = stop_tracking(ctx.db(), ctx.user_id(), ctx.now());
         // Stopping when nothing runs is not an error: the caller's view was only stale.
-        if (change.stopped) ctx.broadcast({{"type", "tracking_stopped"}, {"entry", as_json(ctx, change.stopped)}});
+        if (change.stopped)
+            ctx.broadcast({{"type", "tracking_stopped"}, {"entry", as_json(ctx, change.stopped)}});
         return ok(as_json(ctx, change.stopped));
     });
 
-    router.add(Method::Get, "/api/time-tracking/current/", Access::User,
-               [](RouteContext& ctx) { return ok(as_json(ctx, running_entry(ctx.db(), ctx.user_id()))); });
-
-    router.add(Method::Get, "/api/time-tracking/entries/by-date/", Access::User, [](RouteContext& ctx) {
-        auto text = ctx.query("date");
-        if (!text) throw field_error("date", "This query parameter is required (yyyy-MM-dd).");
-        auto date = parse_date(*text);
-        if (!date) throw field_error("date", "Enter a date as yyyy-MM-dd.");
-        auto day = local_day_bounds(ctx.user().timezone, *date);
-        auto rows = entries_overlapping(ctx.db(), ctx.user_id(), day.start, day.end, ctx.now());
-        json::array out;
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it) out.push_back(entry_json(*it, ctx.user().timezone, ctx.now()));
-        return ok(out);
+    router.add(Method::Get, "/api/time-tracking/current/", Access::User, [](RouteContext& ctx) {
+        return ok(as_json(ctx, running_entry(ctx.db(), ctx.user_id())));
     });
 
-    router.add(Method::Delete, "/api/time-tracking/entries/{id}/", Access::User, [](RouteContext& ctx) {
-        auto id = ctx.id_param();
-        if (!delete_entry(ctx.db(), ctx.user_id(), id)) return not_found("Time entry not found.");
-        ctx.broadcast({{"type", "entry_deleted"}, {"entry_id", id}});
-        return no_content();
-    });
+    router.add(
+        Method::Get, "/api/time-tracking/entries/by-date/", Access::User, [](RouteContext& ctx) {
+            auto text = ctx.query("date");
+            if (!text) throw field_error("date", "This query parameter is required (yyyy-MM-dd).");
+            auto date = parse_date(*text);
+            if (!date) throw field_error("date", "Enter a date as yyyy-MM-dd.");
+            auto day = local_day_bounds(ctx.user().timezone, *date);
+            auto rows = entries_overlapping(ctx.db(), ctx.user_id(), day.start, day.end, ctx.now());
+            json::array out;
+            for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+                out.push_back(entry_json(*it, ctx.user().timezone, ctx.now()));
+            return ok(out);
+        });
+
+    router.add(Method::Delete, "/api/time-tracking/entries/{id}/", Access::User,
+               [](RouteContext& ctx) {
+                   auto id = ctx.id_param();
+                   if (!delete_entry(ctx.db(), ctx.user_id(), id))
+                       return not_found("Time entry not found.");
+                   ctx.broadcast({{"type", "entry_deleted"}, {"entry_id", id}});
+                   return no_content();
+               });
 }
 
 }  // namespace orvella

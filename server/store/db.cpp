@@ -17,7 +17,8 @@ Stmt& Stmt::bind(int index, double value) {
     return *this;
 }
 Stmt& Stmt::bind(int index, std::string_view value) {
-    check(m_db, sqlite3_bind_text(m_stmt, index, value.data(), int(value.size()), SQLITE_TRANSIENT));
+    check(m_db,
+          sqlite3_bind_text(m_stmt, index, value.data(), int(value.size()), SQLITE_TRANSIENT));
     return *this;
 }
 Stmt& Stmt::bind(int index, std::nullptr_t) {
@@ -55,8 +56,9 @@ std::optional<std::string> Stmt::opt_text(int col) const {
 }
 
 Db::Db(const std::string& path) {
-    int rc = sqlite3_open_v2(path.c_str(), &m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);

@@ -27,8 +27,8 @@ public:
 
     Stmt& bind(int index, std::int64_t value);
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, std::int64_t> && !std::is_same_v<T, bool>)
-    Stmt& bind(int index, T value) {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, std::int64_t> &&
+             !std::is_same_v<T, bool>) Stmt& bind(int index, T value) {
         return bind(index, std::int64_t(value));
     }
     Stmt& bind(int index, bool value) { return bind(index, std::int64_t(value ? 1 : 0)); }

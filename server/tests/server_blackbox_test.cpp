@@ -1,9 +1,9 @@
 // Black-box tests: the real binary on a free loopback port with a fresh data folder.
-#include "tests/server_process.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include "tests/server_process.h"
 
 namespace orvella::test {
 namespace {
@@ -30,7 +30,8 @@ protected:
                                                            {"registration_source", "web"}}));
         EXPECT_EQ(r.status, 201) << r.body;
         auto o = r.obj();
-        return Account{std::string(o["tokens"].at("access").as_string()), std::string(o["tokens"].at("refresh").as_string()),
+        return Account{std::string(o["tokens"].at("access").as_string()),
+                       std::string(o["tokens"].at("refresh").as_string()),
                        o["user"].at("id").as_int64()};
     }
     std::int64_t activity(const Account& a, const std::string& body) {
@@ -61,24 +62,34 @@ TEST_F(Service, SignUpVerifyLoginRefreshLogout) {
     auto mails = server->get("/api/dev/outbox/").json().as_array();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].at("to"), "Ada@Example.com");
-    EXPECT_NE(std::string(mails[0].at("text").as_string()).find(server->origin() + "/verify-email/"), std::string::npos);
+    EXPECT_NE(
+        std::string(mails[0].at("text").as_string()).find(server->origin() + "/verify-email/"),
+        std::string::npos);
     auto token = link_in_latest_mail("verify-email");
-    auto verified = server->post("/api/auth/verify-email/", json::serialize(json::object{{"token", token}}));
+    auto verified =
+        server->post("/api/auth/verify-email/", json::serialize(json::object{{"token", token}}));
     EXPECT_EQ(verified.status, 200);
-    EXPECT_NE(std::string(verified.obj()["message"].as_string()).find("verified"), std::string::npos);
+    EXPECT_NE(std::string(verified.obj()["message"].as_string()).find("verified"),
+              std::string::npos);
     EXPECT_EQ(verified.obj()["user"].at("is_email_verified"), true);
     // Single use.
-    EXPECT_EQ(server->post("/api/auth/verify-email/", json::serialize(json::object{{"token", token}})).status, 400);
+    EXPECT_EQ(
+        server->post("/api/auth/verify-email/", json::serialize(json::object{{"token", token}}))
+            .status,
+        400);
 
     // The address is matched without regard to case; a wrong password is a readable 400.
-    auto bad = server->post("/api/auth/login/", R"({"email":"ada@example.com","password":"wrong password"})");
+    auto bad = server->post("/api/auth/login/",
+                            R"({"email":"ada@example.com","password":"wrong password"})");
     EXPECT_EQ(bad.status, 400);
     EXPECT_EQ(bad.obj()["detail"], "Invalid email or password.");
-    auto login = server->post("/api/auth/login/", R"({"email":"ada@example.com","password":"correct horse"})");
+    auto login = server->post("/api/auth/login/",
+                              R"({"email":"ada@example.com","password":"correct horse"})");
     ASSERT_EQ(login.status, 200) << login.body;
     std::string refresh(login.obj()["tokens"].at("refresh").as_string());
 
-    auto refreshed = server->post("/api/token/refresh/", json::serialize(json::object{{"refresh", refresh}}));
+    auto refreshed =
+        server->post("/api/token/refresh/", json::serialize(json::object{{"refresh", refresh}}));
     ASSERT_EQ(refreshed.status, 200);
     std::string access(refreshed.obj()["access"].as_string());
     std::string rotated(refreshed.obj()["refresh"].as_string());
@@ -87,7 +98,10 @@ TEST_F(Service, SignUpVerifyLoginRefreshLogout) {
 
     EXPECT_EQ(server->post("/api/auth/logout/", "", access).status, 200);
     EXPECT_EQ(server->get("/api/auth/profile/", access).status, 401);
-    EXPECT_EQ(server->post("/api/token/refresh/", json::serialize(json::object{{"refresh", rotated}})).status, 401);
+    EXPECT_EQ(
+        server->post("/api/token/refresh/", json::serialize(json::object{{"refresh", rotated}}))
+            .status,
+        401);
     // The first device's session is untouched.
     EXPECT_EQ(server->get("/api/auth/profile/", a.access).status, 200);
 }
@@ -99,15 +113,23 @@ TEST_F(Service, PasswordResetAnswersAlikeForUnknownAddressesAndWorksOnce) {
     EXPECT_EQ(unknown.status, 200);
     EXPECT_EQ(unknown.body, known.body);
     auto token = link_in_latest_mail("reset-password");
-    auto mismatch = server->post("/api/auth/reset-password/",
-                                 json::serialize(json::object{{"token", token}, {"new_password", "new secret 1"},
-                                                              {"new_password_confirm", "new secret 2"}}));
+    auto mismatch =
+        server->post("/api/auth/reset-password/",
+                     json::serialize(json::object{{"token", token},
+                                                  {"new_password", "new secret 1"},
+                                                  {"new_password_confirm", "new secret 2"}}));
     EXPECT_EQ(mismatch.status, 400);
     EXPECT_TRUE(mismatch.obj().contains("new_password_confirm"));
-    auto body = json::serialize(json::object{{"token", token}, {"new_password", "new secret 1"}, {"new_password_confirm", "new secret 1"}});
+    auto body = json::serialize(json::object{{"token", token},
+                                             {"new_password", "new secret 1"},
+                                             {"new_password_confirm", "new secret 1"}});
     EXPECT_EQ(server->post("/api/auth/reset-password/", body).status, 200);
-    EXPECT_EQ(server->post("/api/auth/reset-password/", body).obj()["token"].as_array()[0], "Invalid or expired reset link.");
-    EXPECT_EQ(server->post("/api/auth/login/", R"({"email":"bob@example.com","password":"new secret 1"})").status, 200);
+    EXPECT_EQ(server->post("/api/auth/reset-password/", body).obj()["token"].as_array()[0],
+              "Invalid or expired reset link.");
+    EXPECT_EQ(
+        server->post("/api/auth/login/", R"({"email":"bob@example.com","password":"new secret 1"})")
+            .status,
+        200);
 }
 
 TEST_F(Service, ErrorsComeInTheShapesTheClientReads) {
@@ -122,25 +144,38 @@ TEST_F(Service, ErrorsComeInTheShapesTheClientReads) {
     };
     std::string big(2 * 1024 * 1024, 'x');
     const std::vector<Case> cases = {
-        {http::verb::post, "/api/auth/signup/", R"({"email":"carol@example.com","password":"short","password_confirm":"other","turnstile_token":""})", "", 400, "email"},
-        {http::verb::post, "/api/auth/signup/", R"({"email":"not-an-address","password":"long enough","password_confirm":"long enough","turnstile_token":"t"})", "", 400, "email"},
-        {http::verb::post, "/api/auth/signup/", R"({"email":"x@y.zz","password":"long enough","password_confirm":"long enough"})", "", 400, "turnstile_token"},
+        {http::verb::post, "/api/auth/signup/",
+         R"({"email":"carol@example.com","password":"short","password_confirm":"other","turnstile_token":""})",
+         "", 400, "email"},
+        {http::verb::post, "/api/auth/signup/",
+         R"({"email":"not-an-address","password":"long enough","password_confirm":"long enough","turnstile_token":"t"})",
+         "", 400, "email"},
+        {http::verb::post, "/api/auth/signup/",
+         R"({"email":"x@y.zz","password":"long enough","password_confirm":"long enough"})", "", 400,
+         "turnstile_token"},
         {http::verb::post, "/api/auth/login/", "{not json", "", 400, "detail"},
         {http::verb::post, "/api/auth/login/", "[1,2]", "", 400, "detail"},
         {http::verb::post, "/api/activities/", R"({"name":42})", a.access, 400, "name"},
         {http::verb::post, "/api/activities/", big, a.access, 413, "detail"},
-        {http::verb::post, "/api/time-tracking/start/", R"({"activity_id":"seven"})", a.access, 400, "activity_id"},
-        {http::verb::post, "/api/time-tracking/start/", "{\"activity_id\":" + std::to_string(theirs) + "}", a.access, 400, "activity_id"},
-        {http::verb::patch, "/api/activities/" + std::to_string(theirs) + "/", R"({"name":"Mine now"})", a.access, 404, "detail"},
-        {http::verb::delete_, "/api/activities/" + std::to_string(theirs) + "/?force=true", "", a.access, 404, "detail"},
+        {http::verb::post, "/api/time-tracking/start/", R"({"activity_id":"seven"})", a.access, 400,
+         "activity_id"},
+        {http::verb::post, "/api/time-tracking/start/",
+         "{\"activity_id\":" + std::to_string(theirs) + "}", a.access, 400, "activity_id"},
+        {http::verb::patch, "/api/activities/" + std::to_string(theirs) + "/",
+         R"({"name":"Mine now"})", a.access, 404, "detail"},
+        {http::verb::delete_, "/api/activities/" + std::to_string(theirs) + "/?force=true", "",
+         a.access, 404, "detail"},
         {http::verb::delete_, "/api/time-tracking/entries/abc/", "", a.access, 404, "detail"},
-        {http::verb::get, "/api/time-tracking/entries/by-date/?date=2024-13-01", "", a.access, 400, "date"},
+        {http::verb::get, "/api/time-tracking/entries/by-date/?date=2024-13-01", "", a.access, 400,
+         "date"},
         {http::verb::get, "/api/activities/", "", "", 401, "detail"},
         {http::verb::get, "/api/activities/", "", "garbage.token.here", 401, "detail"},
         {http::verb::put, "/api/activities/", "{}", a.access, 405, "detail"},
         {http::verb::get, "/api/no-such-thing/", "", a.access, 404, "detail"},
-        {http::verb::post, "/api/auth/delete-account/", R"({"confirmation":"Delete"})", a.access, 400, "confirmation"},
-        {http::verb::patch, "/api/auth/profile/", R"({"timezone":"Mars/Olympus","use_areas":"yes"})", a.access, 400, "use_areas"},
+        {http::verb::post, "/api/auth/delete-account/", R"({"confirmation":"Delete"})", a.access,
+         400, "confirmation"},
+        {http::verb::patch, "/api/auth/profile/",
+         R"({"timezone":"Mars/Olympus","use_areas":"yes"})", a.access, 400, "use_areas"},
     };
     for (auto& c : cases) {
         auto r = server->request(c.method, c.path, c.body, ServerProcess::auth(c.token));
@@ -156,23 +191,38 @@ TEST_F(Service, DeleteModesAndReorderOverHttp) {
     auto a = signup("erin@example.com");
     auto run = activity(a, R"({"name":"Run"})");
     auto walk = activity(a, R"({"name":"Walk"})");
-    ASSERT_EQ(server->post("/api/time-tracking/start/", "{\"activity_id\":" + std::to_string(run) + "}", a.access).status, 201);
+    ASSERT_EQ(server
+                  ->post("/api/time-tracking/start/",
+                         "{\"activity_id\":" + std::to_string(run) + "}", a.access)
+                  .status,
+              201);
     auto check = server->del("/api/activities/" + std::to_string(run) + "/", a.access);
     EXPECT_EQ(check.status, 400);
     EXPECT_EQ(check.obj()["time_entry_count"], 1);
-    EXPECT_EQ(server->del("/api/activities/" + std::to_string(run) + "/?keep_entries=true", a.access).status, 204);
+    EXPECT_EQ(
+        server->del("/api/activities/" + std::to_string(run) + "/?keep_entries=true", a.access)
+            .status,
+        204);
     EXPECT_EQ(server->get("/api/time-tracking/current/", a.access).body, "null");
-    auto today = server->get("/api/time-tracking/entries/by-date/?date=" + format_date(local_date_of("UTC", SystemClock().now())), a.access);
+    auto today = server->get("/api/time-tracking/entries/by-date/?date=" +
+                                 format_date(local_date_of("UTC", SystemClock().now())),
+                             a.access);
     ASSERT_EQ(today.json().as_array().size(), 1u);
-    EXPECT_EQ(today.json().as_array()[0].at("activity_name"), "Run");  // history keeps the removed activity
+    EXPECT_EQ(today.json().as_array()[0].at("activity_name"),
+              "Run");  // history keeps the removed activity
 
     auto hard = activity(a, R"({"name":"Swim"})");
-    server->post("/api/time-tracking/start/", "{\"activity_id\":" + std::to_string(hard) + "}", a.access);
-    EXPECT_EQ(server->del("/api/activities/" + std::to_string(hard) + "/?force=true", a.access).status, 204);
+    server->post("/api/time-tracking/start/", "{\"activity_id\":" + std::to_string(hard) + "}",
+                 a.access);
+    EXPECT_EQ(
+        server->del("/api/activities/" + std::to_string(hard) + "/?force=true", a.access).status,
+        204);
     EXPECT_EQ(server->get("/api/time-tracking/current/", a.access).body, "null");
 
-    auto r = server->post("/api/activities/reorder/",
-                          "{\"activity_id\":" + std::to_string(walk) + ",\"new_parent_id\":null,\"new_order\":0}", a.access);
+    auto r = server->post(
+        "/api/activities/reorder/",
+        "{\"activity_id\":" + std::to_string(walk) + ",\"new_parent_id\":null,\"new_order\":0}",
+        a.access);
     ASSERT_EQ(r.status, 200) << r.body;
     auto list = r.obj()["activities"].as_array();
     ASSERT_EQ(list.size(), 1u);
@@ -184,18 +234,21 @@ TEST_F(Service, TrackingChangesReachTheUsersOtherSocketsOnly) {
     auto b = signup("gus@example.com");
     auto work = activity(a, R"({"name":"Work"})");
     auto rest = activity(a, R"({"name":"Rest"})");
-    LiveClient mine(server->port(), a.access), other_device(server->port(), a.access), stranger(server->port(), b.access);
+    LiveClient mine(server->port(), a.access), other_device(server->port(), a.access),
+        stranger(server->port(), b.access);
     // The first answers of a fresh socket.
     other_device.send(R"({"type":"get_current_state"})");
     EXPECT_TRUE(other_device.read_type("current_state")["entry"].is_null());
 
-    auto started = server->post("/api/time-tracking/start/", "{\"activity_id\":" + std::to_string(work) + "}", a.access);
+    auto started = server->post("/api/time-tracking/start/",
+                                "{\"activity_id\":" + std::to_string(work) + "}", a.access);
     ASSERT_EQ(started.status, 201);
     auto msg = other_device.read_type("tracking_started");
     EXPECT_EQ(msg["entry"].at("id"), started.obj()["id"]);
     EXPECT_EQ(msg["entry"].at("is_active"), true);
 
-    auto switched = server->post("/api/time-tracking/switch/", "{\"activity_id\":" + std::to_string(rest) + "}", a.access);
+    auto switched = server->post("/api/time-tracking/switch/",
+                                 "{\"activity_id\":" + std::to_string(rest) + "}", a.access);
     ASSERT_EQ(switched.status, 200);
     msg = other_device.read_type("tracking_switched");
     EXPECT_EQ(msg["old_entry"].at("end_time"), switched.obj()["new_entry"].at("start_time"));
@@ -205,30 +258,40 @@ TEST_F(Service, TrackingChangesReachTheUsersOtherSocketsOnly) {
     EXPECT_EQ(stopped.status, 200);
     EXPECT_EQ(other_device.read_type("tracking_stopped")["entry"].at("is_active"), false);
     auto id = msg["new_entry"].at("id").as_int64();
-    EXPECT_EQ(server->del("/api/time-tracking/entries/" + std::to_string(id) + "/", a.access).status, 204);
+    EXPECT_EQ(
+        server->del("/api/time-tracking/entries/" + std::to_string(id) + "/", a.access).status,
+        204);
     EXPECT_EQ(other_device.read_type("entry_deleted")["entry_id"], id);
 
     EXPECT_TRUE(stranger.drain_until_pong().empty());
     EXPECT_EQ(mine.drain_until_pong(),
-              (std::vector<std::string>{"tracking_started", "tracking_switched", "tracking_stopped", "entry_deleted"}));
+              (std::vector<std::string>{"tracking_started", "tracking_switched", "tracking_stopped",
+                                        "entry_deleted"}));
 }
 
 TEST_F(Service, PomodoroRecordIsRelayedStoredAndSurvivesARestart) {
     auto a = signup("hal@example.com");
     auto b = signup("ivy@example.com");
     {
-        LiveClient one(server->port(), a.access), two(server->port(), a.access), stranger(server->port(), b.access);
+        LiveClient one(server->port(), a.access), two(server->port(), a.access),
+            stranger(server->port(), b.access);
         one.send(R"({"type":"get_pomodoro_state"})");
         EXPECT_EQ(one.read_type("pomodoro_state")["state"], (json::object{{"active", false}}));
-        json::object state{{"active", true}, {"phase", "focus"}, {"sessionNumber", 1},
-                           {"phaseStartTime", "2024-06-10T10:00:00.000Z"}, {"phaseDurationMs", 1500000}};
+        json::object state{{"active", true},
+                           {"phase", "focus"},
+                           {"sessionNumber", 1},
+                           {"phaseStartTime", "2024-06-10T10:00:00.000Z"},
+                           {"phaseDurationMs", 1500000}};
         one.send(json::object{{"type", "update_pomodoro_state"}, {"state", state}});
         EXPECT_EQ(two.read_type("pomodoro_state_changed")["state"], state);
-        EXPECT_EQ(one.read_type("pomodoro_state_changed")["state"], state);  // the sender hears its echo
+        EXPECT_EQ(one.read_type("pomodoro_state_changed")["state"],
+                  state);  // the sender hears its echo
         EXPECT_TRUE(stranger.drain_until_pong().empty());
 
         // Garbage gets an error frame and the socket stays usable.
-        for (auto* junk : {"not json", "[]", R"({"type":7})", R"({"type":"update_pomodoro_state","state":"x"})", R"({"type":"dance"})"}) {
+        for (auto* junk :
+             {"not json", "[]", R"({"type":7})", R"({"type":"update_pomodoro_state","state":"x"})",
+              R"({"type":"dance"})"}) {
             one.send(std::string(junk));
             EXPECT_EQ(one.read()["type"], "error") << junk;
         }
@@ -242,35 +305,58 @@ TEST_F(Service, PomodoroRecordIsRelayedStoredAndSurvivesARestart) {
 
 TEST_F(Service, ProfileManagementPasswordsClearingAndDeletingTheAccount) {
     auto a = signup("lou@example.com");
-    auto patched = server->patch("/api/auth/profile/", R"({"timezone":"Asia/Tokyo","use_areas":false,"pomodoro_focus_duration":50})", a.access);
+    auto patched = server->patch(
+        "/api/auth/profile/",
+        R"({"timezone":"Asia/Tokyo","use_areas":false,"pomodoro_focus_duration":50})", a.access);
     ASSERT_EQ(patched.status, 200) << patched.body;
     EXPECT_EQ(patched.obj()["user"].at("timezone"), "Asia/Tokyo");
     EXPECT_EQ(patched.obj()["user"].at("pomodoro_focus_duration"), 50);
 
-    auto wrong = server->post("/api/auth/change-password/",
-                              R"({"current_password":"nope nope","new_password":"brand new 1","new_password_confirm":"brand new 1"})", a.access);
+    auto wrong = server->post(
+        "/api/auth/change-password/",
+        R"({"current_password":"nope nope","new_password":"brand new 1","new_password_confirm":"brand new 1"})",
+        a.access);
     EXPECT_EQ(wrong.status, 400);
     EXPECT_EQ(wrong.obj()["current_password"].as_array()[0], "Current password is incorrect.");
-    EXPECT_EQ(server->post("/api/auth/change-password/",
-                           R"({"current_password":"correct horse","new_password":"brand new 1","new_password_confirm":"brand new 1"})", a.access)
-                  .status,
-              200);
-    EXPECT_EQ(server->post("/api/auth/login/", R"({"email":"lou@example.com","password":"brand new 1"})").status, 200);
+    EXPECT_EQ(
+        server
+            ->post(
+                "/api/auth/change-password/",
+                R"({"current_password":"correct horse","new_password":"brand new 1","new_password_confirm":"brand new 1"})",
+                a.access)
+            .status,
+        200);
+    EXPECT_EQ(
+        server->post("/api/auth/login/", R"({"email":"lou@example.com","password":"brand new 1"})")
+            .status,
+        200);
 
     auto identity = server->get("/api/auth/posthog-identity/", a.access).obj();
     EXPECT_EQ(identity["distinct_id"], "lou@example.com");
     EXPECT_EQ(identity["hash"].as_string().size(), 64u);
 
     activity(a, R"({"name":"Read"})");
-    EXPECT_EQ(server->post("/api/auth/clear-all-data/", R"({"confirmation":"delete "})", a.access).status, 400);
-    EXPECT_EQ(server->post("/api/auth/clear-all-data/", R"({"confirmation":"delete"})", a.access).status, 200);
+    EXPECT_EQ(
+        server->post("/api/auth/clear-all-data/", R"({"confirmation":"delete "})", a.access).status,
+        400);
+    EXPECT_EQ(
+        server->post("/api/auth/clear-all-data/", R"({"confirmation":"delete"})", a.access).status,
+        200);
     EXPECT_TRUE(server->get("/api/activities/", a.access).json().as_array().empty());
     EXPECT_EQ(server->get("/api/auth/profile/", a.access).status, 200);  // the account stays
 
-    EXPECT_EQ(server->post("/api/auth/delete-account/", R"({"confirmation":"delete"})", a.access).status, 200);
+    EXPECT_EQ(
+        server->post("/api/auth/delete-account/", R"({"confirmation":"delete"})", a.access).status,
+        200);
     EXPECT_EQ(server->get("/api/auth/profile/", a.access).status, 401);
-    EXPECT_EQ(server->post("/api/token/refresh/", json::serialize(json::object{{"refresh", a.refresh}})).status, 401);
-    EXPECT_EQ(server->post("/api/auth/login/", R"({"email":"lou@example.com","password":"brand new 1"})").status, 400);
+    EXPECT_EQ(
+        server->post("/api/token/refresh/", json::serialize(json::object{{"refresh", a.refresh}}))
+            .status,
+        401);
+    EXPECT_EQ(
+        server->post("/api/auth/login/", R"({"email":"lou@example.com","password":"brand new 1"})")
+            .status,
+        400);
     // The address is free again.
     signup("lou@example.com");
 }
@@ -293,7 +379,8 @@ TEST_F(Service, ABadTokenCannotOpenTheLiveChannelAndLogoutClosesIt) {
 TEST_F(Service, AnsweredWritesSurviveKillNine) {
     auto a = signup("kim@example.com");
     auto work = activity(a, R"({"name":"Work"})");
-    auto started = server->post("/api/time-tracking/start/", "{\"activity_id\":" + std::to_string(work) + "}", a.access);
+    auto started = server->post("/api/time-tracking/start/",
+                                "{\"activity_id\":" + std::to_string(work) + "}", a.access);
     ASSERT_EQ(started.status, 201);
     server->restart_after_kill();
     auto current = server->get("/api/time-tracking/current/", a.access);
@@ -307,7 +394,8 @@ TEST_F(Service, CorsPreflightAllowsTheShellAndItsOwnOriginOnly) {
         return server->request(http::verb::options, "/api/time-tracking/switch/", "",
                                {{"Origin", origin},
                                 {"Access-Control-Request-Method", "POST"},
-                                {"Access-Control-Request-Headers", "authorization,content-type,x-client-type,x-client-version"}});
+                                {"Access-Control-Request-Headers",
+                                 "authorization,content-type,x-client-type,x-client-version"}});
     };
     for (auto origin : {std::string("orvella://localhost"), server->origin()}) {
         auto r = preflight(origin);
@@ -318,30 +406,38 @@ TEST_F(Service, CorsPreflightAllowsTheShellAndItsOwnOriginOnly) {
     }
     auto foreign = preflight("https://evil.example");
     EXPECT_FALSE(foreign.headers.count("access-control-allow-origin"));
-    auto simple = server->request(http::verb::get, "/api/desktop-version/", "", {{"Origin", "orvella://localhost"}});
+    auto simple = server->request(http::verb::get, "/api/desktop-version/", "",
+                                  {{"Origin", "orvella://localhost"}});
     EXPECT_EQ(simple.headers["access-control-allow-origin"], "orvella://localhost");
     EXPECT_EQ(simple.obj()["linux"].at("version"), "2.1.0");
 }
 
 TEST_F(Service, GoogleAndAppleCodesFromTheDevelopmentPages) {
-    auto allow = server->get("/dev/oauth/google/decide?redirect_uri=http://localhost:21849&state=s1&decision=allow&email=lee@example.com");
+    auto allow = server->get(
+        "/dev/oauth/google/decide?redirect_uri=http://"
+        "localhost:21849&state=s1&decision=allow&email=lee@example.com");
     ASSERT_EQ(allow.status, 302);
     auto location = allow.headers["location"];
     ASSERT_EQ(location.rfind("http://localhost:21849?code=", 0), 0u) << location;
     EXPECT_NE(location.find("&state=s1"), std::string::npos);
     auto code = location.substr(location.find("code=") + 5);
     code = code.substr(0, code.find('&'));
-    auto body = json::serialize(json::object{{"authorization_code", code}, {"redirect_uri", "http://localhost:21849"}, {"timezone", "UTC"}});
+    auto body = json::serialize(json::object{{"authorization_code", code},
+                                             {"redirect_uri", "http://localhost:21849"},
+                                             {"timezone", "UTC"}});
     auto login = server->post("/api/auth/google/", body);
     ASSERT_EQ(login.status, 200) << login.body;
     EXPECT_EQ(login.obj()["social_account"].at("provider"), "google");
     EXPECT_EQ(login.obj()["user"].at("has_password"), false);
     EXPECT_EQ(server->post("/api/auth/google/", body).status, 400);  // codes work once
 
-    auto deny = server->get("/dev/oauth/apple/decide?redirect_uri=http://localhost:9&decision=deny");
+    auto deny =
+        server->get("/dev/oauth/apple/decide?redirect_uri=http://localhost:9&decision=deny");
     EXPECT_EQ(deny.headers["location"], "http://localhost:9?error=access_denied");
     // The stand-in sends browsers back only to loopback or the site's own addresses.
-    EXPECT_EQ(server->get("/dev/oauth/google/authorize?redirect_uri=https://evil.example/cb").status, 400);
+    EXPECT_EQ(
+        server->get("/dev/oauth/google/authorize?redirect_uri=https://evil.example/cb").status,
+        400);
 }
 
 TEST(ServiceWithoutDev, StandInsAreOffAndProviderSignInIsAClearRefusal) {
@@ -350,7 +446,8 @@ TEST(ServiceWithoutDev, StandInsAreOffAndProviderSignInIsAClearRefusal) {
     ServerProcess plain(dir.path(), {"--dev=0"});
     EXPECT_EQ(plain.get("/api/dev/outbox/").status, 404);
     EXPECT_EQ(plain.get("/dev/oauth/google/authorize?redirect_uri=http://localhost:1").status, 404);
-    auto r = plain.post("/api/auth/google/", R"({"authorization_code":"abc","redirect_uri":"http://localhost:1"})");
+    auto r = plain.post("/api/auth/google/",
+                        R"({"authorization_code":"abc","redirect_uri":"http://localhost:1"})");
     EXPECT_EQ(r.status, 400);
     EXPECT_EQ(r.obj()["detail"], "Google sign-in is not configured on this service.");
 }
@@ -363,13 +460,15 @@ TEST(ServiceWebRoot, ServesTheBuildWithIndexFallbackAndNothingOutsideIt) {
     std::ofstream(dir.path() + "/secret.txt") << "do not serve";
     std::filesystem::create_directories(dir.path() + "/data");
     ServerProcess server(dir.path() + "/data", {"--web-root", dir.path() + "/web"});
-    EXPECT_EQ(server.get("/assets/app.js").headers["content-type"], "text/javascript; charset=utf-8");
+    EXPECT_EQ(server.get("/assets/app.js").headers["content-type"],
+              "text/javascript; charset=utf-8");
     for (auto* path : {"/", "/track", "/settings/areas", "/verify-email/abc"}) {
         auto r = server.get(path);
         EXPECT_EQ(r.status, 200) << path;
         EXPECT_NE(r.body.find("<title>app</title>"), std::string::npos) << path;
     }
-    for (auto* path : {"/../secret.txt", "/%2e%2e/secret.txt", "/assets/../../secret.txt", "/..%2fsecret.txt"}) {
+    for (auto* path :
+         {"/../secret.txt", "/%2e%2e/secret.txt", "/assets/../../secret.txt", "/..%2fsecret.txt"}) {
         auto r = server.get(path);
         EXPECT_EQ(r.body.find("do not serve"), std::string::npos) << path;
     }

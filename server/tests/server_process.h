@@ -2,7 +2,10 @@
 // and WebSocket to it, for the black-box tests.
 #pragma once
 
-#include "tests/test_support.h"
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -10,17 +13,13 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/json.hpp>
-
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/test_support.h"
 
 namespace orvella::test {
 
@@ -63,8 +62,9 @@ public:
             std::string log = m_data_dir + "/server.log";
             FILE* err = std::fopen(log.c_str(), "a");
             if (err) ::dup2(fileno(err), 2);
-            std::vector<std::string> args{ORVELLA_SERVER_BINARY, "--host", "127.0.0.1", "--port", "0", "--data-dir",
-                                          m_data_dir, "--dev"};
+            std::vector<std::string> args{
+                ORVELLA_SERVER_BINARY, "--host",   "127.0.0.1", "--port", "0",
+                "--data-dir",          m_data_dir, "--dev"};
             args.insert(args.end(), m_extra.begin(), m_extra.end());
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
@@ -138,10 +138,12 @@ public:
     Reply get(const std::string& path, const std::string& token = "") const {
         return request(http::verb::get, path, "", auth(token));
     }
-    Reply post(const std::string& path, const std::string& body, const std::string& token = "") const {
+    Reply post(const std::string& path, const std::string& body,
+               const std::string& token = "") const {
         return request(http::verb::post, path, body, auth(token));
     }
-    Reply patch(const std::string& path, const std::string& body, const std::string& token = "") const {
+    Reply patch(const std::string& path, const std::string& body,
+                const std::string& token = "") const {
         return request(http::verb::patch, path, body, auth(token));
     }
     Reply del(const std::string& path, const std::string& token = "") const {

@@ -1,24 +1,24 @@
 // Fixtures for the rule tests: a fresh SQLite database in a temporary folder and quick users.
 #pragma once
 
-#include "store/db.h"
-#include "store/schema.h"
-#include "util/crypto.h"
-#include "util/time.h"
-
 #include <boost/json.hpp>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "store/db.h"
+#include "store/schema.h"
+#include "util/crypto.h"
+#include "util/time.h"
 
 namespace orvella::test {
 
 class TempDir {
 public:
     TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "orvella-test-XXXXXX").string();
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "orvella-test-XXXXXX").string();
         char* made = ::mkdtemp(templ.data());
         m_path = made ? made : templ;
     }
@@ -39,7 +39,9 @@ struct DbFixture {
         migrate(*db);
     }
     std::int64_t add_user(const std::string& email, const std::string& zone = "UTC") {
-        db->prepare("INSERT INTO users(email, email_key, timezone, created_at, updated_at) VALUES (?, ?, ?, 0, 0)")
+        db->prepare(
+              "INSERT INTO users(email, email_key, timezone, created_at, updated_at) VALUES (?, ?, "
+              "?, 0, 0)")
             .with(email, email, zone)
             .run();
         return db->last_insert_id();

@@ -1,8 +1,8 @@
 #include "util/crypto.h"
 
-#include <boost/json.hpp>
 #include <sodium.h>
 
+#include <boost/json.hpp>
 #include <stdexcept>
 #include <vector>
 
@@ -61,8 +61,10 @@ std::string sha256_hex(std::string_view data) {
 
 static void hmac_raw(std::string_view key, std::string_view data, unsigned char* out) {
     crypto_auth_hmacsha256_state st;
-    crypto_auth_hmacsha256_init(&st, reinterpret_cast<const unsigned char*>(key.data()), key.size());
-    crypto_auth_hmacsha256_update(&st, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    crypto_auth_hmacsha256_init(&st, reinterpret_cast<const unsigned char*>(key.data()),
+                                key.size());
+    crypto_auth_hmacsha256_update(&st, reinterpret_cast<const unsigned char*>(data.data()),
+                                  data.size());
     crypto_auth_hmacsha256_final(&st, out);
 }
 
@@ -114,8 +116,8 @@ std::optional<boost::json::object> jwt_verify(std::string_view token, std::strin
     unsigned char mac[crypto_auth_hmacsha256_BYTES];
     hmac_raw(secret, token.substr(0, d2), mac);
     auto given = base64url_decode(token.substr(d2 + 1));
-    if (!given ||
-        !equal_constant_time(*given, std::string_view(reinterpret_cast<const char*>(mac), sizeof mac)))
+    if (!given || !equal_constant_time(
+                      *given, std::string_view(reinterpret_cast<const char*>(mac), sizeof mac)))
         return std::nullopt;
     auto payload = base64url_decode(token.substr(d1 + 1, d2 - d1 - 1));
     if (!payload) return std::nullopt;

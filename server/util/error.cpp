@@ -16,7 +16,9 @@ ServiceError field_error(const std::string& field, const std::string& message) {
     return ServiceError(ErrorKind::Invalid, std::move(body), field + ": " + message);
 }
 
-ServiceError invalid(const std::string& message) { return detail_error(ErrorKind::Invalid, message); }
+ServiceError invalid(const std::string& message) {
+    return detail_error(ErrorKind::Invalid, message);
+}
 
 ServiceError not_found_error(const std::string& message) {
     return detail_error(ErrorKind::NotFound, message);

@@ -1,8 +1,8 @@
-// Errors raised by the rules, with a kind the transport maps to a status and a body the client reads.
+// Errors raised by the rules, with a kind the transport maps to a status and a body the client
+// reads.
 #pragma once
 
 #include <boost/json/object.hpp>
-
 #include <stdexcept>
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "util/json_util.h"
 
-#include "util/error.h"
-
 #include <cmath>
+
+#include "util/error.h"
 
 namespace orvella {
 

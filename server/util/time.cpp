@@ -55,9 +55,10 @@ std::string format_iso(Millis instant) {
     int year = int(ymd.year());
     if (year < 0 || year > 9999) {
         char buf[48];
-        std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", year, unsigned(ymd.month()),
-                      unsigned(ymd.day()), int(tod.hours().count()), int(tod.minutes().count()),
-                      int(tod.seconds().count()), int(tod.subseconds().count()));
+        std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", year,
+                      unsigned(ymd.month()), unsigned(ymd.day()), int(tod.hours().count()),
+                      int(tod.minutes().count()), int(tod.seconds().count()),
+                      int(tod.subseconds().count()));
         return buf;
     }
     // Written by hand: this runs for every instant of every answer.
@@ -114,7 +115,8 @@ std::optional<Millis> parse_iso(std::string_view s) {
         int sign = s[i] == '-' ? -1 : 1;
         auto rest = s.substr(i + 1);
         int oh = 0, om = 0;
-        if (rest.size() == 5 && rest[2] == ':' && digits(rest.substr(0, 2)) && digits(rest.substr(3, 2))) {
+        if (rest.size() == 5 && rest[2] == ':' && digits(rest.substr(0, 2)) &&
+            digits(rest.substr(3, 2))) {
             oh = to_int(rest.substr(0, 2));
             om = to_int(rest.substr(3, 2));
         } else if (rest.size() == 4 && digits(rest)) {
@@ -133,8 +135,8 @@ std::optional<Millis> parse_iso(std::string_view s) {
     }
     if (i != s.size()) return std::nullopt;
     auto days = date::sys_days{to_ymd(*date_part)}.time_since_epoch();
-    Millis ms = duration_cast<milliseconds>(days).count() +
-                ((hh * 60L + mm) * 60L + ss) * 1000L + frac_ms - offset_min * 60000L;
+    Millis ms = duration_cast<milliseconds>(days).count() + ((hh * 60L + mm) * 60L + ss) * 1000L +
+                frac_ms - offset_min * 60000L;
     return ms;
 }
 
@@ -142,7 +144,8 @@ std::optional<LocalDate> parse_date(std::string_view s) {
     if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
     if (!digits(s.substr(0, 4)) || !digits(s.substr(5, 2)) || !digits(s.substr(8, 2)))
         return std::nullopt;
-    LocalDate d{to_int(s.substr(0, 4)), unsigned(to_int(s.substr(5, 2))), unsigned(to_int(s.substr(8, 2)))};
+    LocalDate d{to_int(s.substr(0, 4)), unsigned(to_int(s.substr(5, 2))),
+                unsigned(to_int(s.substr(8, 2)))};
     if (d.year < 1900 || d.year > 9999 || !to_ymd(d).ok()) return std::nullopt;
     return d;
 }

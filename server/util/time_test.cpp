@@ -45,7 +45,8 @@ TEST(Time, LocalDaysFollowTheZoneIncludingDaylightSavingChanges) {
     auto autumn = local_day_bounds("Europe/Berlin", *parse_date("2024-10-27"));
     EXPECT_EQ(autumn.end - autumn.start, 25 * 3600 * 1000LL);
     // Unknown zones count as UTC rather than failing.
-    EXPECT_EQ(format_iso(local_day_start("Not/AZone", *parse_date("2024-01-01"))), "2024-01-01T00:00:00.000Z");
+    EXPECT_EQ(format_iso(local_day_start("Not/AZone", *parse_date("2024-01-01"))),
+              "2024-01-01T00:00:00.000Z");
     EXPECT_EQ(format_iso(local_midnight("America/New_York", *parse_iso("2024-01-02T03:00:00Z"))),
               "2024-01-01T05:00:00.000Z");
     EXPECT_TRUE(is_valid_time_zone("Asia/Kolkata"));

@@ -1,8 +1,7 @@
 #include "ws/live_hub.h"
 
-#include <boost/json/serialize.hpp>
-
 #include <algorithm>
+#include <boost/json/serialize.hpp>
 
 namespace orvella {
 

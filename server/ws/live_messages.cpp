@@ -1,12 +1,11 @@
 #include "ws/live_messages.h"
 
+#include <boost/json.hpp>
+#include <iostream>
+
 #include "domain/entries.h"
 #include "domain/pomodoro.h"
 #include "util/error.h"
-
-#include <boost/json.hpp>
-
-#include <iostream>
 
 namespace orvella {
 
@@ -18,7 +17,8 @@ boost::json::object error_frame(const std::string& message) {
 
 }  // namespace
 
-std::vector<boost::json::object> handle_live_message(App& app, const AuthUser& user, std::string_view text) {
+std::vector<boost::json::object> handle_live_message(App& app, const AuthUser& user,
+                                                     std::string_view text) {
     boost::system::error_code ec;
     boost::json::parse_options opts;
     opts.max_depth = 32;

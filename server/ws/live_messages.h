@@ -2,16 +2,16 @@
 // frames to answer the sender out (broadcasts go through the hub).
 #pragma once
 
-#include "domain/sessions.h"
-#include "http/app.h"
-
 #include <boost/json/object.hpp>
-
 #include <string_view>
 #include <vector>
 
+#include "domain/sessions.h"
+#include "http/app.h"
+
 namespace orvella {
 
-std::vector<boost::json::object> handle_live_message(App& app, const AuthUser& user, std::string_view text);
+std::vector<boost::json::object> handle_live_message(App& app, const AuthUser& user,
+                                                     std::string_view text);
 
 }  // namespace orvella

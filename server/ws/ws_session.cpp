@@ -1,10 +1,10 @@
 #include "ws/ws_session.h"
 
-#include "ws/live_messages.h"
-
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/json/serialize.hpp>
+
+#include "ws/live_messages.h"
 
 namespace orvella {
 
@@ -26,7 +26,8 @@ WsSession::~WsSession() = default;
 void WsSession::run(beast::http::request<beast::http::string_body> upgrade) {
     m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     m_ws.read_message_max(kFrameLimit);
-    m_ws.async_accept(upgrade, beast::bind_front_handler(&WsSession::on_accept, shared_from_this()));
+    m_ws.async_accept(upgrade,
+                      beast::bind_front_handler(&WsSession::on_accept, shared_from_this()));
 }
 
 void WsSession::on_accept(beast::error_code ec) {
@@ -63,8 +64,9 @@ void WsSession::close_socket() {
     net::post(m_ws.get_executor(), [self = shared_from_this()] {
         if (self->m_closing) return;
         self->m_closing = true;
-        self->m_ws.async_close(websocket::close_reason(websocket::close_code::policy_error, "session ended"),
-                               [self](beast::error_code) {});
+        self->m_ws.async_close(
+            websocket::close_reason(websocket::close_code::policy_error, "session ended"),
+            [self](beast::error_code) {});
     });
 }
 

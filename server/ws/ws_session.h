@@ -2,17 +2,16 @@
 // and writes queued frames one at a time.
 #pragma once
 
-#include "domain/sessions.h"
-#include "http/app.h"
-#include "ws/live_hub.h"
-
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-
 #include <deque>
 #include <memory>
+
+#include "domain/sessions.h"
+#include "http/app.h"
+#include "ws/live_hub.h"
 
 namespace orvella {
 
