@@ -18,10 +18,10 @@ int positive_or_zero(const std::map<std::string, int>& schedule, const std::stri
 
 }  // namespace
 
-std::optional<GoalSpec> goal_from_json(const boost::json::value& value) {
+std::optional<GoalRule> goal_from_json(const boost::json::value& value) {
     const auto* o = value.if_object();
     if (!o) return std::nullopt;
-    GoalSpec goal;
+    GoalRule goal;
     auto text = [&](const char* key) -> std::string {
         auto* v = o->if_contains(key);
         return v && v->is_string() ? std::string(v->get_string()) : std::string();
@@ -55,7 +55,7 @@ std::optional<GoalSpec> goal_from_json(const boost::json::value& value) {
     return goal;
 }
 
-std::optional<int> goal_target_for_date(const GoalSpec& goal, const LocalDate& date) {
+std::optional<int> goal_target_for_date(const GoalRule& goal, const LocalDate& date) {
     const auto& p = goal.period_type;
     unsigned weekday = weekday_of(date);
     bool weekend = weekday == 0 || weekday == 6;
@@ -81,7 +81,7 @@ std::optional<int> goal_target_for_date(const GoalSpec& goal, const LocalDate& d
     return std::nullopt;
 }
 
-std::optional<int> goal_target_for_range(const GoalSpec& goal, const DateRange& range) {
+std::optional<int> goal_target_for_range(const GoalRule& goal, const DateRange& range) {
     std::optional<int> total;
     for (LocalDate d = range.first; d <= range.last; d = add_days(d, 1)) {
         if (auto t = goal_target_for_date(goal, d)) total = total.value_or(0) + *t;

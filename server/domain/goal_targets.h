@@ -10,7 +10,7 @@
 
 namespace orvella {
 
-struct GoalSpec {
+struct GoalRule {
     std::string goal_type;    // "minimum", "maximum", "exact"
     std::string period_type;  // "daily", "workday", "weekend", "weekly", "monthly"
     int target_minutes = 0;
@@ -19,11 +19,11 @@ struct GoalSpec {
 };
 
 // Reads the stored goal record (camel-case keys); anything that is not a goal gives nullopt.
-std::optional<GoalSpec> goal_from_json(const boost::json::value& value);
+std::optional<GoalRule> goal_from_json(const boost::json::value& value);
 
 // Minutes the goal asks for on one date, or nullopt when the goal does not apply that day.
-std::optional<int> goal_target_for_date(const GoalSpec& goal, const LocalDate& date);
+std::optional<int> goal_target_for_date(const GoalRule& goal, const LocalDate& date);
 // Sum over every day of the range whose target applies; nullopt when no day applies.
-std::optional<int> goal_target_for_range(const GoalSpec& goal, const DateRange& range);
+std::optional<int> goal_target_for_range(const GoalRule& goal, const DateRange& range);
 
 }  // namespace orvella

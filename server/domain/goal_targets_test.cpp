@@ -7,7 +7,7 @@
 namespace orvella {
 namespace {
 
-GoalSpec goal(const char* json) { return *goal_from_json(boost::json::parse(json)); }
+GoalRule goal(const char* json) { return *goal_from_json(boost::json::parse(json)); }
 LocalDate d(const char* text) { return *parse_date(text); }
 
 TEST(GoalTargets, TargetForADate) {

@@ -33,7 +33,7 @@ std::string history_label(PeriodKind kind, const DateRange& range) {
 std::vector<HistoryPoint> build_history(
     PeriodKind kind, const std::vector<DateRange>& periods, std::string_view zone,
     const std::vector<std::pair<EntrySpan, double>>& weighted_entries, Millis now,
-    const std::optional<GoalSpec>& goal) {
+    const std::optional<GoalRule>& goal) {
     std::vector<HistoryPoint> points;
     points.reserve(periods.size());
     for (const auto& range : periods) {

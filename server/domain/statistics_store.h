@@ -14,7 +14,7 @@ struct ActivityInfo {
     bool trackable = true;
     bool deleted = false;
     std::optional<std::string> goal_json;
-    std::optional<GoalSpec> goal;
+    std::optional<GoalRule> goal;
     Millis created_at = 0;
     Millis updated_at = 0;
 };

@@ -141,7 +141,7 @@ HttpResponse history(RouteContext& ctx) {
 
     json::object item;
     json::value goal_type = nullptr;
-    std::optional<GoalSpec> goal;
+    std::optional<GoalRule> goal;
     std::vector<std::pair<EntrySpan, double>> weighted;
     if (item_type == "activity") {
         const ActivityInfo* found = nullptr;
