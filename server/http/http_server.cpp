@@ -273,10 +273,12 @@ private:
             res = bad_request("Malformed request path.");
         } else if (r.method == Method::Options) {
             res = preflight(origin);
-        } else if (starts_with(r.path, "/api/") || starts_with(r.path, "/dev/") ||
-                   r.path == "/api") {
+        } else if (starts_with(r.path, "/api/") || r.path == "/api") {
             auto routed = m_router.dispatch(r, m_app);
             res = routed ? std::move(*routed) : not_found();
+        } else if (auto routed = starts_with(r.path, "/dev/") ? m_router.dispatch(r, m_app) : std::nullopt) {
+            // The development pages; any other path belongs to the UI.
+            res = std::move(*routed);
         } else if (starts_with(r.path, "/ws/")) {
             res = not_found();
         } else {
