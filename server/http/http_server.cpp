@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -352,6 +353,16 @@ private:
     void close() {
         beast::error_code ec;
         m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        // Keep reading what the client still sends (an oversized body) for a moment, so closing
+        // does not reset the connection before the client has read the answer.
+        m_stream.expires_after(std::chrono::seconds(2));
+        drain();
+    }
+
+    void drain() {
+        m_stream.async_read_some(net::buffer(m_discard), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (!ec) self->drain();
+        });
     }
 
     static void log(const std::string& method, const std::string& path, int status,
@@ -370,6 +381,7 @@ private:
 
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
+    std::array<char, 16 * 1024> m_discard;
     std::optional<http::request_parser<http::string_body>> m_parser;
     App& m_app;
     const Router& m_router;

@@ -116,7 +116,9 @@ public:
         }
         for (auto& [k, v] : headers) req.set(k, v);
         req.prepare_payload();
-        http::write(stream, req);
+        // A refused upload may end the write early; the answer is still there to read.
+        beast::error_code write_error;
+        http::write(stream, req, write_error);
         beast::flat_buffer buffer;
         http::response_parser<http::string_body> parser;
         parser.body_limit(64 * 1024 * 1024);
