@@ -1,5 +1,6 @@
 #include "http/http_server.h"
 
+#include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -7,7 +8,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -277,7 +277,8 @@ private:
         } else if (starts_with(r.path, "/api/") || r.path == "/api") {
             auto routed = m_router.dispatch(r, m_app);
             res = routed ? std::move(*routed) : not_found();
-        } else if (auto routed = starts_with(r.path, "/dev/") ? m_router.dispatch(r, m_app) : std::nullopt) {
+        } else if (auto routed =
+                       starts_with(r.path, "/dev/") ? m_router.dispatch(r, m_app) : std::nullopt) {
             // The development pages; any other path belongs to the UI.
             res = std::move(*routed);
         } else if (starts_with(r.path, "/ws/")) {
@@ -360,9 +361,10 @@ private:
     }
 
     void drain() {
-        m_stream.async_read_some(net::buffer(m_discard), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (!ec) self->drain();
-        });
+        m_stream.async_read_some(net::buffer(m_discard),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                     if (!ec) self->drain();
+                                 });
     }
 
     static void log(const std::string& method, const std::string& path, int status,
