@@ -1,17 +1,23 @@
 // The session rules of the route table.
-import { Navigate, Outlet } from "react-router";
+import { Navigate, Outlet, useLocation } from "react-router";
 import { useAuth } from "@front/core/session/AuthProvider";
+import { isDesktopShell } from "@front/core/shell/bridge";
 import { FullScreenSpinner } from "@front/ui/Spinner";
 import { PublicHeader } from "./PublicHeader";
+
+// Inside the desktop window these screens stand alone; reset and verify keep the site header.
+const SHELL_BARE_PATHS = ["/signin", "/signup", "/forgot-password"];
 
 /** Sign-in, sign-up and password pages: a signed-in user goes to "/". */
 export function PublicOnlyRoute() {
   const { isInitializing, isAuthenticated } = useAuth();
+  const { pathname } = useLocation();
   if (isInitializing) return <FullScreenSpinner label="Loading..." />;
   if (isAuthenticated) return <Navigate to="/" replace />;
+  const bare = isDesktopShell() && SHELL_BARE_PATHS.includes(pathname.replace(/\/$/, ""));
   return (
     <>
-      <PublicHeader />
+      {!bare && <PublicHeader />}
       <Outlet />
     </>
   );

@@ -142,3 +142,26 @@ describe("time-zone update", () => {
     expect(screen.getByText("Timezone mismatch detected.")).toBeTruthy();
   });
 });
+
+describe("site header inside the desktop window", () => {
+  const shell = {
+    invoke: vi.fn(async () => null),
+    listen: vi.fn(async () => () => {}),
+    setTheme: vi.fn(async () => {}),
+    setFullscreen: vi.fn(async () => {}),
+  };
+
+  it.each([
+    { path: "/signin", header: false },
+    { path: "/signup", header: false },
+    { path: "/forgot-password", header: false },
+    { path: "/reset-password/abc", header: true },
+  ])("$path shows the header: $header", async ({ path, header }) => {
+    localStorage.clear();
+    vi.stubGlobal("__ORVELLA__", shell);
+    const router = createMemoryRouter(routes, { initialEntries: [path] });
+    render(<RouterProvider router={router} />);
+    await screen.findAllByRole("button");
+    expect(screen.queryAllByText("Time Management Platform").length > 0).toBe(header);
+  });
+});
