@@ -2,8 +2,8 @@
 # Service benchmarks (not a test): requests per second and p50/p99 latency of current,
 # activities/ (200 activities) and switch under 50 concurrent connections; p99 time for a switch
 # to reach 20 other sockets of the same user; and two limits as ratios: nginx serving the same
-# JSON bytes as a static file, and the raw SQLite commit rate of a one-row write with the same
-# pragmas. The service runs on core 0, the load on core 1.
+# JSON bytes as a static file, and the raw SQLite commit rate of the switch's write with the
+# same pragmas. The service runs on core 0, the load on core 1.
 # ORVELLA_SERVER_BIN overrides the binary; BENCH_SECONDS sets each wrk run (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -154,12 +154,21 @@ kill "$nginx_pid"
 wait "$nginx_pid" 2>/dev/null || true
 nginx_pid=""
 
-# Raw SQLite: one-row write per transaction, WAL, synchronous=FULL (the service's pragmas).
+# Raw SQLite: the write a switch makes (finish the running row, insert the new one) in one
+# transaction, on the service's table and indexes, WAL, synchronous=FULL (the service's pragmas).
 commits=2000
 {
   echo "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-  echo "CREATE TABLE t(id INTEGER PRIMARY KEY, user_id INTEGER, activity_id INTEGER, start_ms INTEGER, end_ms INTEGER);"
-  for i in $(seq $commits); do echo "INSERT INTO t(user_id, activity_id, start_ms) VALUES (1, $i, $i);"; done
+  echo "CREATE TABLE time_entries (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, activity_id INTEGER NOT NULL,"
+  echo "  start_ms INTEGER NOT NULL, end_ms INTEGER, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL);"
+  echo "CREATE INDEX time_entries_user_start ON time_entries(user_id, start_ms);"
+  echo "CREATE INDEX time_entries_activity ON time_entries(activity_id);"
+  echo "CREATE UNIQUE INDEX time_entries_one_running ON time_entries(user_id) WHERE end_ms IS NULL;"
+  echo "INSERT INTO time_entries(user_id, activity_id, start_ms, created_at, updated_at) VALUES (1, 1, 0, 0, 0);"
+  for i in $(seq $commits); do
+    echo "BEGIN IMMEDIATE; UPDATE time_entries SET end_ms=$i, updated_at=$i WHERE user_id=1 AND end_ms IS NULL;"
+    echo "INSERT INTO time_entries(user_id, activity_id, start_ms, created_at, updated_at) VALUES (1, $((i % 2 + 1)), $i, $i, $i); COMMIT;"
+  done
 } >"$work/commits.sql"
 t0=$(date +%s%N)
 taskset -c 0 sqlite3 "$work/raw.db" <"$work/commits.sql" >/dev/null
@@ -174,4 +183,4 @@ printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "POST time-tracking/switch/" "$sw
 echo "  switch reaching 20 other sockets: p50 $fan_p50, p99 $fan_p99 (request to the last socket's frame)"
 echo "limits"
 echo "  nginx, same bytes as static files: current $ng_cur_rps req/s (service/nginx $(ratio "$cur_rps" "$ng_cur_rps")), activities $ng_act_rps req/s (service/nginx $(ratio "$act_rps" "$ng_act_rps"))"
-echo "  raw SQLite one-row commits (WAL, synchronous=FULL): $sqlite_rate/s (switch/commit rate $(ratio "$sw_rps" "$sqlite_rate"))"
+echo "  raw SQLite, the switch's write per transaction (WAL, synchronous=FULL): $sqlite_rate/s (switch/commit rate $(ratio "$sw_rps" "$sqlite_rate"))"
