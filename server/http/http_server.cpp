@@ -1,5 +1,6 @@
 #include "http/http_server.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -199,12 +200,37 @@ public:
 private:
     void do_read() {
         m_parser.emplace();
-        m_parser->body_limit(m_app.config.body_limit);
         m_parser->header_limit(kHeaderLimit);
+        // The parser checks Content-Length against the limit as the header ends, so start with the
+        // largest one and narrow it once the target is known.
+        m_parser->body_limit(std::max(m_app.config.sync_body_limit, m_app.config.body_limit));
         m_stream.expires_after(kReadTimeout);
+        http::async_read_header(
+            m_stream, m_buffer, *m_parser,
+            beast::bind_front_handler(&HttpSession::on_header, shared_from_this()));
+    }
+
+    // A device that was offline for long sends its whole journal at once; that one route gets a
+    // larger body limit so the journal can always be delivered.
+    void on_header(beast::error_code ec, std::size_t bytes) {
+        if (ec) {
+            on_read(ec, bytes);
+            return;
+        }
+        std::string_view target = m_parser->get().target();
+        bool sync = target.substr(0, kSyncPath.size()) == kSyncPath;
+        std::size_t limit = sync ? m_app.config.sync_body_limit : m_app.config.body_limit;
+        auto length = m_parser->content_length();
+        if (length && *length > limit) {
+            on_read(http::error::body_limit, bytes);
+            return;
+        }
+        m_parser->body_limit(limit);
         http::async_read(m_stream, m_buffer, *m_parser,
                          beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
     }
+
+    static constexpr std::string_view kSyncPath = "/api/time-tracking/sync-offline/";
 
     void on_read(beast::error_code ec, std::size_t) {
         if (ec == http::error::end_of_stream || ec == beast::error::timeout ||

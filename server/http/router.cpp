@@ -80,14 +80,21 @@ std::optional<HttpResponse> Router::dispatch(const HttpRequest& req, App& app) c
     bool path_known = false;
     std::unordered_map<std::string, std::string> params;
     Method method = req.method == Method::Head ? Method::Get : req.method;
+    // The most literal pattern wins, so "/api/activities/by-date/" is never read as an id whatever
+    // order the routes were registered in.
+    std::size_t best_literals = 0;
     for (auto& r : m_routes) {
         std::unordered_map<std::string, std::string> p;
         if (!match(r, segs, &p)) continue;
         path_known = true;
-        if (r.method == method) {
+        if (r.method != method) continue;
+        std::size_t literals = 0;
+        for (auto& seg : r.segments)
+            if (seg.empty() || seg.front() != '{') ++literals;
+        if (!found || literals > best_literals) {
             found = &r;
+            best_literals = literals;
             params = std::move(p);
-            break;
         }
     }
     if (!found) {

@@ -258,5 +258,24 @@ TEST_F(EditingService, AnOfflineSessionReplayedGivesTheSameData) {
     EXPECT_EQ(day(today, alice).size(), 3u);
 }
 
+TEST_F(EditingService, ALongOfflineJournalIsAcceptedInOneRequest) {
+    // Six thousand one-second segments, days ago: well over the ordinary 1 MiB body limit.
+    Millis start = SystemClock().now() - 3LL * 24 * 3600 * 1000;
+    json::array segments;
+    for (int i = 0; i < 6000; ++i) {
+        segments.push_back(json::object{{"client_id", "long-" + std::to_string(i)},
+                                        {"server_id", nullptr},
+                                        {"activity_id", i % 2 ? work : read},
+                                        {"start_time", format_iso(start + i * 1000LL)},
+                                        {"end_time", format_iso(start + (i + 1) * 1000LL)},
+                                        {"padding", std::string(120, 'x')}});
+    }
+    json::object body{{"segments", segments}, {"open_segment", nullptr}};
+    ASSERT_GT(json::serialize(body).size(), 1024u * 1024u);
+    auto reply = post("sync-offline/", body, alice);
+    ASSERT_EQ(reply.status, 200) << json::serialize(reply.body);
+    EXPECT_EQ(reply.body.at("applied").as_array().size(), 6000u);
+}
+
 }  // namespace
 }  // namespace orvella::editing_test

@@ -150,9 +150,6 @@ TEST_F(StatsService, HistoryMatchesHandFigures) {
 }
 
 TEST_F(StatsService, GoalListsPerPeriod) {
-    auto probe = request(port, "GET", "/api/activities/by-date/?date=2025-03-10", {}, token);
-    if (probe.status == 404)
-        GTEST_SKIP() << "GET /api/activities/{id}/ is registered first and takes \"by-date\"";
     struct Case {
         const char* target;
         const char* field;

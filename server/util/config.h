@@ -24,6 +24,7 @@ struct Config {
     int access_token_minutes = 60;
     int refresh_token_days = 30;
     std::size_t body_limit = 1024 * 1024;
+    std::size_t sync_body_limit = 32 * 1024 * 1024;
     int threads = 1;
 
     // Filled at start: "http://host:port" of the bound socket.
