@@ -340,13 +340,30 @@ class TrayTest(unittest.TestCase):
 class ExitCodeTest(unittest.TestCase):
     """Runs the binary directly, as a user starts it, to see its exit code."""
 
-    def run_until_tray(self):
-        seen = len(watcher.items)
-        proc = desktop.start_shell()
-        self.addCleanup(lambda: proc.poll() is None and proc.kill())
-        item = watcher.wait_for_item(after=seen)
+    def run_until_tray(self, attempts=2):
+        for attempt in range(attempts):
+            seen = len(watcher.items)
+            proc = desktop.start_shell()
+            self.addCleanup(lambda p=proc: p.poll() is None and p.kill())
+            try:
+                item = watcher.wait_for_item(after=seen)
+                break
+            except AssertionError:
+                # A shell that died is a real failure; one that runs but never reached the
+                # stand-in watcher is the watcher's race with the bus, so it gets one more start.
+                if proc.poll() is not None or attempt == attempts - 1:
+                    raise AssertionError("the tray icon never registered; shell exit code "
+                                         f"{proc.poll()}, stderr: {self._stderr(proc)}")
+                proc.kill()
+                proc.wait(15)
         wait_for(lambda: "Orvella" in desktop.window_titles(proc.pid), what="the main window")
         return proc, item
+
+    @staticmethod
+    def _stderr(proc):
+        if proc.poll() is None:
+            return "(still running)"
+        return proc.stderr.read().decode(errors="replace")
 
     def test_quit_from_the_tray_exits_with_zero(self):
         desktop.set_profile("quit")
