@@ -1,0 +1,25 @@
+// The calendar and arithmetic rules shared by the statistics, goal and history screens.
+//
+// calendar         parseLocalDate, localDateString, addDays, addMonths (clamped), daysInMonth,
+//                  startOfWeek, dayDifference, daysWindow (a day's real [start, end) instants)
+// periodKinds      PeriodKind, PERIOD_KINDS, PERIOD_KIND_INFO (labels), periodBounds, periodWindow,
+//                  stepPeriod, isCurrentPeriod, quarterOf
+// enumerations     daysOfWeek, daysOfMonth, weeksOfMonth (Monday-started), monthsOfYear, weeksOfYear
+// durations        formatCompactDuration, formatGoalDuration, formatSecondsDuration,
+//                  formatFractionalMinutes, formatDayTotal
+// dateFormats      formatTimeOfDay … formatYear, formatDateRange, periodHeader, deviceLanguage
+// entryDuration    entryDurationSec (clipped to a window), groupByActivity, anyRunning
+// activityTree     buildActivityTree, flattenTree, ownTimeNote, colorFromAreas
+// availableMinutes availableMinutes, shareOfAvailable
+// groupModes       readGroupMode / writeGroupMode for "weekly-group-mode", "monthly-group-mode", "yearly-group-mode"
+// timeZone         deviceTimeZone (DeviceTimeZone), weekStartDay
+export * from "./calendar";
+export * from "./periodKinds";
+export * from "./enumerations";
+export * from "./durations";
+export * from "./dateFormats";
+export * from "./entryDuration";
+export * from "./activityTree";
+export * from "./availableMinutes";
+export * from "./groupModes";
+export * from "./timeZone";
