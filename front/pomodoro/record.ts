@@ -1,7 +1,7 @@
 // The session record kept under "pomodoro_state" on this device and exchanged over the live
 // channel; every client works out the remaining time from it and the wall clock.
 import { safeGet, safeRemove, safeSet } from "@front/core/stores/storage";
-import { SETTINGS_FIELDS, type PomodoroPhase, type PomodoroSettings } from "./settings";
+import type { PomodoroPhase, PomodoroSettings } from "./settings";
 
 export const POMODORO_STATE_KEY = "pomodoro_state";
 
@@ -66,7 +66,7 @@ export function toWireState(record: PomodoroState, snapshot: PomodoroSettings | 
   };
   if (record.originalDurationMs !== undefined) state.originalDurationMs = record.originalDurationMs;
   if (record.extensionMs !== undefined) state.extensionMs = record.extensionMs;
-  if (snapshot) for (const field of SETTINGS_FIELDS) (state as Record<string, unknown>)[field] = snapshot[field];
+  if (snapshot) Object.assign(state, snapshot);
   return state;
 }
 
