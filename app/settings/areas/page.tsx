@@ -1,5 +1,6 @@
-import { PlaceholderPage } from "@front/ui/PlaceholderPage";
+// "/settings/areas" (tab "areas"): life areas on or off, and the user's areas.
+import { AreasSettings } from "@front/catalogue/areas/AreasSettings";
 
-export default function Page() {
-  return <PlaceholderPage title="Life areas" />;
+export default function AreasSettingsPage() {
+  return <AreasSettings />;
 }

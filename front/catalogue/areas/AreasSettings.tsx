@@ -1,0 +1,29 @@
+// "/settings/areas": the switch, and while areas are in use the area manager.
+import { useAreas } from "@front/core/cache/useAreas";
+import { useAuth } from "@front/core/session/AuthProvider";
+import { useIsOnline } from "@front/core/stores/ConnectivityState";
+import { AreaManager } from "./AreaManager";
+import { usesLifeAreas } from "./areaRules";
+import { UseAreasCard } from "./UseAreasCard";
+
+export function AreasSettings() {
+  const { user } = useAuth();
+  const online = useIsOnline();
+  const accessor = useAreas();
+  const used = usesLifeAreas(user);
+
+  return (
+    <div className="flex flex-col gap-6">
+      <UseAreasCard />
+      {used ? (
+        accessor.loadingAreas && accessor.areas.length === 0 ? (
+          <p role="status" className="text-sm text-muted-foreground">
+            Loading areas...
+          </p>
+        ) : (
+          <AreaManager accessor={accessor} online={online} />
+        )
+      ) : null}
+    </div>
+  );
+}
