@@ -1,10 +1,10 @@
 import { OnlineOnly } from "@front/core/offline/OfflineNotice";
-import { PlaceholderPage } from "@front/ui/PlaceholderPage";
+import { StatisticsOverview } from "@front/statistics/overview/StatisticsOverview";
 
-export default function Page() {
+export default function StatisticsPage() {
   return (
     <OnlineOnly feature="Statistics">
-      <PlaceholderPage title="Statistics" />
+      <StatisticsOverview />
     </OnlineOnly>
   );
 }
