@@ -1,0 +1,354 @@
+// The editable day: entries newest at the top with the gaps between them. Edits show at once, go
+// to the service as one request, and the answers and live messages then stand as the truth.
+import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useNavigate } from "react-router";
+import { Clock, Loader2, Maximize2, Plus } from "lucide-react";
+import { apiClient } from "@front/core/api/ApiClient";
+import { isSessionExpiredError } from "@front/core/api/errors";
+import type { TimeEntry } from "@front/core/api/types";
+import { useActivities } from "@front/core/cache/useActivities";
+import { useAreas } from "@front/core/cache/useAreas";
+import { useIsOnline } from "@front/core/stores/ConnectivityState";
+import { localDateString } from "@front/core/time/dates";
+import { ActivitySelector } from "@front/catalogue/selector/ActivitySelector";
+import { useElapsedClock } from "@front/tracking/ElapsedClock";
+import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
+import { Button } from "@front/ui/button";
+import { AddEntryDialog } from "./AddEntryDialog";
+import { dayBounds, dayItems, displayEntries, durationMs, blockHeight, gapHeight, parseLocalDate, type DisplayEntry } from "./dayItems";
+import { DeleteEntryDialog } from "./DeleteEntryDialog";
+import { DragHandle } from "./DragHandle";
+import { DragMagnifier } from "./DragMagnifier";
+import {
+  boundaryAtStart,
+  dragContext,
+  handleOffered,
+  neighboursOf,
+  placeBoundary,
+  sharedHandleOffered,
+  sharesBottom,
+  sharesTop,
+  withBoundaryMoved,
+  type DragContext,
+  type DragOutcome,
+  type Edge,
+} from "./dragRules";
+import { EntryBlock, type EntryAction } from "./EntryBlock";
+import { entryBackground } from "./entryBackground";
+import { GapBlock } from "./GapBlock";
+import { scrollAndHighlight } from "./highlight";
+import { applyBoundary, applyDelete, applyEntryChange, applySplit } from "./listUpdates";
+import { NowLine } from "./NowLine";
+import { SnapBurst } from "./SnapBurst";
+import { SplitEntryDialog } from "./SplitEntryDialog";
+import { dayTotal } from "./timeFormats";
+import { useBoundaryDrag } from "./useBoundaryDrag";
+import { useDayEntries } from "./useDayEntries";
+import { useIsDark } from "./useIsDark";
+import "./timeline.css";
+
+export interface DayTimelineProps {
+  /** The local calendar day, "yyyy-MM-dd". */
+  date: string;
+  /** Shown as the tracking page's fullscreen pane: no "Fullscreen" button. */
+  fullscreen?: boolean;
+  /** The history's day mode offers the way into fullscreen. */
+  showFullscreenButton?: boolean;
+  /** Lets a page's own "Add Entry" button open the dialog. */
+  addEntryOpen?: boolean;
+  onAddEntryOpenChange?(open: boolean): void;
+  /** An entry to bring into view and flash once the day is shown. */
+  highlightEntryId?: number | null;
+  onHighlightDone?(): void;
+}
+
+const BURST_MS = 1000;
+const NOW_WARN_MS = 2000;
+
+export function DayTimeline({
+  date,
+  fullscreen = false,
+  showFullscreenButton = false,
+  addEntryOpen,
+  onAddEntryOpenChange,
+  highlightEntryId = null,
+  onHighlightDone,
+}: DayTimelineProps) {
+  const navigate = useNavigate();
+  const online = useIsOnline();
+  const dark = useIsDark();
+  const { activities, refetchActivities } = useActivities();
+  const { areas } = useAreas();
+  const tracking = useTimeTracking();
+  const { entries, loading, failed, loadedDate, setEntries } = useDayEntries(date);
+  const dayDate = useMemo(() => parseLocalDate(date) ?? new Date(), [date]);
+  const day = useMemo(() => dayBounds(dayDate), [dayDate]);
+  const isToday = date === localDateString();
+  const now = useElapsedClock(isToday || entries.some((e) => e.is_active));
+  const nowRef = useRef(now);
+  nowRef.current = now;
+
+  const shown = useMemo(() => displayEntries(entries, day, now), [entries, day, now]);
+  const [burst, setBurst] = useState<{ x: number; y: number; key: number } | null>(null);
+  const [ownAddOpen, setOwnAddOpen] = useState(false);
+  const addOpen = addEntryOpen ?? ownAddOpen;
+  const setAddOpen = (open: boolean) => {
+    if (addEntryOpen === undefined) setOwnAddOpen(open);
+    onAddEntryOpenChange?.(open);
+  };
+  const [replacing, setReplacing] = useState<DisplayEntry | null>(null);
+  const [splitting, setSplitting] = useState<DisplayEntry | null>(null);
+  const [deleting, setDeleting] = useState<TimeEntry | null>(null);
+  const stripRef = useRef<HTMLDivElement>(null);
+
+  const afterEdit = useCallback(
+    (withTracking = true) => {
+      void refetchActivities(true);
+      if (withTracking) tracking.refreshCurrentTracking().catch(() => undefined);
+    },
+    [refetchActivities, tracking],
+  );
+
+  const commitBoundary = useCallback(
+    (ctx: DragContext, outcome: DragOutcome, pointerY: number | null) => {
+      if (outcome.kind !== "move" || !entries.some((e) => e.id === ctx.entry.id)) return;
+      if (outcome.closedGap && pointerY !== null) {
+        setBurst({ x: window.innerWidth / 2, y: pointerY, key: Date.now() });
+      }
+      const boundary = ctx.edge === "top" ? "end" : "start";
+      const neighbourId = ctx.shared ? (ctx.edge === "top" ? ctx.around.above?.id : ctx.around.below?.id) : undefined;
+      setEntries((list) => applyBoundary(list, { entryId: ctx.entry.id, boundary, time: outcome.time, neighbourId }));
+      apiClient
+        .adjustBoundary(ctx.entry.id, boundary, new Date(outcome.time).toISOString(), date)
+        .catch((error: unknown) => {
+          if (!isSessionExpiredError(error)) console.error("adjustBoundary failed; reconciling:", error);
+        })
+        .finally(() => afterEdit());
+    },
+    [entries, setEntries, date, afterEdit],
+  );
+
+  useEffect(() => {
+    if (!burst) return;
+    const timer = setTimeout(() => setBurst(null), BURST_MS);
+    return () => clearTimeout(timer);
+  }, [burst]);
+
+  const drag = useBoundaryDrag({ shown, day, now: () => Date.now(), onEnd: commitBoundary });
+  const view = drag.view;
+  const drawn = useMemo(() => {
+    if (!view) return shown;
+    return view.outcome.kind === "move" ? withBoundaryMoved(view.shown, view.ctx, view.outcome.time) : view.shown;
+  }, [view, shown]);
+  const items = useMemo(
+    () => dayItems(drawn, view ? { entryId: view.ctx.entry.id, edge: view.ctx.edge, shared: view.ctx.shared } : null),
+    [drawn, view],
+  );
+  const draggedTime = view ? (view.outcome.kind === "move" ? view.outcome.time : boundaryAtStart(view.ctx)) : null;
+  const warnNow = draggedTime !== null && Math.abs(Date.now() - draggedTime) <= NOW_WARN_MS;
+
+  const step = (edge: Edge, item: DisplayEntry, seconds: number) => {
+    const ctx = dragContext(edge, item, neighboursOf(shown, item.id), day);
+    commitBoundary(ctx, placeBoundary(ctx, boundaryAtStart(ctx) + seconds * 1000, 0, day, Date.now()), null);
+  };
+
+  // Bring the wanted entry into view once the day is shown; forget it when it is not there.
+  useEffect(() => {
+    if (highlightEntryId === null || loadedDate !== date || loading) return;
+    const frame = requestAnimationFrame(() => {
+      const element = stripRef.current?.querySelector<HTMLElement>(`[data-entry-id="${highlightEntryId}"]`);
+      if (element) scrollAndHighlight(element);
+      onHighlightDone?.();
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [highlightEntryId, loadedDate, date, loading, onHighlightDone]);
+
+  const theme = dark ? "dark" : "light";
+  const background = useCallback(
+    (item: DisplayEntry) => entryBackground(item.entry.activity_id, activities, areas, theme),
+    [activities, areas, theme],
+  );
+
+  const onAction = (item: DisplayEntry, action: EntryAction) => {
+    if (action === "replace") setReplacing(item);
+    else if (action === "split") setSplitting(item);
+    else setDeleting(item.entry);
+  };
+
+  const handleFor = (edge: Edge, item: DisplayEntry, place: "top" | "bottom" | "between", label: string) => (
+    <DragHandle
+      label={label}
+      place={place}
+      disabled={!online}
+      active={view?.ctx.entry.id === item.id && view.ctx.edge === edge}
+      stage={drag.touch && drag.touch.entryId === item.id && drag.touch.edge === edge ? drag.touch.stage : null}
+      onMouseStart={(y) => drag.startMouse(edge, item, y)}
+      onTouchStart={(y) => drag.startTouch(edge, item, y)}
+      onStep={(seconds) => step(edge, item, seconds)}
+    />
+  );
+
+  const replaceContext = useMemo(() => {
+    if (!replacing) return null;
+    const start = Date.parse(replacing.entry.start_time);
+    const before = entries
+      .filter((e) => e.id !== replacing.id && Date.parse(e.start_time) < start)
+      .sort((a, b) => Date.parse(b.start_time) - Date.parse(a.start_time));
+    return before[0]?.activity_id ?? null;
+  }, [replacing, entries]);
+
+  const replace = async (activityId: number | null) => {
+    const item = replacing;
+    setReplacing(null);
+    if (!item || activityId === null) return;
+    try {
+      const answer = await apiClient.replaceActivity(item.id, activityId, date);
+      setEntries((list) => applyEntryChange(list, answer, item.id));
+      afterEdit();
+    } catch (error) {
+      if (!isSessionExpiredError(error)) console.error("Failed to replace activity:", error);
+    }
+  };
+
+  const split = async (item: DisplayEntry, at: Date, activityId: number) => {
+    const answer = await apiClient.splitEntry(item.id, at.toISOString(), activityId, date);
+    setEntries((list) => applySplit(list, item.id, answer));
+    afterEdit();
+  };
+
+  const add = async (activityId: number, start: Date, end: Date) => {
+    const answer = await apiClient.createManualEntry(activityId, start.toISOString(), end.toISOString());
+    setEntries((list) => applyEntryChange(list, answer));
+    afterEdit();
+  };
+
+  const remove = async (entry: TimeEntry) => {
+    await tracking.deleteTimeEntry(entry.id);
+    setEntries((list) => applyDelete(list, entry.id));
+    afterEdit(false);
+  };
+
+  const totalMs = shown.reduce((sum, e) => sum + durationMs(e), 0);
+  const offlineHint = online ? undefined : "Not available offline";
+
+  let body: React.ReactNode;
+  if (loading) {
+    body = (
+      <div role="status" className="flex flex-col items-center gap-2 py-16 text-sm text-muted-foreground">
+        <Loader2 className="size-6 animate-spin" aria-hidden />
+        Loading...
+      </div>
+    );
+  } else if (failed) {
+    body = <p className="py-16 text-center text-sm text-muted-foreground">Failed to load time entries</p>;
+  } else if (shown.length === 0) {
+    body = (
+      <div className="flex flex-col items-center gap-3 py-16 text-center">
+        <Clock className="size-10 text-muted-foreground" aria-hidden />
+        <h3 className="text-base font-semibold">No time tracked</h3>
+        <p className="text-sm text-muted-foreground">No entries for this day. Start tracking or add an entry manually.</p>
+        <Button onClick={() => setAddOpen(true)} disabled={!online} title={offlineHint}>
+          <Plus aria-hidden />
+          Add Entry
+        </Button>
+      </div>
+    );
+  } else {
+    body = (
+      <div ref={stripRef} data-slot="timeline-strip" className="flex flex-col">
+        {items.map((it) => {
+          if (it.kind === "gap") {
+            const ms = it.end - it.start;
+            return <GapBlock key={`gap-${it.below.id}`} seconds={Math.floor(ms / 1000)} height={gapHeight(ms, it.closing && view !== null)} closing={it.closing && view !== null} />;
+          }
+          if (it.kind === "boundary") {
+            return (
+              <div key={`b-${it.lower.id}`} className="relative h-0">
+                {sharedHandleOffered(it.upper, it.lower) &&
+                  handleFor("top", it.lower, "between", `Move the boundary between ${it.lower.entry.activity_name} and ${it.upper.entry.activity_name}`)}
+              </div>
+            );
+          }
+          const item = it.item;
+          const around = neighboursOf(drawn, item.id);
+          const top = sharesTop(item, around);
+          const bottom = sharesBottom(item, around);
+          const name = item.entry.activity_name;
+          return (
+            <Fragment key={item.id}>
+              <EntryBlock
+                item={item}
+                height={blockHeight(durationMs(item))}
+                background={background(item)}
+                sharedTop={top}
+                sharedBottom={bottom}
+                offline={!online}
+                onAction={(action) => onAction(item, action)}
+                handles={{
+                  top: !top && handleOffered("top", item, around, day) ? handleFor("top", item, "top", `Move the end of ${name}`) : null,
+                  bottom:
+                    !bottom && handleOffered("bottom", item, around, day)
+                      ? handleFor("bottom", item, "bottom", `Move the start of ${name}`)
+                      : null,
+                }}
+              />
+            </Fragment>
+          );
+        })}
+      </div>
+    );
+  }
+
+  return (
+    <section data-slot="day-timeline" data-date={date} aria-label="Day timeline" className="flex flex-col gap-2">
+      <div className="flex items-center justify-between gap-3">
+        <div>
+          <div className="text-xs font-medium text-muted-foreground uppercase">Total tracked</div>
+          <div data-testid="timeline-total" className="text-xl font-semibold tabular-nums">
+            {dayTotal(totalMs)}
+          </div>
+        </div>
+        {showFullscreenButton && !fullscreen && (
+          <Button variant="outline" size="sm" onClick={() => navigate("/track?fullscreen=history")}>
+            <Maximize2 aria-hidden />
+            Fullscreen
+          </Button>
+        )}
+      </div>
+      {isToday && !loading && <NowLine now={now} warn={warnNow} />}
+      {body}
+      {view && stripRef.current && (
+        <DragMagnifier
+          ctx={view.ctx}
+          shown={drawn}
+          pointerY={view.pointerY}
+          stripLeft={stripRef.current.getBoundingClientRect().left}
+          background={background}
+        />
+      )}
+      {burst && <SnapBurst key={burst.key} x={burst.x} y={burst.y} />}
+      {replacing && (
+        <ActivitySelector
+          anchor="center"
+          open
+          onOpenChange={(open) => !open && setReplacing(null)}
+          activities={activities}
+          value={null}
+          onChange={(id) => void replace(id)}
+          title={replacing.entry.activity_name ? `Replace "${replacing.entry.activity_name}"` : "Replace activity"}
+          trackableOnly
+          showNone={false}
+          showIcons
+          excludedId={replacing.entry.activity_id}
+          contextActivityId={replaceContext}
+          emptyText="No other trackable activities available"
+        />
+      )}
+      <SplitEntryDialog item={splitting} activities={activities} onClose={() => setSplitting(null)} onSplit={split} />
+      <AddEntryDialog open={addOpen} onOpenChange={setAddOpen} day={dayDate} entries={entries} activities={activities} onAdd={add} />
+      <DeleteEntryDialog entry={deleting} onClose={() => setDeleting(null)} onDelete={remove} />
+    </section>
+  );
+}
+
+export default DayTimeline;

@@ -1,0 +1,127 @@
+// One entry of the strip: icon, name, times, duration and its menu, with the drag handles on its
+// edges; a tap or a long press opens the menu on touch screens.
+import { useRef, useState } from "react";
+import { DropdownMenu } from "radix-ui";
+import { MoreVertical } from "lucide-react";
+import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
+import { cn } from "@front/ui/cn";
+import { durationMs, type DisplayEntry } from "./dayItems";
+import { canSplit, splitSpan } from "./splitRules";
+import { clockTime, durationWithSeconds } from "./timeFormats";
+
+export type EntryAction = "replace" | "split" | "delete";
+
+export interface EntryBlockProps {
+  item: DisplayEntry;
+  height: number;
+  background: string;
+  sharedTop: boolean;
+  sharedBottom: boolean;
+  offline: boolean;
+  /** Handles drawn on the block's own edges. */
+  handles: { top: React.ReactNode; bottom: React.ReactNode };
+  onAction(action: EntryAction): void;
+}
+
+const LONG_PRESS_MS = 400;
+
+export function EntryBlock({ item, height, background, sharedTop, sharedBottom, offline, handles, onAction }: EntryBlockProps) {
+  const [menuOpen, setMenuOpen] = useState(false);
+  const press = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const seconds = Math.floor(durationMs(item) / 1000);
+  const { entry } = item;
+
+  const clearPress = () => {
+    if (press.current) clearTimeout(press.current);
+    press.current = null;
+  };
+
+  return (
+    <div
+      data-slot="timeline-entry"
+      data-entry-id={item.id}
+      data-activity-name={entry.activity_name}
+      data-duration-seconds={seconds}
+      style={{ height, background }}
+      className={cn(
+        "relative flex gap-3 rounded-xl border border-black/10 px-3 py-2 text-gray-900 dark:border-white/10 dark:text-gray-100",
+        sharedTop && "rounded-t-none",
+        sharedBottom && "rounded-b-none",
+        item.isActive && "animate-[pulse_3s_ease-in-out_infinite]",
+      )}
+      onPointerUp={(e) => {
+        clearPress();
+        if (e.pointerType === "touch" && !offline && (e.target as HTMLElement).closest("button") === null) setMenuOpen(true);
+      }}
+      onPointerDown={(e) => {
+        if (e.pointerType !== "touch" || offline) return;
+        press.current = setTimeout(() => setMenuOpen(true), LONG_PRESS_MS);
+      }}
+      onPointerCancel={clearPress}
+      onPointerLeave={clearPress}
+    >
+      {handles.top}
+      <div className="flex size-8 shrink-0 items-center justify-center">
+        <ActivityIcon icon={entry.activity_icon} color={entry.activity_icon_color} place="timeline" />
+      </div>
+      <div className="min-w-0 flex-1 overflow-hidden">
+        <div className="flex items-center gap-2 font-medium">
+          <span className="truncate">{entry.activity_name}</span>
+          {item.isActive && (
+            <span className="relative flex size-2" aria-label="Running">
+              <span className="absolute inline-flex size-full animate-ping rounded-full bg-red-400 opacity-75" />
+              <span className="relative inline-flex size-2 rounded-full bg-red-500" />
+            </span>
+          )}
+        </div>
+        <div className="text-xs text-gray-700 tabular-nums dark:text-gray-300">
+          {clockTime(item.start, true)} - {clockTime(item.end, true)}
+        </div>
+        <div className="font-mono text-xs text-gray-700 tabular-nums dark:text-gray-300">{durationWithSeconds(seconds)}</div>
+      </div>
+      <DropdownMenu.Root open={menuOpen} onOpenChange={setMenuOpen}>
+        <DropdownMenu.Trigger asChild>
+          <button
+            type="button"
+            aria-label={`Actions for ${entry.activity_name}`}
+            title={offline ? "Not available offline" : undefined}
+            disabled={offline}
+            className="flex size-8 shrink-0 items-center justify-center self-start rounded-md outline-none hover:bg-black/5 focus-visible:ring-[3px] focus-visible:ring-primary/60 disabled:opacity-40 dark:hover:bg-white/10"
+          >
+            <MoreVertical className="size-4" aria-hidden />
+          </button>
+        </DropdownMenu.Trigger>
+        <DropdownMenu.Portal>
+          <DropdownMenu.Content
+            align="end"
+            className="z-50 min-w-40 rounded-md border border-border bg-popover p-1 text-sm text-popover-foreground shadow-md"
+          >
+            <MenuItem onSelect={() => onAction("replace")}>Replace Activity</MenuItem>
+            {canSplit(...splitSpan(item)) && (
+              <MenuItem onSelect={() => onAction("split")}>Split Entry</MenuItem>
+            )}
+            <DropdownMenu.Separator className="my-1 h-px bg-border" />
+            <MenuItem destructive onSelect={() => onAction("delete")}>
+              Delete Entry
+            </MenuItem>
+          </DropdownMenu.Content>
+        </DropdownMenu.Portal>
+      </DropdownMenu.Root>
+      {handles.bottom}
+    </div>
+  );
+}
+
+function MenuItem({ children, onSelect, destructive }: { children: React.ReactNode; onSelect(): void; destructive?: boolean }) {
+  return (
+    <DropdownMenu.Item
+      onSelect={onSelect}
+      className={cn(
+        "cursor-pointer rounded-sm px-2 py-1.5 outline-none select-none data-[highlighted]:bg-accent data-[highlighted]:text-accent-foreground",
+        destructive && "text-red-600 dark:text-red-400",
+      )}
+    >
+      {children}
+    </DropdownMenu.Item>
+  );
+}
