@@ -1,0 +1,190 @@
+// One square of the board: icon, name, time, goal line, fill and the running marks. Memoised so a
+// clock tick redraws only the running tile, which alone follows the shared clock.
+import { memo, type CSSProperties, type MouseEvent, type TouchEvent } from "react";
+import { Target, TrendingDown, TrendingUp } from "lucide-react";
+import type { Activity, GoalType, TimeEntry } from "@front/core/api/types";
+import { evaluateGoal, formatGoalDuration, goalTargetForDate } from "@front/catalogue/goals/goals";
+import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
+import { cn } from "@front/ui/cn";
+import { TILE_CARRY_MIN, trackedSeconds } from "../displaySeconds";
+import { formatShortClock } from "../timeFormats";
+import { PressRing } from "./PressRing";
+import { STATUS_COLORS, statusKey, tileFill } from "./tileColors";
+import { TileOptionsMenu, type TileMenuAction } from "./TileOptionsMenu";
+import { useDisplayedSeconds } from "./useDisplayedSeconds";
+
+export interface TileHandlers {
+  tap(activityId: number): void;
+  mouseDown(activityId: number, event: MouseEvent): void;
+  touchStart(activityId: number, event: TouchEvent): void;
+  menuOpenChange(activityId: number, open: boolean): void;
+  menuAction(activityId: number, action: TileMenuAction): void;
+}
+
+export interface ActivityTileProps {
+  activity: Activity;
+  /** The running entry, given only to the tile of its activity. */
+  runningEntry: TimeEntry | null;
+  left: number;
+  top: number;
+  size: number;
+  fullscreen: boolean;
+  menu: { edit: boolean; delete: boolean; offline: boolean } | null;
+  menuOpen: boolean;
+  pressRing: boolean;
+  dragging: boolean;
+  slideX: number;
+  slideY: number;
+  handlers: TileHandlers;
+}
+
+const GOAL_MARK: Record<GoalType, { word: string; Icon: typeof Target; color: string }> = {
+  maximum: { word: "max", Icon: TrendingDown, color: "#ef4444" },
+  minimum: { word: "min", Icon: TrendingUp, color: "#22c55e" },
+  exact: { word: "exact", Icon: Target, color: "#f59e0b" },
+};
+
+const BUBBLES = [12, 30, 48, 66, 84];
+
+export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps) {
+  const { activity, runningEntry, size, fullscreen, handlers } = props;
+  const running = runningEntry !== null;
+  const seconds = useDisplayedSeconds(trackedSeconds(activity.todayTrackedTime), runningEntry, TILE_CARRY_MIN);
+  const s = size / 100;
+  const px = (value: number) => Math.round(value * s);
+
+  const goal = activity.goal;
+  const target = goal ? goalTargetForDate(goal, new Date()) : null;
+  const progress = goal && target !== null ? evaluateGoal(seconds / 60, target, goal.goalType) : null;
+  const colors = STATUS_COLORS[statusKey(progress)];
+  const fill = tileFill(progress, running);
+  const mark = goal && target !== null && target > 0 && progress?.applies ? GOAL_MARK[goal.goalType] : null;
+  const textVars = { "--tile-text": colors.text, "--tile-text-dark": colors.darkText } as CSSProperties;
+
+  return (
+    <div
+      data-slot="activity-tile-cell"
+      className="group absolute"
+      style={{
+        left: props.left,
+        top: props.top,
+        width: size,
+        height: size,
+        transform: `translate(${props.slideX}px, ${props.slideY}px) scale(${props.dragging ? 0.9 : 1})`,
+        opacity: props.dragging ? 0.4 : 1,
+        transition: "transform 150ms ease-out, opacity 150ms",
+      }}
+    >
+      <button
+        type="button"
+        data-slot="activity-tile"
+        data-activity-id={activity.id}
+        data-active={running ? "true" : "false"}
+        data-tracked-seconds={seconds}
+        aria-pressed={running}
+        title={activity.name}
+        onClick={() => handlers.tap(activity.id)}
+        onMouseDown={(e) => handlers.mouseDown(activity.id, e)}
+        onTouchStart={(e) => handlers.touchStart(activity.id, e)}
+        onContextMenu={(e) => e.preventDefault()}
+        className={cn(
+          "relative flex size-full select-none flex-col items-center overflow-hidden rounded-2xl border border-white/60 bg-white/70 text-foreground shadow-sm backdrop-blur transition-colors outline-none",
+          "hover:bg-white/90 focus-visible:ring-[3px] focus-visible:ring-primary/60 dark:border-white/10 dark:bg-white/10 dark:hover:bg-white/15",
+          "[-webkit-touch-callout:none]",
+        )}
+        style={textVars}
+      >
+        <span
+          aria-hidden
+          data-slot="tile-fill"
+          className="pointer-events-none absolute inset-x-0 bottom-0"
+          style={{ height: `calc(${fill.percent}% + 4px)`, opacity: fill.opacity }}
+        >
+          {running && (
+            <span
+              className="orv-tile-wave absolute -top-1.5 left-0 h-3 w-[200%] rounded-[50%]"
+              style={{ backgroundColor: colors.fill }}
+            />
+          )}
+          <span className="absolute inset-0" style={{ backgroundColor: colors.fill }} />
+          {running &&
+            BUBBLES.map((x, i) => (
+              <span
+                key={x}
+                className="orv-tile-bubble absolute bottom-0 size-1.5 rounded-full bg-white"
+                style={{ left: `${x}%`, animationDelay: `${i * 0.45}s` }}
+              />
+            ))}
+        </span>
+
+        <span className="relative flex w-full items-center justify-center gap-0.5" style={{ height: px(14), marginTop: px(6), fontSize: px(10) }}>
+          {mark && target !== null && (
+            <>
+              <mark.Icon
+                aria-hidden
+                className={cn("shrink-0", running && "orv-tile-blink")}
+                style={{ width: px(14), height: px(14), color: mark.color }}
+              />
+              <span className="text-[var(--tile-text)] dark:text-[var(--tile-text-dark)]">
+                {formatGoalDuration(target)} <b>{mark.word}</b>
+              </span>
+            </>
+          )}
+        </span>
+
+        <span className="relative flex min-h-0 w-full flex-1 flex-col items-center justify-center gap-1 px-1.5">
+          <span
+            className="flex shrink-0 items-center justify-center"
+            style={{
+              width: px(32),
+              height: px(32),
+              filter: running ? `drop-shadow(0 0 ${px(6)}px rgba(239, 68, 68, 0.7))` : undefined,
+            }}
+          >
+            <ActivityIcon icon={activity.icon} color={activity.icon_color} place="tile" size={px(32)} />
+          </span>
+          <span
+            data-slot="tile-name"
+            className={cn("w-full text-center leading-tight font-medium", seconds > 0 ? "truncate" : "line-clamp-2 break-words")}
+            style={{ fontSize: fullscreen ? 14 : px(14) }}
+          >
+            {activity.name}
+          </span>
+        </span>
+
+        <span className="relative flex w-full items-center justify-center" style={{ height: px(20), marginBottom: px(6) }}>
+          {seconds > 0 && (
+            <span
+              data-slot="tile-time"
+              className={cn("font-bold tabular-nums", progress?.applies && "text-[var(--tile-text)] dark:text-[var(--tile-text-dark)]")}
+              style={{ fontSize: px(13) }}
+            >
+              {formatShortClock(seconds)}
+            </span>
+          )}
+        </span>
+
+        {running && (
+          <>
+            <span aria-hidden className="pointer-events-none absolute inset-0 animate-pulse rounded-2xl border-2 border-red-500" />
+            <span aria-hidden className="pointer-events-none absolute" style={{ left: px(8), bottom: px(8), width: 8, height: 8 }}>
+              <span className="absolute inset-0 animate-ping rounded-full bg-red-500 opacity-75" />
+              <span className="absolute inset-0 rounded-full bg-red-500" />
+            </span>
+          </>
+        )}
+        {props.pressRing && <PressRing size={size} scale={s} />}
+      </button>
+      {props.menu && (
+        <TileOptionsMenu
+          activityId={activity.id}
+          open={props.menuOpen}
+          edit={props.menu.edit}
+          remove={props.menu.delete}
+          offline={props.menu.offline}
+          handlers={handlers}
+        />
+      )}
+    </div>
+  );
+});

@@ -1,0 +1,4 @@
+// Where the pomodoro suggestion card sits on the tracking page.
+export function PomodoroNudgeSlot() {
+  return null;
+}

@@ -1,0 +1,140 @@
+// The tracking page: the chosen view of the activities for the chosen period, with the
+// add/edit/delete dialogs, the offline status line and the fullscreen mode.
+import { useCallback, useState } from "react";
+import { CalendarRange, LayoutGrid, Maximize2 } from "lucide-react";
+import type { Activity } from "@front/core/api/types";
+import { useActivities } from "@front/core/cache/useActivities";
+import { useAreas } from "@front/core/cache/useAreas";
+import { OfflineStatusLine } from "@front/core/offline/OfflineNotice";
+import { useAuth } from "@front/core/session/AuthProvider";
+import { useIsOnline } from "@front/core/stores/ConnectivityState";
+import { usesLifeAreas } from "@front/catalogue/areas/areaRules";
+import { useMinWidth } from "@front/settings/useMediaQuery";
+import { PageFrame } from "@front/ui/PageFrame";
+import { PageTitle } from "@front/ui/PageTitle";
+import { Tooltip } from "@front/ui/tooltip";
+import { useTimeTracking } from "../TimeTrackingProvider";
+import type { TrackPeriod } from "../periodData";
+import { ActivityViews } from "./ActivityViews";
+import { ChoiceControl } from "./ChoiceControl";
+import { FullscreenLayer, useFullscreenMode } from "./FullscreenLayer";
+import { TrackDialogs, type DialogTarget } from "./TrackDialogs";
+import {
+  effectiveView,
+  PERIOD_LABELS,
+  PERIODS,
+  readPeriod,
+  readView,
+  VIEW_LABELS,
+  VIEWS,
+  writePeriod,
+  writeView,
+  type TrackView,
+} from "./trackPreferences";
+import { usePeriodActivities } from "./usePeriodActivities";
+import { useScrollMemory } from "./useScrollMemory";
+import { useTrackFreshness } from "./useTrackFreshness";
+import { PomodoroNudgeSlot } from "./PomodoroNudgeSlot";
+
+export function TrackingPage() {
+  const { user } = useAuth();
+  const tracking = useTimeTracking();
+  const { activities, refetchActivities } = useActivities();
+  const { areas } = useAreas();
+  const online = useIsOnline();
+  const wide = useMinWidth(768);
+  const useAreasOn = usesLifeAreas(user);
+
+  const [storedView, setStoredView] = useState<TrackView>(() => readView());
+  const [period, setPeriod] = useState<TrackPeriod>(() => readPeriod());
+  const view = effectiveView(storedView, useAreasOn);
+  const fullscreen = useFullscreenMode();
+
+  const [dialog, setDialog] = useState<DialogTarget>(null);
+  const onAdd = useCallback(() => setDialog({ kind: "add" }), []);
+  const onEdit = useCallback((activity: Activity) => setDialog({ kind: "edit", activity }), []);
+  const onDelete = useCallback((activity: Activity) => setDialog({ kind: "delete", activity }), []);
+
+  const period_ = usePeriodActivities(activities, period, tracking.currentEntry);
+  useTrackFreshness(tracking.currentEntry, refetchActivities, tracking.refreshCurrentTracking);
+  useScrollMemory(view, activities.length > 0, !fullscreen.on);
+
+  const chooseView = (next: TrackView) => {
+    setStoredView(next);
+    writeView(next);
+  };
+  const choosePeriod = (next: TrackPeriod) => {
+    setPeriod(next);
+    writePeriod(next);
+  };
+
+  const views = {
+    view,
+    activities: period_.activities,
+    areas,
+    useAreas: useAreasOn,
+    offline: !online,
+    onAdd,
+    onEdit,
+    onDelete,
+    dimmed: period_.loading,
+  };
+
+  return (
+    <PageFrame wide>
+      <OfflineStatusLine className="mb-4" />
+      <PageTitle
+        title="Track Activities"
+        description="Click an activity to start tracking"
+        actions={
+          <>
+            <ChoiceControl
+              listLabel="Time period"
+              buttonLabel="Change time period"
+              tooltipLabel="Period"
+              icon={<CalendarRange className="size-4" aria-hidden />}
+              value={period}
+              choices={PERIODS}
+              labels={PERIOD_LABELS}
+              wide={wide}
+              onChange={choosePeriod}
+            />
+            <ChoiceControl
+              listLabel="View mode"
+              buttonLabel="Change view"
+              tooltipLabel="View"
+              icon={<LayoutGrid className="size-4" aria-hidden />}
+              value={view}
+              choices={useAreasOn ? VIEWS : VIEWS.filter((v) => v !== "areas")}
+              labels={VIEW_LABELS}
+              wide={wide}
+              onChange={chooseView}
+            />
+          </>
+        }
+      />
+      <PomodoroNudgeSlot />
+      <section data-slot="board-card" aria-label="Activities" className="relative rounded-2xl border border-border bg-card/60 p-4 pt-12 shadow-sm">
+        <div className="absolute top-3 right-3">
+          <Tooltip label="Fullscreen" side="left">
+            <button
+              type="button"
+              aria-label="Fullscreen"
+              onClick={() => fullscreen.enter("tracking")}
+              className="flex size-8 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-primary/50"
+            >
+              <Maximize2 className="size-4" aria-hidden />
+            </button>
+          </Tooltip>
+        </div>
+        {!fullscreen.on && <ActivityViews {...views} />}
+      </section>
+      {fullscreen.on && (
+        <FullscreenLayer mode={fullscreen}>
+          <ActivityViews {...views} fullscreen scrollContainer={fullscreen.trackingPane} />
+        </FullscreenLayer>
+      )}
+      <TrackDialogs target={dialog} onClose={() => setDialog(null)} />
+    </PageFrame>
+  );
+}
