@@ -1,6 +1,9 @@
 // The day strip's layout rules: which entries a day shows and how, the gaps and shared boundaries
 // between them, and the heights and scales that turn pointer movement into time.
 import type { TimeEntry } from "@front/core/api/types";
+import { parseLocalDate } from "@front/statistics/periods/calendar";
+
+export { parseLocalDate };
 
 export interface DayBounds {
   /** 00:00:00.000 local on the day. */
@@ -27,16 +30,6 @@ export const MIN_BLOCK_PX = 90;
 export const PX_PER_HOUR = 120;
 export const CLOSING_GAP_PX = 40;
 const HOUR_MS = 3_600_000;
-
-/** "yyyy-MM-dd" read as a local calendar date; null when it is not a real date. */
-export function parseLocalDate(value: string | null | undefined): Date | null {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(value ?? "");
-  if (!match) return null;
-  const [y, m, d] = [Number(match[1]), Number(match[2]), Number(match[3])];
-  const date = new Date(y, m - 1, d);
-  if (date.getFullYear() !== y || date.getMonth() !== m - 1 || date.getDate() !== d) return null;
-  return date;
-}
 
 /** The local day's first and last millisecond; a day of a clock change lasts 23 or 25 hours. */
 export function dayBounds(date: string | Date): DayBounds {

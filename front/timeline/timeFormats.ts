@@ -37,7 +37,4 @@ export function shortDuration(seconds: number, hoursWithMinutes = false): string
 }
 
 /** The strip's header total: whole minutes, rounded, as 3h 25m or 0h 40m. */
-export function dayTotal(ms: number): string {
-  const minutes = Math.round(Math.max(0, ms) / 60_000);
-  return `${Math.floor(minutes / 60)}h ${minutes % 60}m`;
-}
+export { formatDayTotal as dayTotal } from "@front/statistics/periods/durations";
