@@ -1,10 +1,6 @@
-import { OnlineOnly } from "@front/core/offline/OfflineNotice";
-import { PlaceholderPage } from "@front/ui/PlaceholderPage";
+import { StatisticsDetails } from "@front/statistics/details/StatisticsDetails";
 
-export default function Page() {
-  return (
-    <OnlineOnly feature="Statistics">
-      <PlaceholderPage title="Statistics Details" />
-    </OnlineOnly>
-  );
+// The details page has no offline notice: its request simply fails while offline.
+export default function StatisticsDetailsPage() {
+  return <StatisticsDetails />;
 }
