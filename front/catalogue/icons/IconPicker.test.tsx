@@ -1,0 +1,94 @@
+import { render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it, vi } from "vitest";
+import { IconPicker } from "./IconPicker";
+
+function setup(props: Partial<Parameters<typeof IconPicker>[0]> = {}) {
+  const handlers = { onSelect: vi.fn(), onClose: vi.fn(), onColorChange: vi.fn() };
+  render(<IconPicker {...handlers} {...props} />);
+  return { user: userEvent.setup(), ...handlers };
+}
+
+const tab = (name: string) => screen.getByRole("tab", { name });
+const category = (name: string) => screen.getByRole("button", { name, pressed: true });
+
+describe("IconPicker", () => {
+  it("opens on the emoji smileys for an emoji and chooses an emoji at once", async () => {
+    const { user, onSelect, onClose } = setup({ value: "🏃" });
+    expect(tab("Emojis").getAttribute("aria-selected")).toBe("true");
+    expect(await screen.findByRole("group", { name: "Smileys" })).toBeTruthy();
+    expect(category("Smileys")).toBeTruthy();
+    await user.click(screen.getByRole("button", { name: /^😀 grin/ }));
+    expect(onSelect).toHaveBeenCalledWith("😀");
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it("opens on the icon sports with the current icon marked, and saves a newly marked icon", async () => {
+    const { user, onSelect, onColorChange } = setup({ value: "icon:swim", color: "#ef4444" });
+    expect(tab("Icons").getAttribute("aria-selected")).toBe("true");
+    expect(await screen.findByRole("button", { name: "swim", pressed: true })).toBeTruthy();
+    expect(category("Sports")).toBeTruthy();
+
+    await user.click(screen.getByRole("button", { name: "Select icon color #10b981" }));
+    expect(onColorChange).toHaveBeenCalledWith("#10b981");
+    expect(screen.getAllByRole("button", { name: /^Select icon color/ })).toHaveLength(30);
+
+    await user.click(screen.getByRole("button", { name: "Work" }));
+    await user.click(screen.getByRole("button", { name: "coding" }));
+    expect(screen.getByRole("button", { name: "coding", pressed: true })).toBeTruthy();
+    expect(onSelect).not.toHaveBeenCalled();
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(onSelect).toHaveBeenCalledWith("icon:coding");
+  });
+
+  it("keeps Save disabled until an icon is marked and hides the colour row without a callback", async () => {
+    render(<IconPicker onSelect={vi.fn()} onClose={vi.fn()} />);
+    await userEvent.setup().click(tab("Icons"));
+    expect(await screen.findByText("Select an icon above")).toBeTruthy();
+    expect((screen.getByRole("button", { name: "Save" }) as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.queryByText("Icon Color")).toBeNull();
+  });
+
+  it("searches both groups, counts the rest, and says when nothing matches", async () => {
+    const { user } = setup();
+    const search = screen.getByRole("searchbox", { name: "Search icons and emojis" });
+    await screen.findByRole("group", { name: "Smileys" });
+
+    await user.type(search, "flag");
+    expect(screen.getByRole("group", { name: "Emojis" }).querySelectorAll("button")).toHaveLength(24);
+    expect(screen.getByText("+46 more emojis")).toBeTruthy();
+    expect(screen.queryByRole("group", { name: "Categories" })).toBeNull();
+
+    await user.clear(search);
+    await user.type(search, "ca");
+    expect(screen.getByRole("group", { name: "Icons" }).querySelectorAll("button")).toHaveLength(18);
+    expect(screen.getByText(/^\+\d+ more icons$/)).toBeTruthy();
+
+    await user.clear(search);
+    await user.type(search, "Qwerty");
+    expect(screen.getByText('No results found for "Qwerty"')).toBeTruthy();
+
+    await user.click(screen.getByRole("button", { name: "Clear search" }));
+    expect((search as HTMLInputElement).value).toBe("");
+    expect(screen.getByRole("group", { name: "Smileys" })).toBeTruthy();
+  });
+
+  it("resets the category and the search when switching tabs", async () => {
+    const { user } = setup();
+    await screen.findByRole("group", { name: "Smileys" });
+    await user.click(screen.getByRole("button", { name: "Food" }));
+    await user.type(screen.getByRole("searchbox"), "cat");
+    await user.click(tab("Icons"));
+    expect((screen.getByRole("searchbox") as HTMLInputElement).value).toBe("");
+    expect(category("Sports")).toBeTruthy();
+    await user.click(tab("Emojis"));
+    expect(category("Smileys")).toBeTruthy();
+  });
+
+  it("stays open after an emoji when asked to", async () => {
+    const { user, onSelect, onClose } = setup({ stayOpenOnEmoji: true });
+    await user.click(await screen.findByRole("button", { name: /^😃/ }));
+    expect(onSelect).toHaveBeenCalledWith("😃");
+    expect(onClose).not.toHaveBeenCalled();
+  });
+});
