@@ -1,10 +1,10 @@
 import { OnlineOnly } from "@front/core/offline/OfflineNotice";
-import { PlaceholderPage } from "@front/ui/PlaceholderPage";
+import { DailyView } from "@front/statistics/goalViews/DailyView";
 
-export default function Page() {
+export default function DailyViewPage() {
   return (
     <OnlineOnly feature="The daily view">
-      <PlaceholderPage title="Daily" />
+      <DailyView />
     </OnlineOnly>
   );
 }

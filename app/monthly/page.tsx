@@ -1,10 +1,10 @@
 import { OnlineOnly } from "@front/core/offline/OfflineNotice";
-import { PlaceholderPage } from "@front/ui/PlaceholderPage";
+import { MonthlyView } from "@front/statistics/goalViews/MonthlyView";
 
-export default function Page() {
+export default function MonthlyViewPage() {
   return (
     <OnlineOnly feature="The monthly view">
-      <PlaceholderPage title="Monthly" />
+      <MonthlyView />
     </OnlineOnly>
   );
 }

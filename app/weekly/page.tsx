@@ -1,10 +1,10 @@
 import { OnlineOnly } from "@front/core/offline/OfflineNotice";
-import { PlaceholderPage } from "@front/ui/PlaceholderPage";
+import { WeeklyView } from "@front/statistics/goalViews/WeeklyView";
 
-export default function Page() {
+export default function WeeklyViewPage() {
   return (
     <OnlineOnly feature="The weekly view">
-      <PlaceholderPage title="Weekly" />
+      <WeeklyView />
     </OnlineOnly>
   );
 }
