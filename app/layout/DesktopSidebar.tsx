@@ -93,7 +93,7 @@ function SidebarColumn() {
               </Tooltip>
             );
           })}
-          <PomodoroSidebarButton />
+          <PomodoroSidebarButton className={iconButton} />
         </nav>
         <div className="mt-auto flex flex-col items-center gap-1">
           <Tooltip label="Theme">

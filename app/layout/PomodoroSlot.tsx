@@ -1,17 +1,16 @@
 // Where the pomodoro provider, its overlay and its sidebar button plug into the frame.
-// Pass-through until the pomodoro screens land.
-import type { ReactNode } from "react";
+import { PomodoroProvider } from "@front/pomodoro/PomodoroProvider";
+import { PomodoroSidebarButton as SidebarButton } from "@front/pomodoro/PomodoroSidebarButton";
+import { PomodoroTimer } from "@front/pomodoro/PomodoroTimer";
 
-export function PomodoroProvider({ children }: { children: ReactNode }) {
-  return <>{children}</>;
-}
+export { PomodoroProvider };
 
-/** The pomodoro timer overlay; nothing until the pomodoro screens land. */
+/** The pomodoro timer overlay, above every page. */
 export function PomodoroOverlay() {
-  return null;
+  return <PomodoroTimer />;
 }
 
 /** The sidebar's pomodoro button, shown when the profile turns pomodoro on. */
-export function PomodoroSidebarButton() {
-  return null;
+export function PomodoroSidebarButton({ className }: { className?: string }) {
+  return <SidebarButton className={className} />;
 }

@@ -109,6 +109,15 @@ export class PomodoroMachine {
     this.stopClock();
   }
 
+  /** Restarts the ticker of a running clock after `dispose` (a remount keeps the session). */
+  resumeClock(): void {
+    const { isActive, isPaused, pendingTransition } = this.state;
+    if (this.ticker !== null || !isActive || isPaused || pendingTransition || this.clockStart === 0) return;
+    this.startTicker();
+    this.tick();
+    this.settle();
+  }
+
   // ---- operations ----
 
   openPomodoro = (): void => {
@@ -424,6 +433,10 @@ export class PomodoroMachine {
     this.set({ totalMs: length });
     this.stopClock();
     this.tick();
+    this.startTicker();
+  }
+
+  private startTicker(): void {
     this.ticker = setInterval(() => {
       this.tick();
       this.settle();
