@@ -1,10 +1,10 @@
 import { OnlineOnly } from "@front/core/offline/OfflineNotice";
-import { PlaceholderPage } from "@front/ui/PlaceholderPage";
+import { HistoryPage } from "@front/statistics/history/HistoryPage";
 
 export default function Page() {
   return (
     <OnlineOnly feature="History">
-      <PlaceholderPage title="History" />
+      <HistoryPage />
     </OnlineOnly>
   );
 }
