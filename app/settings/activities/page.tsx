@@ -1,5 +1,6 @@
-import { PlaceholderPage } from "@front/ui/PlaceholderPage";
+// "/settings/activities" (tab "activities"): the user's activity tree.
+import { ActivitiesSettings } from "@front/catalogue/tree/ActivitiesSettings";
 
-export default function Page() {
-  return <PlaceholderPage title="Activities" />;
+export default function ActivitiesSettingsPage() {
+  return <ActivitiesSettings />;
 }
