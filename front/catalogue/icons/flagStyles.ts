@@ -6,7 +6,7 @@ let requested = false;
 export function loadFlagStyles(): void {
   if (requested) return;
   requested = true;
-  import("flag-icons/css/flag-icons.min.css").catch((error: unknown) => {
+  import("./flags.css").catch((error: unknown) => {
     requested = false;
     console.error("Failed to load flag images:", error);
   });
