@@ -167,9 +167,12 @@ async function main() {
         await page.getByRole("button", { name: /Deep work/ }).click();
         await page.locator('[data-slot="running-dot"]').waitFor({ timeout: 15_000 });
         check(true, "starting an activity shows the running dot in the sidebar");
-        await page.waitForFunction(() => !/^0:00:0[01]$/.test(document.querySelector('[data-slot="running-time"]')?.textContent ?? ""), null, { timeout: 5000 });
+        await page.waitForFunction(() => {
+          const time = document.querySelector('[data-active="true"] [data-slot="tile-time"]')?.textContent ?? "";
+          return time !== "" && !/^0:0[01]$/.test(time);
+        }, null, { timeout: 5000 });
         check(true, "the running time advances");
-        await page.getByRole("button", { name: "Stop" }).click();
+        await page.getByRole("button", { name: /Deep work/ }).click();
         await page.locator('[data-slot="running-dot"]').waitFor({ state: "detached", timeout: 15_000 });
         check(true, "stopping removes the running dot");
         // Nothing runs now, so no poll is active: only the live channel can bring this start in.
@@ -178,7 +181,7 @@ async function main() {
         await page.locator('[data-slot="running-dot"]').waitFor({ timeout: 8000 });
         check(true, "a start made elsewhere arrives over the live channel");
 
-        await page.getByRole("button", { name: "Stop" }).click();
+        await page.getByRole("button", { name: /Deep work/ }).click();
         await page.locator('[data-slot="running-dot"]').waitFor({ state: "detached", timeout: 15_000 });
         await context.setOffline(true);
         await page.getByText("Offline — tracking is saved on this device and will sync when you’re back online.").waitFor();
@@ -197,7 +200,7 @@ async function main() {
           { timeout: 10_000, polling: 500 },
         );
         check(true, "back online the offline start reaches the service");
-        await page.getByRole("button", { name: "Stop" }).click();
+        await page.getByRole("button", { name: /Deep work/ }).click();
         await page.locator('[data-slot="running-dot"]').waitFor({ state: "detached", timeout: 15_000 });
         await page.getByRole("button", { name: /Deep work/ }).click();
         await page.locator('[data-slot="running-dot"]').waitFor({ timeout: 15_000 });

@@ -27,7 +27,8 @@ export class ElapsedClock {
   private pending: number | null = null;
 
   constructor(
-    private readonly now: () => number = Date.now,
+    // Read through Date at each call, so a replaced clock (tests, time zone tools) is followed.
+    private readonly now: () => number = () => Date.now(),
     private readonly frames: FrameScheduler = browserFrames,
   ) {
     this.lastInstant = now();

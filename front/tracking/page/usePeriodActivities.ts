@@ -5,6 +5,7 @@ import type { Activity, TimeEntry } from "@front/core/api/types";
 import { errorMessage } from "@front/core/api/errors";
 import { dataCache } from "@front/core/cache/DataCache";
 import { localDateString } from "@front/core/time/dates";
+import { weekStartDay } from "@front/core/time/weekStart";
 import { goalTargetForPeriod } from "@front/catalogue/goals/goals";
 import { liveSecondsToday } from "../ElapsedClock";
 import { activitiesForPeriod, minutesByActivity, type TrackPeriod } from "../periodData";
@@ -29,7 +30,7 @@ export function usePeriodActivities(activities: Activity[], period: TrackPeriod,
     let current = true;
     setLoading(true);
     dataCache
-      .fetchStatistics({ groupBy: "activity", periodType: period, date: localDateString() }, true)
+      .fetchStatistics({ groupBy: "activity", periodType: period, date: localDateString(), weekStartDay: weekStartDay() }, true)
       .then((report) => {
         if (!current || !report) return;
         const running = entry.current;

@@ -1,0 +1,245 @@
+// The tracking page against the real service: taps online and offline, dragging tiles, the week
+// period and fullscreen, each checked through the service's API.
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { openSignedIn } from "./harness/browser";
+import { useSuite } from "./harness/fixture";
+import { TrackPage } from "./pages/TrackPage";
+
+const suite = useSuite();
+const shotsDir = process.env.ORVELLA_SHOTS ?? "/work/shots/board";
+
+type User = Awaited<ReturnType<typeof suite.api.createUser>>;
+
+async function call(user: User, method: string, apiPath: string, body?: unknown) {
+  const { status, json } = await suite.api.request(method, apiPath, body, user.access);
+  if (status < 200 || status > 299) throw new Error(`${method} ${apiPath} answered ${status}: ${JSON.stringify(json)}`);
+  return json;
+}
+
+async function createActivity(user: User, name: string, extra: Record<string, unknown> = {}): Promise<number> {
+  const activity = await call(user, "POST", "activities/", {
+    name,
+    icon: null,
+    icon_color: null,
+    parent_id: null,
+    trackable: true,
+    assignments: [],
+    goal: null,
+    ...extra,
+  });
+  return activity.id as number;
+}
+
+async function currentActivityId(user: User): Promise<number | null> {
+  const entry = await call(user, "GET", "time-tracking/current/");
+  return entry && entry.is_active ? (entry.activity_id as number) : null;
+}
+
+/** Polls the service until the running activity is `expected`. */
+async function expectRunning(user: User, expected: number | null) {
+  const deadline = Date.now() + 10_000;
+  let last: number | null = null;
+  while (Date.now() < deadline) {
+    last = await currentActivityId(user);
+    if (last === expected) return;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  expect(last).toBe(expected);
+}
+
+async function signedInBoard(page: Page, user: User): Promise<TrackPage> {
+  await openSignedIn(page, user, "/track");
+  const track = new TrackPage(page);
+  await track.waitForBoard();
+  return track;
+}
+
+describe("tracking page", () => {
+  it("starts, switches and stops with one tap each", async () => {
+    const user = await suite.api.createUser();
+    const reading = await createActivity(user, "Reading");
+    const walking = await createActivity(user, "Walking");
+    const track = await signedInBoard(await suite.page(), user);
+
+    await track.tap("Reading");
+    await track.waitActive("Reading");
+    await expectRunning(user, reading);
+
+    await track.tap("Walking");
+    await track.waitActive("Walking");
+    expect(await track.tile("Reading").getAttribute("data-active")).toBe("false");
+    await expectRunning(user, walking);
+
+    await track.tap("Walking");
+    await track.waitActive("Walking", false);
+    await expectRunning(user, null);
+  });
+
+  it("keeps tapping offline and syncs the switches when back online", async () => {
+    const user = await suite.api.createUser();
+    const reading = await createActivity(user, "Reading");
+    const walking = await createActivity(user, "Walking");
+    const page = await suite.page();
+    const track = await signedInBoard(page, user);
+
+    await page.context().setOffline(true);
+    await page.getByText(/^Offline/).waitFor();
+    await track.tap("Reading");
+    await track.waitActive("Reading");
+    await page.waitForTimeout(1200);
+    await track.tap("Walking");
+    await track.waitActive("Walking");
+    expect(await currentActivityId(user)).toBeNull();
+
+    await page.context().setOffline(false);
+    await expectRunning(user, walking);
+    const today = new Date().toISOString().slice(0, 10);
+    const entries = (await call(user, "GET", `time-tracking/entries/by-date/?date=${today}`)) as { activity_id: number }[];
+    expect(entries.map((e) => e.activity_id).sort()).toEqual([reading, walking].sort());
+
+    await track.tap("Walking");
+    await expectRunning(user, null);
+  });
+
+  it("drops a tile on an occupied cell and saves the shifted run", async () => {
+    const user = await suite.api.createUser();
+    const a = await createActivity(user, "Alpha");
+    const b = await createActivity(user, "Beta");
+    const c = await createActivity(user, "Gamma");
+    const page = await suite.page({ width: 1280, height: 800 });
+    const track = await signedInBoard(page, user);
+
+    // The board gives the new tiles their cells once, in list order.
+    await expect.poll(async () => (await call(user, "GET", "tile-positions/")).length).toBe(3);
+    await track.dragTile("Gamma", await track.tileCentre("Alpha"));
+
+    await expect
+      .poll(async () => {
+        const positions = (await call(user, "GET", "tile-positions/")) as { activityId: number; col: number; row: number }[];
+        return Object.fromEntries(positions.map((p) => [p.activityId, [p.col, p.row]]));
+      })
+      .toEqual({ [c]: [0, 0], [a]: [1, 0], [b]: [2, 0] });
+    await track.waitActive("Gamma", false);
+    expect(await currentActivityId(user)).toBeNull();
+  });
+
+  it("puts a new activity on the empty cell that was pressed and held", async () => {
+    const user = await suite.api.createUser();
+    await createActivity(user, "Alpha");
+    const page = await suite.page({ width: 1280, height: 800 });
+    const track = await signedInBoard(page, user);
+    await expect.poll(async () => (await call(user, "GET", "tile-positions/")).length).toBe(1);
+
+    // Cell 14 is the third cell of the second row on the 12-column board.
+    await track.longPress(track.emptyCell(14));
+    await page.getByLabel("Activity Name").fill("Tennis");
+    await page.getByRole("button", { name: "Add Activity" }).click();
+    await track.tile("Tennis").waitFor();
+
+    await expect
+      .poll(async () => {
+        const positions = (await call(user, "GET", "tile-positions/")) as { activityId: number; col: number; row: number }[];
+        const activities = (await call(user, "GET", "activities/")) as { id: number; name: string }[];
+        const tennis = activities.find((a) => a.name === "Tennis")?.id;
+        const cell = positions.find((p) => p.activityId === tennis);
+        return cell ? [cell.col, cell.row] : null;
+      })
+      .toEqual([2, 1]);
+    expect(await track.tile("Tennis").evaluate((el) => el.closest("[data-slot=activity-tile-cell]")!.getBoundingClientRect().top))
+      .toBeGreaterThan(await track.tile("Alpha").evaluate((el) => el.getBoundingClientRect().top));
+  });
+
+  it("shows the week's time in the week period", async () => {
+    const user = await suite.api.createUser();
+    const id = await createActivity(user, "Piano");
+    const now = Date.now();
+    await call(user, "POST", "time-tracking/create-entry/", {
+      activity_id: id,
+      start_time: new Date(now - 90 * 60_000).toISOString(),
+      end_time: new Date(now - 60 * 60_000).toISOString(),
+    });
+    const page = await suite.page();
+    const track = await signedInBoard(page, user);
+    await expect.poll(() => track.trackedSeconds("Piano")).toBe(1800);
+
+    await track.choosePeriod("Week");
+    const report = await call(user, "GET", `statistics/?group_by=activity&period_type=week&date=${new Date().toISOString().slice(0, 10)}&week_start_day=0`);
+    const minutes = (report.items as { id: number; minutes: number }[]).find((i) => i.id === id)?.minutes ?? 0;
+    await expect.poll(() => track.trackedSeconds("Piano")).toBe(Math.round(minutes * 60));
+    expect(await page.evaluate(() => localStorage.getItem("activities-time-period"))).toBe("week");
+  });
+
+  it("opens fullscreen with the board and the day timeline", async () => {
+    const user = await suite.api.createUser();
+    await createActivity(user, "Reading");
+    const page = await suite.page();
+    const track = await signedInBoard(page, user);
+
+    await track.enterFullscreen();
+    expect(await track.rootFullscreen()).toBe("true");
+    await track.fullscreenLayer().locator('[data-slot="activity-tile"]').first().waitFor();
+    await page.keyboard.press("ArrowRight");
+    await page.locator('[data-slot="fullscreen-layer"][data-pane="history"]').waitFor();
+    await page.locator('[data-slot="history-pane"]').waitFor();
+    await page.getByRole("button", { name: "Tracking", exact: true }).click();
+    await page.locator('[data-slot="fullscreen-layer"][data-pane="tracking"]').waitFor();
+    await page.keyboard.press("Escape");
+    await track.fullscreenLayer().waitFor({ state: "detached" });
+    expect(await track.rootFullscreen()).toBeNull();
+
+    await page.goto("/track?fullscreen=history");
+    await page.locator('[data-slot="fullscreen-layer"][data-pane="history"]').waitFor();
+    await page.waitForURL(/\/track$/);
+  });
+
+  it.each(["light", "dark"] as const)("captures the board in the %s theme", async (theme) => {
+    mkdirSync(shotsDir, { recursive: true });
+    const user = await suite.api.createUser();
+    const goal = { goalType: "minimum", targetMinutes: 60, periodType: "daily" };
+    const ids: number[] = [];
+    for (const [name, icon, extra] of [
+      ["Deep work", "💻", { goal }],
+      ["Sleep", "😴", {}],
+      ["Running", "🏃", { goal: { goalType: "maximum", targetMinutes: 30, periodType: "daily" } }],
+      ["Reading", "📚", {}],
+      ["Family", "👨‍👩‍👧", {}],
+      ["Cooking", "🍳", {}],
+    ] as const) {
+      ids.push(await createActivity(user, name, { icon, ...extra }));
+    }
+    const now = Date.now();
+    await call(user, "POST", "time-tracking/create-entry/", {
+      activity_id: ids[0],
+      start_time: new Date(now - 120 * 60_000).toISOString(),
+      end_time: new Date(now - 75 * 60_000).toISOString(),
+    });
+    await call(user, "POST", "time-tracking/create-entry/", {
+      activity_id: ids[2],
+      start_time: new Date(now - 70 * 60_000).toISOString(),
+      end_time: new Date(now - 30 * 60_000).toISOString(),
+    });
+    const page = await suite.page({ colorScheme: theme, width: 1280, height: 860 });
+    const track = await signedInBoard(page, user);
+    await track.tap("Reading");
+    await track.waitActive("Reading");
+    await page.waitForTimeout(1500);
+    await page.mouse.move(5, 5);
+    await page.screenshot({ path: path.join(shotsDir, `track-tiles-${theme}.png`) });
+    await track.chooseView("Tree");
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(shotsDir, `track-tree-${theme}.png`) });
+    await track.chooseView("Tiles");
+    await track.enterFullscreen();
+    await page.waitForTimeout(500);
+    await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-${theme}.png`) });
+    await page.keyboard.press("ArrowRight");
+    await page.waitForTimeout(1200);
+    await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-history-${theme}.png`) });
+    await page.keyboard.press("Escape");
+    await track.tap("Reading");
+    await expectRunning(user, null);
+  });
+});

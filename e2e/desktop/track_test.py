@@ -1,0 +1,96 @@
+"""The tracking board in the real shell: a tap on a tile starts the activity on the service and a
+second tap stops it."""
+
+import json
+import time
+import unittest
+import urllib.request
+import uuid
+
+from harness import ORIGIN, ORVELLA, Desktop, Session, wait_for
+from signin_test import SERVER, Service
+
+desktop = None
+service = None
+
+
+def setUpModule():
+    global desktop, service
+    if not ORVELLA.exists() or not SERVER.exists():
+        raise unittest.SkipTest("the shell or the service is not built")
+    service = Service()
+    desktop = Desktop()
+
+
+def tearDownModule():
+    if desktop:
+        desktop.close()
+    if service:
+        service.close()
+
+
+def api(method, path, body=None, token=None):
+    headers = {"Content-Type": "application/json", "X-Client-Type": "desktop", "X-Client-Version": "2.1.0"}
+    if token:
+        headers["Authorization"] = f"Bearer {token}"
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(f"{service.origin}/api/{path}", data=data, method=method, headers=headers)
+    with urllib.request.urlopen(request, timeout=10) as response:
+        text = response.read()
+        return json.loads(text) if text else None
+
+
+class TrackBoardTest(unittest.TestCase):
+    def setUp(self):
+        desktop.set_profile(self.id())
+        email = f"board.{uuid.uuid4().hex[:10]}@example.com"
+        signup = api("POST", "auth/signup/", {
+            "email": email, "password": "correct-horse-1", "password_confirm": "correct-horse-1",
+            "turnstile_token": "e2e-stand-in", "timezone": "UTC", "registration_source": "desktop"})
+        self.token = signup["tokens"]["access"]
+        self.activity = api("POST", "activities/", {
+            "name": "Deep work", "icon": None, "icon_color": None, "parent_id": None, "trackable": True,
+            "assignments": [], "goal": None}, self.token)["id"]
+        self.session = Session(desktop)
+        # A stored session pointed at the test's service, as a previous sign-in would leave it.
+        self.session.execute(
+            "localStorage.setItem('qz_dev_mode', 'true'); localStorage.setItem('qz_dev_api_url', arguments[0]);"
+            "localStorage.setItem('access_token', arguments[1]); localStorage.setItem('refresh_token', arguments[2]);"
+            "localStorage.setItem('user_data', arguments[3]);",
+            service.origin + "/api/", self.token, signup["tokens"]["refresh"], json.dumps(signup["user"]))
+        self.session.navigate(ORIGIN + "/track")
+
+    def tearDown(self):
+        self.session.quit()
+
+    def tile_state(self):
+        return self.session.execute(
+            "const t = document.querySelector('[data-slot=activity-tile][title=\"Deep work\"]');"
+            "return t ? t.getAttribute('data-active') : null;")
+
+    def click_tile(self):
+        element = self.session.cmd("POST", "/element", {
+            "using": "css selector", "value": "[data-slot=activity-tile][title=\"Deep work\"]"})
+        self.session.cmd("POST", f"/element/{next(iter(element.values()))}/click", {})
+
+    def running_activity(self):
+        entry = api("GET", "time-tracking/current/", token=self.token)
+        return entry["activity_id"] if entry and entry.get("is_active") else None
+
+    def test_a_tap_starts_and_a_second_tap_stops(self):
+        wait_for(lambda: self.tile_state() == "false", timeout=30, what="the Deep work tile")
+        self.click_tile()
+        wait_for(lambda: self.tile_state() == "true", what="the tile to show it runs")
+        wait_for(lambda: self.running_activity() == self.activity, what="the service to run Deep work")
+        # The running tile counts on from the shared clock.
+        wait_for(lambda: int(self.session.execute(
+            "return document.querySelector('[data-slot=activity-tile][data-active=true]')"
+            ".getAttribute('data-tracked-seconds')")) >= 2, timeout=10, what="the running time to advance")
+        time.sleep(0.6)  # past the start's confirmation read
+        self.click_tile()
+        wait_for(lambda: self.tile_state() == "false", what="the tile to show it stopped")
+        wait_for(lambda: self.running_activity() is None, what="the service to stop")
+
+
+if __name__ == "__main__":
+    unittest.main()

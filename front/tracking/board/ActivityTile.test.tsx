@@ -1,0 +1,91 @@
+import { act, render } from "@testing-library/react";
+import { Profiler } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Activity, TimeEntry } from "@front/core/api/types";
+import { provisionalEntry } from "../provisional";
+import { ActivityTile, type TileHandlers } from "./ActivityTile";
+
+const handlers: TileHandlers = { tap() {}, mouseDown() {}, touchStart() {}, menuOpenChange() {}, menuAction() {} };
+
+function activity(id: number, seconds: number): Activity {
+  return {
+    id,
+    name: `A${id}`,
+    icon: null,
+    icon_color: null,
+    parent_id: null,
+    order: id,
+    trackable: true,
+    assignments: [],
+    goal: null,
+    todayTrackedTime: { hours: 0, minutes: 0, seconds },
+  };
+}
+
+function Board({ running, activities }: { running: TimeEntry | null; activities: Activity[] }) {
+  return (
+    <>
+      {activities.map((a) => (
+        <Profiler key={a.id} id={String(a.id)} onRender={(id) => renders.set(id, (renders.get(id) ?? 0) + 1)}>
+          <ActivityTile
+            activity={a}
+            runningEntry={running?.activity_id === a.id ? running : null}
+            left={0}
+            top={0}
+            size={100}
+            fullscreen={false}
+            menu={null}
+            menuOpen={false}
+            pressRing={false}
+            dragging={false}
+            slideX={0}
+            slideY={0}
+            handlers={handlers}
+          />
+        </Profiler>
+      ))}
+    </>
+  );
+}
+
+const renders = new Map<string, number>();
+const seconds = (container: HTMLElement, id: number) =>
+  container.querySelector(`[data-activity-id="${id}"]`)!.getAttribute("data-tracked-seconds");
+
+describe("ActivityTile", () => {
+  beforeEach(() => {
+    renders.clear();
+    vi.useFakeTimers({ now: new Date(2026, 5, 1, 12, 0, 0) });
+  });
+  afterEach(() => vi.useRealTimers());
+
+  it("ticks the running tile once per second and leaves the others alone", async () => {
+    const list = [activity(1, 10), activity(2, 20), activity(3, 30)];
+    const entry = provisionalEntry(2, { name: "A2", icon: null, icon_color: null }, new Date());
+    const { container } = render(<Board running={entry} activities={list} />);
+    await act(async () => vi.advanceTimersByTimeAsync(50));
+    renders.clear();
+
+    for (let i = 0; i < 3; i++) await act(async () => vi.advanceTimersByTimeAsync(1000));
+    expect(renders.get("1")).toBeUndefined();
+    expect(renders.get("3")).toBeUndefined();
+    expect(renders.get("2")).toBe(3);
+    expect(seconds(container, 2)).toBe("23");
+    expect(container.querySelector('[data-activity-id="2"]')!.getAttribute("data-active")).toBe("true");
+  });
+
+  it("keeps a stopped run on the tile until the period's time reloads", async () => {
+    const list = [activity(1, 10)];
+    const entry = provisionalEntry(1, { name: "A1", icon: null, icon_color: null }, new Date());
+    const { container, rerender } = render(<Board running={entry} activities={list} />);
+    await act(async () => vi.advanceTimersByTimeAsync(5050));
+    expect(seconds(container, 1)).toBe("15");
+
+    rerender(<Board running={null} activities={list} />);
+    expect(seconds(container, 1)).toBe("15");
+    expect(container.querySelector('[data-activity-id="1"]')!.getAttribute("data-active")).toBe("false");
+
+    rerender(<Board running={null} activities={[activity(1, 16)]} />);
+    expect(seconds(container, 1)).toBe("16");
+  });
+});
