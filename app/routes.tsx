@@ -1,9 +1,11 @@
 // The route table: every route with its session rule. Each screen is the default export of
-// app/<route>/page.tsx; a folder may add a layout.tsx whose default export wraps its pages.
-import type { ComponentType } from "react";
-import { createElement } from "react";
+// app/<route>/page.tsx, loaded as a chunk of its own when first visited so the entry stays small;
+// a folder may add a layout.tsx whose default export wraps its pages.
+import type { ComponentType, LazyExoticComponent } from "react";
+import { createElement, lazy, Suspense } from "react";
 import { Outlet, type RouteObject } from "react-router";
 import { PlaceholderPage } from "@front/ui/PlaceholderPage";
+import { Spinner } from "@front/ui/Spinner";
 import { NotFound } from "./layout/NotFound";
 import { RootLayout } from "./layout/RootLayout";
 import { PublicOnlyRoute, PublicRoute, RequireSession } from "./layout/RouteGuards";
@@ -11,13 +13,30 @@ import { StartPage } from "./layout/StartPage";
 
 type Module = { default: ComponentType };
 
-const pages = import.meta.glob<Module>("./**/page.tsx", { eager: true });
+const pageLoaders = import.meta.glob<Module>("./**/page.tsx");
 const layouts = import.meta.glob<Module>("./**/layout.tsx", { eager: true });
+
+// One lazy component per folder, so revisiting a route never reloads or remounts its module.
+const lazyPages = new Map<string, LazyExoticComponent<ComponentType>>();
+
+function PageLoading() {
+  return (
+    <div role="status" aria-label="Loading" className="flex min-h-[50vh] items-center justify-center">
+      <Spinner className="size-6 text-muted-foreground" />
+    </div>
+  );
+}
 
 /** The screen of a route folder ("settings/areas"), or a titled placeholder when it has none. */
 function page(folder: string, title: string): RouteObject["element"] {
-  const module = pages[`./${folder}/page.tsx`];
-  return module ? createElement(module.default) : createElement(PlaceholderPage, { title });
+  const loader = pageLoaders[`./${folder}/page.tsx`];
+  if (!loader) return createElement(PlaceholderPage, { title });
+  let component = lazyPages.get(folder);
+  if (!component) {
+    component = lazy(loader);
+    lazyPages.set(folder, component);
+  }
+  return createElement(Suspense, { fallback: createElement(PageLoading) }, createElement(component));
 }
 
 /** The optional layout of a route folder, else a plain outlet. */

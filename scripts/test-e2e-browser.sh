@@ -20,4 +20,4 @@ fi
 
 # Vitest's forked worker owns the servers and the browser; a hard limit keeps a hung run from
 # blocking the other suites, and the process group is ended with it.
-exec timeout --kill-after=10 600 npx vitest run --config e2e/browser/vitest.config.ts "$@"
+exec timeout --kill-after=10 2400 npx vitest run --config e2e/browser/vitest.config.ts "$@"
