@@ -2,6 +2,8 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
+import { readdirSync, readFileSync } from "node:fs";
+import type { Plugin } from "vite";
 
 const serviceProxy = {
   "/api": "http://127.0.0.1:8000",
@@ -9,7 +11,7 @@ const serviceProxy = {
 };
 
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), pomodoroSounds()],
   resolve: {
     alias: {
       "@app": fileURLToPath(new URL("./app", import.meta.url)),
@@ -23,6 +25,8 @@ export default defineConfig({
     outDir: "build/front",
     emptyOutDir: true,
     chunkSizeWarningLimit: 4096,
+    // .vite/manifest.json: scripts/bundle-sizes.mjs reads which chunk serves which route.
+    manifest: true,
   },
   test: {
     environment: "jsdom",
@@ -31,3 +35,26 @@ export default defineConfig({
     restoreMocks: true,
   },
 });
+
+// The pomodoro's clips live in front/sounds/ and are served as "/sounds/<id>.mp3", in the build
+// and by the development server.
+function pomodoroSounds(): Plugin {
+  const dir = fileURLToPath(new URL("./front/sounds", import.meta.url));
+  const clips = () => readdirSync(dir).filter((name) => /^[a-z-]+\.mp3$/.test(name));
+  return {
+    name: "orvella-pomodoro-sounds",
+    generateBundle() {
+      for (const name of clips()) {
+        this.emitFile({ type: "asset", fileName: `sounds/${name}`, source: readFileSync(`${dir}/${name}`) });
+      }
+    },
+    configureServer(server) {
+      server.middlewares.use((req, res, next) => {
+        const name = /^\/sounds\/([a-z-]+\.mp3)$/.exec(req.url ?? "")?.[1];
+        if (!name || !clips().includes(name)) return next();
+        res.setHeader("Content-Type", "audio/mpeg");
+        res.end(readFileSync(`${dir}/${name}`));
+      });
+    },
+  };
+}
