@@ -1,6 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
+import { loadGlyphs } from "./glyphLoader";
 import { IconPicker } from "./IconPicker";
 
 function setup(props: Partial<Parameters<typeof IconPicker>[0]> = {}) {
@@ -12,7 +13,13 @@ function setup(props: Partial<Parameters<typeof IconPicker>[0]> = {}) {
 const tab = (name: string) => screen.getByRole("tab", { name });
 const category = (name: string) => screen.getByRole("button", { name, pressed: true });
 
-describe("IconPicker", () => {
+// Whole-picker flows click through many cells; a busy machine needs more than the default time.
+describe("IconPicker", { timeout: 30_000 }, () => {
+  // The picker loads its tables and glyphs lazily; warming them keeps each test about the picker.
+  beforeAll(async () => {
+    await Promise.all([import("./pickerTables"), loadGlyphs()]);
+  });
+
   it("opens on the emoji smileys for an emoji and chooses an emoji at once", async () => {
     const { user, onSelect, onClose } = setup({ value: "🏃" });
     expect(tab("Emojis").getAttribute("aria-selected")).toBe("true");

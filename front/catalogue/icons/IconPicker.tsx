@@ -310,7 +310,7 @@ export function IconPicker({
               onClick={() => setCategory(c.name)}
               className={cn(
                 "rounded-full px-2.5 py-1 text-xs font-medium",
-                category === c.name ? "bg-primary text-primary-foreground" : "bg-muted text-foreground hover:bg-muted/70",
+                category === c.name ? "bg-foreground text-background" : "bg-muted text-foreground hover:bg-muted/70",
                 focusRing,
               )}
             >
