@@ -4,6 +4,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { seriousAxeViolations } from "./harness/axe";
 import { openSignedIn } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 import { TrackPage } from "./pages/TrackPage";
@@ -13,24 +14,12 @@ const shotsDir = process.env.ORVELLA_SHOTS ?? "/work/shots/board";
 
 type User = Awaited<ReturnType<typeof suite.api.createUser>>;
 
-async function call(user: User, method: string, apiPath: string, body?: unknown) {
-  const { status, json } = await suite.api.request(method, apiPath, body, user.access);
-  if (status < 200 || status > 299) throw new Error(`${method} ${apiPath} answered ${status}: ${JSON.stringify(json)}`);
-  return json;
+function call(user: User, method: string, apiPath: string, body?: unknown) {
+  return suite.api.call(user.access, method, apiPath, body);
 }
 
-async function createActivity(user: User, name: string, extra: Record<string, unknown> = {}): Promise<number> {
-  const activity = await call(user, "POST", "activities/", {
-    name,
-    icon: null,
-    icon_color: null,
-    parent_id: null,
-    trackable: true,
-    assignments: [],
-    goal: null,
-    ...extra,
-  });
-  return activity.id as number;
+function createActivity(user: User, name: string, extra: Record<string, unknown> = {}): Promise<number> {
+  return suite.api.createActivity(user.access, name, extra);
 }
 
 async function currentActivityId(user: User): Promise<number | null> {
@@ -228,13 +217,19 @@ describe("tracking page", () => {
     await page.waitForTimeout(1500);
     await page.mouse.move(5, 5);
     await page.screenshot({ path: path.join(shotsDir, `track-tiles-${theme}.png`) });
+    expect(await seriousAxeViolations(page)).toEqual([]);
     await track.chooseView("Tree");
     await page.waitForTimeout(300);
     await page.screenshot({ path: path.join(shotsDir, `track-tree-${theme}.png`) });
+    expect(await seriousAxeViolations(page)).toEqual([]);
+    await track.chooseView("A-Z");
+    await page.waitForTimeout(300);
+    expect(await seriousAxeViolations(page)).toEqual([]);
     await track.chooseView("Tiles");
     await track.enterFullscreen();
     await page.waitForTimeout(500);
     await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-${theme}.png`) });
+    expect(await seriousAxeViolations(page)).toEqual([]);
     await page.keyboard.press("ArrowRight");
     await page.waitForTimeout(1200);
     await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-history-${theme}.png`) });

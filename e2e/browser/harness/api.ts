@@ -57,6 +57,28 @@ export class Api {
     return { email, password, access: json.tokens.access, refresh: json.tokens.refresh, user: json.user };
   }
 
+  /** A request that must succeed; a failing status throws with the answer's body. */
+  async call(token: string, method: string, path: string, body?: unknown): Promise<any> {
+    const { status, json } = await this.request(method, path, body, token);
+    if (status < 200 || status > 299) throw new Error(`${method} ${path} answered ${status}: ${JSON.stringify(json)}`);
+    return json;
+  }
+
+  /** A trackable top-level activity without icon, areas or goal unless `extra` says otherwise. */
+  async createActivity(token: string, name: string, extra: Record<string, unknown> = {}): Promise<number> {
+    const activity = await this.call(token, "POST", "activities/", {
+      name,
+      icon: null,
+      icon_color: null,
+      parent_id: null,
+      trackable: true,
+      assignments: [],
+      goal: null,
+      ...extra,
+    });
+    return activity.id as number;
+  }
+
   async login(email: string, password: string): Promise<{ status: number; json: any }> {
     return this.request("POST", "auth/login/", { email, password });
   }

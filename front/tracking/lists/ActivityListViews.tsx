@@ -103,7 +103,7 @@ function TreeView(props: ActivityViewProps) {
                   aria-label={row.collapsed ? `Expand ${row.activity.name}` : `Collapse ${row.activity.name}`}
                   aria-expanded={!row.collapsed}
                   onClick={() => toggle(row.activity.id)}
-                  className="ml-1.5 flex size-6 shrink-0 items-center justify-center rounded outline-none hover:bg-accent focus-visible:ring-2 focus-visible:ring-primary"
+                  className="relative ml-1.5 flex size-6 shrink-0 items-center justify-center rounded outline-none hover:bg-accent focus-visible:ring-2 focus-visible:ring-primary"
                 >
                   {row.collapsed ? <ChevronRight className="size-4" aria-hidden /> : <ChevronDown className="size-4" aria-hidden />}
                 </button>

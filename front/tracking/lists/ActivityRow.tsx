@@ -72,11 +72,13 @@ function RowFrame({
       data-tracked-seconds={seconds}
       className={cn(
         "group relative flex items-center overflow-hidden rounded-lg border bg-card",
-        running ? "animate-pulse border-red-300 bg-red-50 dark:border-red-800 dark:bg-red-950/40" : "border-border",
+        running ? "border-red-300 dark:border-red-800" : "border-border",
         dimmed && "opacity-60",
       )}
       style={{ paddingLeft: indent * 20 }}
     >
+      {/* The highlight pulses behind the text, so the text itself never fades. */}
+      {running && <span aria-hidden className="absolute inset-0 animate-pulse bg-red-50 dark:bg-red-950/40" />}
       <span aria-hidden className="absolute inset-y-0 left-0 w-[3px]" style={{ background: strip }} />
       {before}
       <button
@@ -84,7 +86,7 @@ function RowFrame({
         disabled={disabled}
         aria-pressed={running}
         onClick={() => handlers.tap(activity)}
-        className="flex min-w-0 flex-1 items-center gap-2 px-3 py-2.5 text-left outline-none focus-visible:ring-[3px] focus-visible:ring-primary/50 focus-visible:ring-inset disabled:cursor-not-allowed"
+        className="relative flex min-w-0 flex-1 items-center gap-2 px-3 py-2.5 text-left outline-none focus-visible:ring-[3px] focus-visible:ring-primary/50 focus-visible:ring-inset disabled:cursor-not-allowed"
       >
         {running && (
           <span aria-hidden className="relative size-2 shrink-0">
@@ -105,7 +107,7 @@ function RowFrame({
             <button
               type="button"
               aria-label="Activity options"
-              className="mr-1 flex size-7 shrink-0 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent focus-visible:ring-2 focus-visible:ring-primary"
+              className="relative mr-1 flex size-7 shrink-0 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent focus-visible:ring-2 focus-visible:ring-primary"
             >
               <MoreVertical className="size-4" aria-hidden />
             </button>

@@ -35,6 +35,7 @@ import { usePeriodActivities } from "./usePeriodActivities";
 import { useScrollMemory } from "./useScrollMemory";
 import { useTrackFreshness } from "./useTrackFreshness";
 import { PomodoroNudgeSlot } from "./PomodoroNudgeSlot";
+import { PomodoroMiniBar } from "@front/pomodoro/PomodoroMiniBar";
 
 export function TrackingPage() {
   const { user } = useAuth();
@@ -127,10 +128,16 @@ export function TrackingPage() {
             </button>
           </Tooltip>
         </div>
-        {!fullscreen.on && <ActivityViews {...views} />}
+        {!fullscreen.on && (
+          <>
+            <PomodoroMiniBar className="mb-3" />
+            <ActivityViews {...views} />
+          </>
+        )}
       </section>
       {fullscreen.on && (
         <FullscreenLayer mode={fullscreen}>
+          <PomodoroMiniBar className="mb-3" />
           <ActivityViews {...views} fullscreen scrollContainer={fullscreen.trackingPane} />
         </FullscreenLayer>
       )}
