@@ -1,6 +1,6 @@
 // Deleting an activity: confirm, ask the service to delete only if it has no time entries, and
 // when it has some, let the user keep them (soft) or delete them too (hard).
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Dialog } from "radix-ui";
 import type { Activity, DeleteActivityMode } from "@front/core/api/types";
 import { fieldErrorsOf } from "@front/core/api/errors";
@@ -93,6 +93,24 @@ export function DeleteActivityFlow({
   const quoted = tracking ? <strong>{name}</strong> : <strong>&quot;{name}&quot;</strong>;
   const disabled = busy || !online;
 
+  // The failure line and the button row under both questions; Cancel comes first.
+  const footer = (children: ReactNode) => (
+    <>
+      {message && (
+        <p role="alert" className="mt-3 text-sm text-red-600 dark:text-red-400">
+          {message}
+        </p>
+      )}
+      <div className="mt-6 flex flex-wrap items-center justify-end gap-2">
+        {!online && <OfflineHint className="mr-auto" />}
+        <Button variant="outline" disabled={busy && tracking} onClick={() => close(false)}>
+          Cancel
+        </Button>
+        {children}
+      </div>
+    </>
+  );
+
   return (
     <Dialog.Root open={open} onOpenChange={close}>
       <Dialog.Portal>
@@ -116,20 +134,11 @@ export function DeleteActivityFlow({
               <Dialog.Description className="mt-4 text-sm">
                 This will permanently delete {quoted}. This cannot be undone.
               </Dialog.Description>
-              {message && (
-                <p role="alert" className="mt-3 text-sm text-red-600 dark:text-red-400">
-                  {message}
-                </p>
-              )}
-              <div className="mt-6 flex flex-wrap items-center justify-end gap-2">
-                {!online && <OfflineHint className="mr-auto" />}
-                <Button variant="outline" disabled={busy && tracking} onClick={() => close(false)}>
-                  Cancel
-                </Button>
+              {footer(
                 <Button variant="destructive" disabled={disabled} onClick={() => void run("check")}>
                   Delete
-                </Button>
-              </div>
+                </Button>,
+              )}
             </>
           ) : (
             <>
@@ -159,23 +168,16 @@ export function DeleteActivityFlow({
                   all its time entries. This cannot be undone.
                 </li>
               </ul>
-              {message && (
-                <p role="alert" className="mt-3 text-sm text-red-600 dark:text-red-400">
-                  {message}
-                </p>
+              {footer(
+                <>
+                  <Button variant="secondary" disabled={disabled} onClick={() => void run("soft")}>
+                    Remove activity only
+                  </Button>
+                  <Button variant="destructive" disabled={disabled} onClick={() => void run("hard")}>
+                    Remove activity &amp; time
+                  </Button>
+                </>,
               )}
-              <div className="mt-6 flex flex-wrap items-center justify-end gap-2">
-                {!online && <OfflineHint className="mr-auto" />}
-                <Button variant="outline" disabled={busy && tracking} onClick={() => close(false)}>
-                  Cancel
-                </Button>
-                <Button variant="secondary" disabled={disabled} onClick={() => void run("soft")}>
-                  Remove activity only
-                </Button>
-                <Button variant="destructive" disabled={disabled} onClick={() => void run("hard")}>
-                  Remove activity &amp; time
-                </Button>
-              </div>
             </>
           )}
         </Dialog.Content>

@@ -2,7 +2,7 @@
 // assignment editor when life areas are in use.
 import { useId } from "react";
 import { ChevronDown } from "lucide-react";
-import { Switch } from "radix-ui";
+import { Switch } from "@front/ui/switch";
 import type { Area } from "@front/core/api/types";
 import { cn } from "@front/ui/cn";
 import { AreaDonut } from "./AreaDonut";
@@ -58,15 +58,12 @@ export function TrackableSection({
         </div>
         <div className="flex items-center gap-2">
           {preview && <AreaDonut assignments={toAreaAssignments(rows)} areas={areas} size={32} />}
-          <Switch.Root
+          <Switch
             id={switchId}
             checked={trackable}
             disabled={disabled}
             onCheckedChange={onTrackableChange}
-            className="relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-slate-300 outline-none focus-visible:ring-[3px] focus-visible:ring-primary/40 disabled:opacity-50 data-[state=checked]:bg-primary dark:bg-slate-600"
-          >
-            <Switch.Thumb className="block size-4 translate-x-0.5 rounded-full bg-white shadow transition-transform data-[state=checked]:translate-x-[18px]" />
-          </Switch.Root>
+          />
           {canExpand && (
             <button
               type="button"

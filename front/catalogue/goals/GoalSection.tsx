@@ -1,7 +1,7 @@
 // The "Time Goal" section of the activity form: the switch, goal type, period strategy and the
 // amounts or schedules.
 import { useId } from "react";
-import { Switch } from "radix-ui";
+import { Switch } from "@front/ui/switch";
 import type { CustomSchedule, GoalPeriodType, GoalType } from "@front/core/api/types";
 import { cn } from "@front/ui/cn";
 import { DurationStepper } from "./DurationStepper";
@@ -63,15 +63,12 @@ export function GoalSection({ state, onChange, error, errorId, disabled }: GoalS
           </label>
           <p className="text-xs text-muted-foreground">Set specific time goals or limits</p>
         </div>
-        <Switch.Root
+        <Switch
           id={switchId}
           checked={state.goalEnabled}
           disabled={disabled}
           onCheckedChange={(on) => set({ goalEnabled: on })}
-          className="relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-slate-300 outline-none focus-visible:ring-[3px] focus-visible:ring-primary/40 disabled:opacity-50 data-[state=checked]:bg-primary dark:bg-slate-600"
-        >
-          <Switch.Thumb className="block size-4 translate-x-0.5 rounded-full bg-white shadow transition-transform data-[state=checked]:translate-x-[18px]" />
-        </Switch.Root>
+        />
       </div>
 
       {state.goalEnabled && (
