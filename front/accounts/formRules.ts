@@ -1,4 +1,5 @@
 // Field rules shared by the account forms and the reading of the service's field errors.
+import { userFacingMessage } from "@front/core/api/messages";
 
 export type FieldErrors<K extends string> = Partial<Record<K, string>>;
 
@@ -104,7 +105,7 @@ export function fieldErrorsOf(error: unknown): unknown {
 }
 
 export function messageOf(error: unknown): string | undefined {
-  if (error instanceof Error && error.message) return error.message;
+  if (error instanceof Error) return userFacingMessage(error);
   if (error && typeof error === "object" && "message" in error) {
     const m = (error as { message?: unknown }).message;
     if (typeof m === "string" && m) return m;

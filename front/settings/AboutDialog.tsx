@@ -15,7 +15,7 @@ export function AboutDialog({ open, onOpenChange }: { open: boolean; onOpenChang
             <AboutHeading />
           </Dialog.Title>
           <Dialog.Description className="sr-only">About this app</Dialog.Description>
-          <AboutPanel />
+          <AboutPanel onUnlocked={() => onOpenChange(false)} />
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

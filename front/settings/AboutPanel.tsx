@@ -51,7 +51,7 @@ function UpdateBox() {
   );
 }
 
-export function AboutPanel({ withHeading = false }: { withHeading?: boolean }) {
+export function AboutPanel({ withHeading = false, onUnlocked }: { withHeading?: boolean; onUnlocked?(): void }) {
   const devMode = useIsDevMode();
   const counter = useRef(new TapCounter());
   const [unlockOpen, setUnlockOpen] = useState(false);
@@ -97,7 +97,7 @@ export function AboutPanel({ withHeading = false }: { withHeading?: boolean }) {
           {config.makerCredit}
         </a>
       </div>
-      <UnlockDialog open={unlockOpen} onOpenChange={setUnlockOpen} />
+      <UnlockDialog open={unlockOpen} onOpenChange={setUnlockOpen} onUnlocked={onUnlocked} />
     </div>
   );
 }

@@ -7,7 +7,16 @@ import { devSettings } from "@front/core/stores/DevSettings";
 import { Button } from "@front/ui/button";
 import { useToast } from "@front/ui/toast";
 
-export function UnlockDialog({ open, onOpenChange }: { open: boolean; onOpenChange(open: boolean): void }) {
+export function UnlockDialog({
+  open,
+  onOpenChange,
+  onUnlocked,
+}: {
+  open: boolean;
+  onOpenChange(open: boolean): void;
+  /** Called before moving to the developer page, so a dialog around the prompt can close too. */
+  onUnlocked?(): void;
+}) {
   const [code, setCode] = useState("");
   const { showToast } = useToast();
   const navigate = useNavigate();
@@ -23,6 +32,7 @@ export function UnlockDialog({ open, onOpenChange }: { open: boolean; onOpenChan
     if (expected && code === expected) {
       devSettings.setDevMode(true);
       close();
+      onUnlocked?.();
       showToast("Developer mode enabled", "success");
       navigate("/settings/developer");
     } else {

@@ -3,8 +3,8 @@ import { ConnectivityState } from "../stores/ConnectivityState";
 import { DevSettings } from "../stores/DevSettings";
 import { TokenStore } from "../stores/TokenStore";
 import { ApiClient, SESSION_EXPIRED_EVENT } from "./ApiClient";
-import { HttpError, isSessionExpiredError } from "./errors";
-import { extractErrorMessage } from "./messages";
+import { HttpError, isSessionExpiredError, TimeoutError } from "./errors";
+import { extractErrorMessage, userFacingMessage } from "./messages";
 
 type Call = { url: string; init: RequestInit };
 type Script = (call: Call) => Response | Promise<Response>;
@@ -298,5 +298,18 @@ describe("operations", () => {
     const { client } = setup(() => json({ detail: "Has entries", time_entry_count: 3 }, 409, "Conflict"));
     const error = (await client.deleteActivity(1).catch((e) => e)) as HttpError;
     expect(error.fieldErrors?.time_entry_count).toBe(3);
+  });
+});
+
+describe("the message a screen shows for a failure", () => {
+  const unreachable = "Can't reach the Orvella service. Check that it is running and try again.";
+  it.each([
+    ["a browser transport failure", new TypeError("Failed to fetch"), unreachable],
+    ["a timeout", new TimeoutError("auth/login/"), unreachable],
+    ["a 5xx without a message", new HttpError("API Error: Internal Server Error", 500), unreachable],
+    ["a 5xx with the service's words", new HttpError("Database is busy.", 503), "Database is busy."],
+    ["a refusal", new HttpError("Invalid email or password.", 400), "Invalid email or password."],
+  ])("%s", (_case, error, expected) => {
+    expect(userFacingMessage(error)).toBe(expected);
   });
 });

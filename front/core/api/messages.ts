@@ -43,3 +43,22 @@ export function extractErrorMessage(body: unknown, statusText: string): string {
 export function fieldMessage(fieldErrors: Record<string, unknown> | undefined, field: string): string | undefined {
   return fieldErrors ? textOf(fieldErrors[field]) : undefined;
 }
+
+/** What a person reads when the service cannot be reached or fails on its side. */
+export const SERVICE_UNREACHABLE_MESSAGE = "Can't reach the Orvella service. Check that it is running and try again.";
+
+/**
+ * The message a screen shows for a failed call: the service's own words where it sent some, a
+ * plain sentence for a transport failure, a timeout or a server fault without a message, in place
+ * of the browser's or the status line's wording.
+ */
+export function userFacingMessage(error: unknown): string | undefined {
+  if (error instanceof TypeError) return SERVICE_UNREACHABLE_MESSAGE;
+  if (error instanceof Error && error.name === "TimeoutError") return SERVICE_UNREACHABLE_MESSAGE;
+  const status = (error as { status?: unknown } | null)?.status;
+  const message = error instanceof Error ? error.message : undefined;
+  if (typeof status === "number" && status >= 500 && (!message || message.startsWith("API Error: "))) {
+    return SERVICE_UNREACHABLE_MESSAGE;
+  }
+  return message || undefined;
+}

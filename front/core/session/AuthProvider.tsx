@@ -2,7 +2,7 @@
 // runs the sign-in family and sign-out, and follows the client's session-expired event.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { apiClient, SESSION_EXPIRED_EVENT } from "../api/ApiClient";
-import { errorMessage } from "../api/errors";
+import { userFacingMessage } from "../api/messages";
 import type { AuthResponse, SocialAccount, TokenPair, User } from "../api/types";
 import { dataCache } from "../cache/DataCache";
 import { tokenStore } from "../stores/TokenStore";
@@ -99,7 +99,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
           error: null,
         }));
       } catch (error) {
-        const message = errorMessage(error) ?? fallback;
+        const message = userFacingMessage(error) ?? fallback;
         setState((s) => ({ ...s, isLoading: false, error: message }));
         throw error;
       }

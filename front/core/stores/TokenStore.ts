@@ -6,6 +6,8 @@ import { Listeners, safeGet, storageOrNull } from "./storage";
 export const ACCESS_TOKEN_KEY = "access_token";
 export const REFRESH_TOKEN_KEY = "refresh_token";
 export const USER_KEY = "user_data";
+/** The profile's zone when a cached record has none, as the service gives a new account. */
+export const DEFAULT_TIMEZONE = "UTC";
 export const SOCIAL_ACCOUNT_KEY = "social_account";
 const SESSION_KEYS = [ACCESS_TOKEN_KEY, REFRESH_TOKEN_KEY, USER_KEY, SOCIAL_ACCOUNT_KEY];
 
@@ -88,10 +90,22 @@ export class TokenStore {
     this.listeners.notify();
   }
 
-  /** The cached profile; corrupt JSON raises so start-up can report it. */
+  /**
+   * The cached profile; corrupt JSON raises so start-up can report it. A record written by an
+   * older version may lack fields: each missing one takes its default rather than breaking a screen.
+   */
   getUser(): User | null {
     const raw = safeGet(USER_KEY);
-    return raw === null ? null : (JSON.parse(raw) as User);
+    if (raw === null) return null;
+    const parsed: unknown = JSON.parse(raw);
+    if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed)) throw new Error("Stored user is not a record");
+    const user = parsed as Partial<User>;
+    return {
+      ...user,
+      id: user.id as number,
+      email: typeof user.email === "string" ? user.email : "",
+      timezone: typeof user.timezone === "string" && user.timezone ? user.timezone : DEFAULT_TIMEZONE,
+    };
   }
 
   setSocialAccount(account: SocialAccount): void {

@@ -53,6 +53,15 @@ describe("TokenStore session keys", () => {
     expect(() => store.setUser({ id: 1, email: "e", timezone: "UTC" })).toThrow("QuotaExceededError");
   });
 
+  it("fills fields an older cached user lacks with their defaults", () => {
+    const store = new TokenStore();
+    localStorage.setItem("user_data", JSON.stringify({ id: 3, email: "a@b.c", use_areas: true }));
+    expect(store.getUser()).toEqual({ id: 3, email: "a@b.c", use_areas: true, timezone: "UTC" });
+    localStorage.setItem("user_data", "[1]");
+    expect(() => store.getUser()).toThrow();
+    localStorage.removeItem("user_data");
+  });
+
   it("reads nothing from a storage that cannot be read", () => {
     const store = new TokenStore();
     vi.spyOn(Storage.prototype, "getItem").mockImplementation(() => {
