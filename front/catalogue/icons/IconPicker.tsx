@@ -136,6 +136,23 @@ function Grid({ kind, label, children }: { kind: Tab; label: string; children: R
   );
 }
 
+/** One group of search hits: a heading, the first hits, and how many more there are. */
+function ResultGroup({ kind, more, children }: { kind: Tab; more: number; children: ReactNode }) {
+  const headingId = useId();
+  const title = kind === "icons" ? "Icons" : "Emojis";
+  return (
+    <section aria-labelledby={headingId} className="flex flex-col gap-2">
+      <h3 id={headingId} className="text-sm font-medium text-muted-foreground">
+        {title}
+      </h3>
+      <Grid kind={kind} label={title}>
+        {children}
+      </Grid>
+      {more > 0 && <p className="text-xs text-muted-foreground">+{more} more {kind}</p>}
+    </section>
+  );
+}
+
 export function IconPicker({
   value,
   color,
@@ -210,26 +227,14 @@ export function IconPicker({
       ) : (
         <div className="flex flex-col gap-4">
           {result.icons.length > 0 && (
-            <section aria-labelledby={`${ids}-icons`} className="flex flex-col gap-2">
-              <h3 id={`${ids}-icons`} className="text-sm font-medium text-muted-foreground">
-                Icons
-              </h3>
-              <Grid kind="icons" label="Icons">
-                {iconCells(result.icons)}
-              </Grid>
-              {result.moreIcons > 0 && <p className="text-xs text-muted-foreground">+{result.moreIcons} more icons</p>}
-            </section>
+            <ResultGroup kind="icons" more={result.moreIcons}>
+              {iconCells(result.icons)}
+            </ResultGroup>
           )}
           {result.emojis.length > 0 && (
-            <section aria-labelledby={`${ids}-emojis`} className="flex flex-col gap-2">
-              <h3 id={`${ids}-emojis`} className="text-sm font-medium text-muted-foreground">
-                Emojis
-              </h3>
-              <Grid kind="emojis" label="Emojis">
-                {emojiCells(result.emojis)}
-              </Grid>
-              {result.moreEmojis > 0 && <p className="text-xs text-muted-foreground">+{result.moreEmojis} more emojis</p>}
-            </section>
+            <ResultGroup kind="emojis" more={result.moreEmojis}>
+              {emojiCells(result.emojis)}
+            </ResultGroup>
           )}
         </div>
       );
