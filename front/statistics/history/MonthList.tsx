@@ -1,20 +1,18 @@
 // The month mode: compact day sections, Monday-started week sections, or one group list.
 import { useMemo } from "react";
 import { useElapsedClock } from "@front/tracking/ElapsedClock";
-import { SegmentedControl } from "@front/statistics/navigator/SegmentedControl";
 import {
   daysOfMonth,
   daysWindow,
   formatDateRange,
   formatSecondsDuration,
   formatWeekdayWithDay,
-  GROUP_MODE_LABELS,
   localDateString,
   weeksOfMonth,
 } from "@front/statistics/periods";
 import { DaySection } from "./DaySection";
 import { daySeconds, distinctEntries, groupsIn } from "./entryCounting";
-import { GroupRow, Rows, Section, TotalLine } from "./rows";
+import { GroupRow, Rows, Section, TotalLine, GroupingControl } from "./rows";
 import { requestableDates, useDaysEntries } from "./useDaysEntries";
 import { useGroupMode } from "./useGroupMode";
 import type { PeriodListProps } from "./WeekList";
@@ -83,13 +81,7 @@ export function MonthList({ first, onOpenDay, onOpenWeek }: PeriodListProps & { 
   return (
     <div data-testid="history-month" className="flex flex-col gap-3">
       <TotalLine total={formatSecondsDuration(total)}>
-        <SegmentedControl
-          label="Grouping"
-          testId="history-grouping"
-          options={(["none", "day", "week", "month"] as const).map((v) => ({ value: v, label: GROUP_MODE_LABELS[v] }))}
-          value={grouping}
-          onChange={setGrouping}
-        />
+        <GroupingControl values={["none", "day", "week", "month"] as const} value={grouping} onChange={setGrouping} />
       </TotalLine>
       {body}
     </div>

@@ -1,11 +1,10 @@
 // The week mode: the seven days with their entries or activity groups, or one group list.
 import { useMemo } from "react";
 import { useElapsedClock } from "@front/tracking/ElapsedClock";
-import { SegmentedControl } from "@front/statistics/navigator/SegmentedControl";
-import { daysOfWeek, daysWindow, formatSecondsDuration, formatWeekdayWithDate, GROUP_MODE_LABELS, localDateString } from "@front/statistics/periods";
+import { daysOfWeek, daysWindow, formatSecondsDuration, formatWeekdayWithDate, localDateString } from "@front/statistics/periods";
 import { DaySection } from "./DaySection";
 import { daySeconds, distinctEntries, groupsIn } from "./entryCounting";
-import { GroupRow, Rows, TotalLine } from "./rows";
+import { GroupRow, Rows, TotalLine, GroupingControl } from "./rows";
 import { requestableDates, useDaysEntries } from "./useDaysEntries";
 import { useGroupMode } from "./useGroupMode";
 
@@ -30,13 +29,7 @@ export function WeekList({ first, onOpenDay }: PeriodListProps) {
   return (
     <div data-testid="history-week" className="flex flex-col gap-3">
       <TotalLine total={formatSecondsDuration(total)}>
-        <SegmentedControl
-          label="Grouping"
-          testId="history-grouping"
-          options={(["none", "day", "week"] as const).map((v) => ({ value: v, label: GROUP_MODE_LABELS[v] }))}
-          value={grouping}
-          onChange={setGrouping}
-        />
+        <GroupingControl values={["none", "day", "week"] as const} value={grouping} onChange={setGrouping} />
       </TotalLine>
       {grouping === "week" ? (
         <Rows loading={!allLoaded} empty={groups.length === 0} emptyText="No entries this week">

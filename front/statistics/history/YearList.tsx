@@ -4,18 +4,16 @@ import { isSessionExpiredError } from "@front/core/api/errors";
 import type { StatisticsParams, StatisticsReport } from "@front/core/api/types";
 import { dataCache, statisticsKey } from "@front/core/cache/DataCache";
 import { useDataCache } from "@front/core/cache/useDataCache";
-import { SegmentedControl } from "@front/statistics/navigator/SegmentedControl";
 import {
   formatDateRange,
   formatFractionalMinutes,
   formatMonthLong,
-  GROUP_MODE_LABELS,
   isCurrentPeriod,
   localDateString,
   monthsOfYear,
   weeksOfYear,
 } from "@front/statistics/periods";
-import { ItemRow, Rows, Section, TotalLine } from "./rows";
+import { ItemRow, Rows, Section, TotalLine, GroupingControl } from "./rows";
 import { useGroupMode } from "./useGroupMode";
 
 interface Period {
@@ -103,13 +101,7 @@ export function YearList({ year, weekStartDay, onOpenMonth }: { year: number; we
   return (
     <div data-testid="history-year" className="flex flex-col gap-3">
       <TotalLine total={formatFractionalMinutes(totalMinutes)}>
-        <SegmentedControl
-          label="Grouping"
-          testId="history-grouping"
-          options={(["week", "month", "year"] as const).map((v) => ({ value: v, label: GROUP_MODE_LABELS[v] }))}
-          value={grouping}
-          onChange={setGrouping}
-        />
+        <GroupingControl values={["week", "month", "year"] as const} value={grouping} onChange={setGrouping} />
       </TotalLine>
       {body}
     </div>

@@ -6,7 +6,10 @@ import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { parseIconValue } from "@front/catalogue/icons/iconValue";
 import { Button } from "@front/ui/button";
 import { cn } from "@front/ui/cn";
+import { SegmentedControl } from "@front/statistics/navigator/SegmentedControl";
 import {
+  GROUP_MODE_LABELS,
+  type GroupMode,
   formatFractionalMinutes,
   formatSecondsDuration,
   formatTimeOfDay,
@@ -113,5 +116,18 @@ export function TotalLine({ total, children }: { total: string; children?: React
       </div>
       {children}
     </div>
+  );
+}
+
+/** The list's grouping choice beside its total. */
+export function GroupingControl<T extends GroupMode>({ values, value, onChange }: { values: readonly T[]; value: T; onChange(value: T): void }) {
+  return (
+    <SegmentedControl
+      label="Grouping"
+      testId="history-grouping"
+      options={values.map((v) => ({ value: v, label: GROUP_MODE_LABELS[v] }))}
+      value={value}
+      onChange={onChange}
+    />
   );
 }
