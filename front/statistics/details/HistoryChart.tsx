@@ -4,7 +4,7 @@ import { useMemo } from "react";
 import { Area, CartesianGrid, ComposedChart, Line, ResponsiveContainer, Tooltip, XAxis, YAxis } from "recharts";
 import type { GoalType, HistoryDataPoint } from "@front/core/api/types";
 import { formatCompactDuration, formatDateRange, parseLocalDate } from "@front/statistics/periods";
-import { chartCeiling, drawsGoals, gaussianTrend, goalAchieved, goalZone } from "./historyRules";
+import { chartCeiling, drawsGoals, gaussianTrend, goalAchieved, goalZone, valueTicks } from "./historyRules";
 
 export const GOAL_MET = "#22c55e";
 export const GOAL_MISSED = "#ef4444";
@@ -48,6 +48,9 @@ export function HistoryChart({ points, goalType, color, showTrend }: { points: r
     });
   }, [points, goalType, goalsOn, ceiling]);
   const exact = goalType === "exact";
+  const largest = Math.max(0, ...points.map((p) => p.minutes), ...(showTrend ? rows.map((r) => r.trend) : []));
+  const ticks = ceiling !== null ? valueTicks(ceiling, false) : valueTicks(largest, true);
+  const top = ceiling ?? ticks[ticks.length - 1];
 
   return (
     <div className="text-muted-foreground" data-testid="history-chart">
@@ -56,11 +59,12 @@ export function HistoryChart({ points, goalType, color, showTrend }: { points: r
           <CartesianGrid strokeDasharray="3 3" stroke="currentColor" strokeOpacity={0.2} />
           <XAxis dataKey="label" interval="preserveStartEnd" tick={{ fill: "currentColor", fontSize: 12 }} stroke="currentColor" />
           <YAxis
-            domain={ceiling !== null ? [0, ceiling] : [0, "auto"]}
+            domain={[0, top]}
+            ticks={ticks}
             tickFormatter={(v: number) => formatCompactDuration(v)}
             tick={{ fill: "currentColor", fontSize: 12 }}
             stroke="currentColor"
-            width={64}
+            width={72}
             allowDataOverflow={ceiling !== null}
           />
           <Tooltip content={<HistoryTooltip goalType={goalType} />} />

@@ -15,6 +15,7 @@ import {
   summarize,
   trendOf,
   windowForKind,
+  valueTicks,
   zoomIn,
   zoomOut,
 } from "./historyRules";
@@ -80,6 +81,16 @@ describe("goals", () => {
   it("raises the ceiling over the largest value, or over the exact zone", () => {
     expect(chartCeiling("minimum", points([30, 50], 40))).toBeCloseTo(65);
     expect(chartCeiling("exact", points([30, 50], 60))).toBeCloseTo(1.15 * 66);
+  });
+});
+
+describe("value axis", () => {
+  it.each([
+    [624, false, [0, 180, 360, 540]],
+    [100, true, [0, 30, 60, 90, 120]],
+    [0, true, [0, 5]],
+  ])("ticks up to %d (round up: %s)", (max, roundUp, ticks) => {
+    expect(valueTicks(max, roundUp)).toEqual(ticks);
   });
 });
 

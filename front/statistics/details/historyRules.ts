@@ -153,3 +153,13 @@ export function gaussianTrend(values: readonly number[], sigma = TREND_SIGMA): n
     return weight > 0 ? sum / weight : 0;
   });
 }
+
+const TICK_STEPS = [5, 10, 15, 30, 60, 120, 180, 240, 360, 480, 720, 1440, 2880, 4320, 7200, 10080, 20160, 43200];
+
+/** Value-axis ticks at whole durations (at most five steps), up to `max` or the step just above it. */
+export function valueTicks(max: number, roundUp: boolean): number[] {
+  const top = Math.max(max, 1);
+  const step = TICK_STEPS.find((s) => top / s <= 5) ?? Math.ceil(top / 5 / 1440) * 1440;
+  const count = roundUp ? Math.ceil(top / step) : Math.floor(top / step);
+  return Array.from({ length: count + 1 }, (_, i) => i * step);
+}
