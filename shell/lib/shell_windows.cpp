@@ -5,6 +5,7 @@
 
 #include "absolute_url.h"
 #include "bridge_protocol.h"
+#include "media_policy.h"
 #include "shell_config.h"
 #include "url_opener.h"
 
@@ -213,6 +214,20 @@ gboolean WindowManager::on_app_policy(WebKitWebView*, WebKitPolicyDecision* deci
         if (uri && is_external_link(uri)) window->manager->open_external(uri);
         webkit_policy_decision_ignore(decision);
         return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        // The shell's own page may play a sound without a gesture (a pomodoro phase end); the
+        // policy goes with this navigation only, so no other document inherits it.
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri && autoplay_allowed(window->label, uri)) {
+            WebKitWebsitePolicies* policies =
+                webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+            webkit_policy_decision_use_with_policies(decision, policies);
+            g_object_unref(policies);
+            return TRUE;
+        }
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         // Subframe navigations cannot be told apart before they start, so the top frame is held
