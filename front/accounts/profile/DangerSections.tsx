@@ -22,12 +22,32 @@ function useConfirmSection() {
   return { open, setOpen, input, setInput, error, setError, running, setRunning, toggle };
 }
 
-function ConfirmInput({ value, onChange, testId }: { value: string; onChange(v: string): void; testId: string }) {
+function ConfirmInput({
+  value,
+  onChange,
+  testId,
+  label,
+  onConfirm,
+}: {
+  value: string;
+  onChange(v: string): void;
+  testId: string;
+  label: string;
+  /** Enter in the field does what the button beside it does, once the word is typed. */
+  onConfirm(): void;
+}) {
   return (
     <input
       data-testid={testId}
+      aria-label={label}
       value={value}
       onChange={(e) => onChange(e.target.value)}
+      onKeyDown={(e) => {
+        if (e.key === "Enter" && isConfirmed(value)) {
+          e.preventDefault();
+          onConfirm();
+        }
+      }}
       placeholder={`Type "${CONFIRMATION_WORD}" to confirm`}
       autoComplete="off"
       autoCorrect="off"
@@ -89,7 +109,15 @@ export function ClearDataCard({ online, onClear }: { online: boolean; onClear():
               This action cannot be undone. Type <strong className="text-foreground">{CONFIRMATION_WORD}</strong> to
               confirm.
             </p>
-            <ConfirmInput value={s.input} onChange={s.setInput} testId="clear-data-confirm" />
+            <ConfirmInput
+              value={s.input}
+              onChange={s.setInput}
+              testId="clear-data-confirm"
+              label={`Type ${CONFIRMATION_WORD} to confirm clearing all data`}
+              onConfirm={() => {
+                if (!s.running) void run();
+              }}
+            />
             {s.error ? <p className="text-sm text-red-500">{s.error}</p> : null}
             <Button
               variant="destructive"
@@ -143,7 +171,15 @@ export function DeleteAccountCard({ online, onDelete }: { online: boolean; onDel
             action <strong className="text-foreground">cannot be undone</strong>. Type{" "}
             <strong className="text-foreground">{CONFIRMATION_WORD}</strong> to confirm.
           </p>
-          <ConfirmInput value={s.input} onChange={s.setInput} testId="delete-account-confirm" />
+          <ConfirmInput
+            value={s.input}
+            onChange={s.setInput}
+            testId="delete-account-confirm"
+            label={`Type ${CONFIRMATION_WORD} to confirm deleting your account`}
+            onConfirm={() => {
+              if (!s.running) void run();
+            }}
+          />
           {s.error ? <p className="text-sm text-red-500">{s.error}</p> : null}
           <Button
             variant="destructive"

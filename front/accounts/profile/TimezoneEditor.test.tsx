@@ -34,6 +34,22 @@ describe("TimezoneEditor", () => {
     expect(onSave).not.toHaveBeenCalled();
   });
 
+  it("chooses a zone by keyboard: arrows move through the matches, Enter takes the highlighted one", async () => {
+    const user = userEvent.setup();
+    render(<TimezoneEditor value="UTC" onSave={vi.fn()} />);
+    await user.click(screen.getByTestId("timezone-button"));
+    const search = screen.getByRole("combobox", { name: "Search timezone" });
+    await user.type(search, "america");
+    const matches = screen.getAllByRole("option");
+    expect(matches.length).toBeGreaterThan(2);
+    await user.keyboard("{ArrowDown}{ArrowDown}{ArrowUp}{ArrowDown}");
+    expect(search.getAttribute("aria-activedescendant")).toBe(matches[2].id);
+    await user.keyboard("{Enter}");
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(screen.getByRole("button", { name: "Save" })).toBeTruthy();
+    expect(screen.getByTestId("timezone-button").textContent).toBe(matches[2].textContent);
+  });
+
   it("shows the service's timezone error under the editor", async () => {
     const user = userEvent.setup();
     const onSave = vi.fn().mockRejectedValue(new HttpError("bad", 400, { timezone: ["Unknown time zone."] }));

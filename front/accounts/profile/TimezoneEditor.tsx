@@ -1,5 +1,5 @@
 // The profile's time-zone picker: a searchable pop-up list and Save / Cancel for the pending choice.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { Check, ChevronsUpDown, Globe } from "lucide-react";
 import { Popover } from "radix-ui";
 import { Button } from "@front/ui/button";
@@ -29,8 +29,30 @@ export function TimezoneEditor({ value, onSave }: { value: string; onSave(zone: 
   }, [savedZone]);
 
   const regions = useMemo(() => filterTimezones(search), [search]);
+  // Arrow keys move through the matches in the order shown; Enter chooses the highlighted one.
+  const matches = useMemo(() => regions.flatMap((r) => r.zones), [regions]);
+  const [active, setActive] = useState(0);
+  const listId = useId();
+  const optionId = (zone: string) => `${listId}-${zone.replace(/[^A-Za-z0-9_-]/g, "_")}`;
+  useEffect(() => setActive(0), [search]);
+  const activeZone = matches[Math.min(active, matches.length - 1)];
+  useEffect(() => {
+    if (!open || !activeZone) return;
+    document.getElementById(optionId(activeZone))?.scrollIntoView?.({ block: "nearest" });
+    // optionId depends only on the list id, which never changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [open, activeZone]);
   const language = typeof navigator !== "undefined" ? navigator.language : undefined;
-  const label = (zone: string) => timezoneLabel(zone, new Date(), language);
+  // Formatting an offset is slow enough to feel on every key press over 72 rows: once per opening.
+  const labels = useMemo(() => new Map<string, string>(), [open]); // eslint-disable-line react-hooks/exhaustive-deps
+  const label = (zone: string) => {
+    let text = labels.get(zone);
+    if (text === undefined) {
+      text = timezoneLabel(zone, new Date(), language);
+      labels.set(zone, text);
+    }
+    return text;
+  };
 
   const changeOpen = (next: boolean) => {
     setOpen(next);
@@ -42,6 +64,18 @@ export function TimezoneEditor({ value, onSave }: { value: string; onSave(zone: 
     setError(null);
     setSavedZone(null);
     changeOpen(false);
+  };
+
+  const onSearchKey = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      event.preventDefault();
+      if (matches.length === 0) return;
+      const step = event.key === "ArrowDown" ? 1 : -1;
+      setActive((i) => (Math.min(i, matches.length - 1) + step + matches.length) % matches.length);
+    } else if (event.key === "Enter") {
+      event.preventDefault();
+      if (activeZone) choose(activeZone);
+    }
   };
 
   const save = async () => {
@@ -95,10 +129,17 @@ export function TimezoneEditor({ value, onSave }: { value: string; onSave(zone: 
                 ref={searchInput}
                 value={search}
                 onChange={(e) => setSearch(e.target.value)}
+                onKeyDown={onSearchKey}
                 placeholder="Search timezone..."
-                className="h-9 w-full border-b border-border bg-transparent px-3 text-sm outline-none"
+                aria-label="Search timezone"
+                role="combobox"
+                aria-expanded
+                aria-controls={listId}
+                aria-autocomplete="list"
+                aria-activedescendant={activeZone ? optionId(activeZone) : undefined}
+                className="h-9 w-full border-b border-border bg-transparent px-3 text-sm outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-inset"
               />
-              <div role="listbox" className="max-h-72 overflow-y-auto p-1">
+              <div id={listId} role="listbox" aria-label="Timezones" className="max-h-72 overflow-y-auto p-1">
                 {regions.length === 0 ? (
                   <p className="py-6 text-center text-sm text-muted-foreground">No timezone found.</p>
                 ) : (
@@ -109,11 +150,15 @@ export function TimezoneEditor({ value, onSave }: { value: string; onSave(zone: 
                         <button
                           type="button"
                           role="option"
+                          id={optionId(zone)}
+                          tabIndex={-1}
                           aria-selected={zone === pending}
                           key={zone}
                           data-zone={zone}
+                          data-active={zone === activeZone || undefined}
                           onClick={() => choose(zone)}
-                          className="flex w-full items-center justify-between rounded-sm px-2 py-1.5 text-left text-sm hover:bg-accent hover:text-accent-foreground"
+                          onMouseMove={() => setActive(matches.indexOf(zone))}
+                          className="flex w-full items-center justify-between rounded-sm px-2 py-1.5 text-left text-sm hover:bg-muted data-[active]:bg-muted"
                         >
                           <span>{label(zone)}</span>
                           <Check aria-hidden className={cn("size-4", zone === pending ? "opacity-100" : "opacity-0")} />
