@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { Link } from "react-router";
 import { Menu, Moon, Sun, X } from "lucide-react";
+import { Dialog } from "radix-ui";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { Logo, WordMark } from "@front/ui/Logo";
 import { cn } from "@front/ui/cn";
@@ -82,40 +83,39 @@ export function PublicHeader() {
           </Link>
         </nav>
       ) : (
-        <button
-          type="button"
-          aria-label="Open menu"
-          onClick={() => setMenuOpen(true)}
-          className="rounded-md p-2 hover:bg-muted"
-        >
-          <Menu className="size-5" />
-        </button>
-      )}
-      {!wide && menuOpen && (
-        <div className="fixed inset-0 z-50">
-          <div data-slot="menu-backdrop" className="absolute inset-0 bg-black/40" onClick={() => setMenuOpen(false)} />
-          <aside
-            role="dialog"
-            aria-label="Menu"
-            className={cn("absolute inset-y-0 right-0 flex w-64 flex-col gap-3 bg-card p-4 shadow-xl")}
-          >
-            <div className="flex items-center justify-between">
-              <h2 className="font-semibold">Menu</h2>
-              <button type="button" aria-label="Close menu" onClick={() => setMenuOpen(false)} className="p-1">
-                <X className="size-5" />
+        // A modal dialog: Escape and the backdrop close it, focus stays inside and returns to the button.
+        <Dialog.Root open={menuOpen} onOpenChange={setMenuOpen}>
+          <Dialog.Trigger aria-label="Open menu" className="rounded-md p-2 hover:bg-muted">
+            <Menu className="size-5" />
+          </Dialog.Trigger>
+          <Dialog.Portal>
+            <Dialog.Overlay
+              data-slot="menu-backdrop"
+              className="fixed inset-0 z-50 bg-black/40"
+              onClick={() => setMenuOpen(false)}
+            />
+            <Dialog.Content
+              aria-describedby={undefined}
+              className={cn("fixed inset-y-0 right-0 z-50 flex w-64 flex-col gap-3 bg-card p-4 text-card-foreground shadow-xl")}
+            >
+              <div className="flex items-center justify-between">
+                <Dialog.Title className="font-semibold">Menu</Dialog.Title>
+                <Dialog.Close aria-label="Close menu" className="rounded-md p-1 hover:bg-muted">
+                  <X className="size-5" />
+                </Dialog.Close>
+              </div>
+              <button type="button" onClick={toggleTheme} className="flex items-center gap-2 rounded-md p-2 hover:bg-muted">
+                <ThemeIcon className="size-4" /> Theme
               </button>
-            </div>
-            <button type="button" onClick={toggleTheme} className="flex items-center gap-2 rounded-md p-2 hover:bg-muted">
-              <ThemeIcon className="size-4" /> Theme
-            </button>
-            <Link to="/signin" className={signInClass} onClick={() => setMenuOpen(false)}>
-              Sign In
-            </Link>
-            <Link to="/signup" className={signUpClass} onClick={() => setMenuOpen(false)}>
-              Sign Up
-            </Link>
-          </aside>
-        </div>
+              <Link to="/signin" className={signInClass} onClick={() => setMenuOpen(false)}>
+                Sign In
+              </Link>
+              <Link to="/signup" className={signUpClass} onClick={() => setMenuOpen(false)}>
+                Sign Up
+              </Link>
+            </Dialog.Content>
+          </Dialog.Portal>
+        </Dialog.Root>
       )}
     </header>
   );

@@ -52,4 +52,17 @@ describe("public header", () => {
     expect(screen.queryByRole("dialog", { name: "Menu" })).toBeNull();
     expect(document.body.style.overflow).toBe("");
   });
+
+  it("closes the narrow menu on Escape and gives focus back to its button", async () => {
+    mockWidth(false);
+    await openSignIn();
+    const opener = screen.getByRole("button", { name: "Open menu" });
+    opener.focus();
+    fireEvent.click(opener);
+    const menu = screen.getByRole("dialog", { name: "Menu" });
+    expect(menu.contains(document.activeElement)).toBe(true);
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    await vi.waitFor(() => expect(screen.queryByRole("dialog", { name: "Menu" })).toBeNull());
+    await vi.waitFor(() => expect(document.activeElement).toBe(opener));
+  });
 });
