@@ -12,6 +12,7 @@ import { GoalSection } from "@front/catalogue/goals/GoalSection";
 import { Button } from "@front/ui/button";
 import { Spinner } from "@front/ui/Spinner";
 import { cn } from "@front/ui/cn";
+import { PRIMARY_ACTION_TONE } from "./actionTones";
 import { TrackableSection } from "./TrackableSection";
 import {
   FIELD_ORDER,
@@ -281,7 +282,12 @@ export function ActivityForm(props: ActivityFormProps) {
                 <Button type="button" variant="outline" disabled={saving} onClick={() => props.onOpenChange(false)}>
                   Cancel
                 </Button>
-                <Button type="submit" disabled={saving || !online} title={online ? undefined : "Not available offline"}>
+                <Button
+                  type="submit"
+                  className={PRIMARY_ACTION_TONE}
+                  disabled={saving || !online}
+                  title={online ? undefined : "Not available offline"}
+                >
                   {saving && <Spinner />}
                   {editing ? "Update" : "Add"} Activity
                 </Button>

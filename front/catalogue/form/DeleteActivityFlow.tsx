@@ -7,6 +7,7 @@ import { fieldErrorsOf } from "@front/core/api/errors";
 import { Button } from "@front/ui/button";
 import { Spinner } from "@front/ui/Spinner";
 import { OfflineHint } from "@front/catalogue/areas/OfflineHint";
+import { DANGER_ACTION_TONE } from "./actionTones";
 
 /** "settings": the activities page's words; "tracking": the tracking page's. */
 export type DeleteDialogVariant = "settings" | "tracking";
@@ -135,7 +136,7 @@ export function DeleteActivityFlow({
                 This will permanently delete {quoted}. This cannot be undone.
               </Dialog.Description>
               {footer(
-                <Button variant="destructive" disabled={disabled} onClick={() => void run("check")}>
+                <Button variant="destructive" className={DANGER_ACTION_TONE} disabled={disabled} onClick={() => void run("check")}>
                   Delete
                 </Button>,
               )}
@@ -173,7 +174,7 @@ export function DeleteActivityFlow({
                   <Button variant="secondary" disabled={disabled} onClick={() => void run("soft")}>
                     Remove activity only
                   </Button>
-                  <Button variant="destructive" disabled={disabled} onClick={() => void run("hard")}>
+                  <Button variant="destructive" className={DANGER_ACTION_TONE} disabled={disabled} onClick={() => void run("hard")}>
                     Remove activity &amp; time
                   </Button>
                 </>,

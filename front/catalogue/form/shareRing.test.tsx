@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { Area } from "@front/core/api/types";
+import { AreaDonut } from "./AreaDonut";
 import { AreaShareEditor } from "./AreaShareEditor";
 
 const AREAS: Area[] = [
@@ -51,5 +52,24 @@ describe("AreaShareEditor", () => {
     expect(commit).not.toHaveBeenCalled();
     fireEvent.keyDown(grab, { key: "ArrowLeft" });
     expect(commit).toHaveBeenCalledWith([98, 2]);
+  });
+});
+
+describe("AreaDonut", () => {
+  it("draws the known shares above 0 % on any screen, named for assistive technology", () => {
+    render(
+      <AreaDonut
+        assignments={[
+          { area_id: 1, percentage: 60 },
+          { area_id: 99, percentage: 30 },
+          { area_id: 3, percentage: 0 },
+          { area_id: 2, percentage: 10 },
+        ]}
+        areas={AREAS}
+      />,
+    );
+    const donut = screen.getByRole("img");
+    expect(donut.getAttribute("aria-label")).toBe("Work: 60%, Health: 10%");
+    expect(donut.querySelectorAll("path")).toHaveLength(2);
   });
 });

@@ -4,6 +4,7 @@ import { useId } from "react";
 import { Switch } from "@front/ui/switch";
 import type { CustomSchedule, GoalPeriodType, GoalType } from "@front/core/api/types";
 import { cn } from "@front/ui/cn";
+import { CHOSEN_TONE } from "@front/catalogue/form/actionTones";
 import { DurationStepper } from "./DurationStepper";
 import {
   capitalise,
@@ -36,7 +37,7 @@ export const FALLBACK_NOTE = "Days 29-31 will fall back to the last available da
 
 const CHOICE =
   "rounded-md border px-3 py-1.5 text-sm font-medium outline-none focus-visible:ring-[3px] focus-visible:ring-primary/40 disabled:opacity-50";
-const CHOICE_ON = "border-primary bg-primary text-primary-foreground";
+const CHOICE_ON = CHOSEN_TONE;
 const CHOICE_OFF = "border-border bg-background hover:bg-muted";
 
 export interface GoalSectionProps {

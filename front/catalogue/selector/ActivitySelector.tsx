@@ -137,6 +137,7 @@ export function ActivitySelector(props: ActivitySelectorProps) {
             align="start"
             sideOffset={4}
             data-slot="activity-selector"
+            aria-label={title}
             onOpenAutoFocus={(e) => e.preventDefault()}
             className="z-[60] flex w-[var(--radix-popover-trigger-width)] min-w-56 flex-col overflow-hidden rounded-md border border-border bg-popover text-popover-foreground shadow-lg"
             style={{ maxHeight: "min(60vh, 24rem)" }}

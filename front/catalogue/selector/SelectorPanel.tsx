@@ -3,6 +3,7 @@ import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 
 import { Check } from "lucide-react";
 import type { Activity } from "@front/core/api/types";
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
+import { CHOSEN_TONE } from "@front/catalogue/form/actionTones";
 import { Spinner } from "@front/ui/Spinner";
 import { cn } from "@front/ui/cn";
 import {
@@ -114,7 +115,7 @@ export function SelectorPanel(props: SelectorPanelProps) {
             onClick={() => setTab(t.id)}
             className={cn(
               "flex-1 rounded-md px-2 py-1 text-xs font-medium outline-none focus-visible:ring-[3px] focus-visible:ring-primary/40",
-              tab === t.id ? "bg-primary text-primary-foreground" : "text-muted-foreground hover:bg-muted",
+              tab === t.id ? CHOSEN_TONE : "text-muted-foreground hover:bg-muted",
             )}
           >
             {t.label}
@@ -233,7 +234,9 @@ function ChoiceRow(props: {
             />
           </span>
         )}
-        <span className="min-w-0 flex-1 truncate">{activity ? activity.name : "None"}</span>
+        <span data-slot="choice-name" className="min-w-0 flex-1 truncate">
+          {activity ? activity.name : "None"}
+        </span>
         {props.showCheckmark && props.selected && <Check aria-hidden className="size-4 shrink-0 text-primary" />}
       </div>
     </>
