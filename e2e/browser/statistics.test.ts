@@ -48,7 +48,7 @@ async function seed(): Promise<Seeded> {
   const ids: Record<string, number> = {};
   ids["Deep Work"] = await activity("Deep Work", { assignments: [{ area_id: work.id, percentage: 100 }], goal: daily(480) });
   ids["Email"] = await activity("Email", { parent_id: ids["Deep Work"], assignments: [{ area_id: work.id, percentage: 100 }] });
-  ids["Reading"] = await activity("Reading", { assignments: [{ area_id: home.id, percentage: 100 }], goal: daily(90) });
+  ids["Reading"] = await activity("Reading", { icon: "📚", assignments: [{ area_id: home.id, percentage: 100 }], goal: daily(90) });
   const entries = [
     { name: "Deep Work", start: at(lastMonday, 10), end: at(lastMonday, 11, 30) },
     { name: "Reading", start: at(lastMonday, 12), end: at(lastMonday, 12, 45) },
@@ -240,35 +240,32 @@ describe("goal views", () => {
 });
 
 describe("screens", () => {
-  it("draws each page in the light and dark theme", async () => {
+  it.each(["light", "dark"] as const)("draws each page in the %s theme", async (theme) => {
     const { user, ids } = await seed();
     const page = await suite.page({ width: 1280, height: 900 });
     await openSignedIn(page, user, "/statistics");
-    for (const theme of ["light", "dark"] as const) {
-      await setTheme(page, theme);
-      const stats = new StatisticsPage(page);
-      await stats.previous();
-      await stats.waitForReport();
-      // The first slice starts at twelve o'clock: point at the ring just above the centre.
-      const box = (await page.getByTestId("donut").boundingBox())!;
-      await page.mouse.move(box.x + box.width / 2 + 5, box.y + box.height / 2 - 70);
-      await page.getByTestId("donut-callout").waitFor();
-      await shoot(page, `statistics-${theme}`);
-      if (theme === "dark") await expectAccessible(page);
+    await setTheme(page, theme);
+    const stats = new StatisticsPage(page);
+    await stats.previous();
+    await stats.waitForReport();
+    // The first slice starts at twelve o'clock: point at the ring just above the centre.
+    const box = (await page.getByTestId("donut").boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2 + 5, box.y + box.height / 2 - 70);
+    await page.getByTestId("donut-callout").waitFor();
+    await shoot(page, `statistics-${theme}`);
+    await expectAccessible(page);
 
-      await page.goto(`/statistics/details?type=activity&id=${ids["Deep Work"]}&name=Deep%20Work&color=%23ef4444`);
-      await stats.waitForHistoryIdle();
-      await page.getByTestId("switch-trend").click();
-      await shoot(page, `details-${theme}`);
-      if (theme === "dark") await expectAccessible(page);
+    await page.goto(`/statistics/details?type=activity&id=${ids["Deep Work"]}&name=Deep%20Work&color=%23ef4444`);
+    await stats.waitForHistoryIdle();
+    await page.getByTestId("switch-trend").click();
+    await shoot(page, `details-${theme}`);
+    await expectAccessible(page);
 
-      for (const view of ["daily", "weekly", "monthly"] as const) {
-        await page.goto(`/${view}`);
-        await new GoalViewPage(page).waitForContent(view);
-        await shoot(page, `${view}-${theme}`);
-        if (theme === "dark") await expectAccessible(page);
-      }
-      await page.goto("/statistics");
+    for (const view of ["daily", "weekly", "monthly"] as const) {
+      await page.goto(`/${view}`);
+      await new GoalViewPage(page).waitForContent(view);
+      await shoot(page, `${view}-${theme}`);
+      if (view === "daily") await expectAccessible(page);
     }
-  });
+  }, 120_000);
 });

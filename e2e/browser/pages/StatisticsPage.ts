@@ -62,6 +62,7 @@ export class StatisticsPage {
   async openRow(name: string) {
     await this.page.getByTitle(`Open ${name} statistics`).click();
     await this.page.waitForURL("**/statistics/details?**");
+    await this.page.getByTestId("history-kind").waitFor();
   }
 
   // Details page.
