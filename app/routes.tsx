@@ -2,7 +2,7 @@
 // app/<route>/page.tsx, loaded as a chunk of its own when first visited so the entry stays small;
 // a folder may add a layout.tsx whose default export wraps its pages.
 import type { ComponentType, LazyExoticComponent } from "react";
-import { createElement, lazy, Suspense } from "react";
+import { createElement, Fragment, lazy, Suspense, useEffect } from "react";
 import { Outlet, type RouteObject } from "react-router";
 import { PlaceholderPage } from "@front/ui/PlaceholderPage";
 import { Spinner } from "@front/ui/Spinner";
@@ -27,16 +27,28 @@ function PageLoading() {
   );
 }
 
+/** Names the window and the tab after the page ("Statistics · Orvella"). */
+function DocumentTitle({ title }: { title: string }) {
+  useEffect(() => {
+    document.title = `${title} · Orvella`;
+  }, [title]);
+  return null;
+}
+
+function titled(title: string, element: RouteObject["element"]): RouteObject["element"] {
+  return createElement(Fragment, null, createElement(DocumentTitle, { title }), element);
+}
+
 /** The screen of a route folder ("settings/areas"), or a titled placeholder when it has none. */
 function page(folder: string, title: string): RouteObject["element"] {
   const loader = pageLoaders[`./${folder}/page.tsx`];
-  if (!loader) return createElement(PlaceholderPage, { title });
+  if (!loader) return titled(title, createElement(PlaceholderPage, { title }));
   let component = lazyPages.get(folder);
   if (!component) {
     component = lazy(loader);
     lazyPages.set(folder, component);
   }
-  return createElement(Suspense, { fallback: createElement(PageLoading) }, createElement(component));
+  return titled(title, createElement(Suspense, { fallback: createElement(PageLoading) }, createElement(component)));
 }
 
 /** The optional layout of a route folder, else a plain outlet. */
@@ -46,7 +58,7 @@ function layout(folder: string): RouteObject["element"] {
 }
 
 function info(path: string, title: string): RouteObject {
-  return { path, element: createElement(PlaceholderPage, { title }) };
+  return { path, element: titled(title, createElement(PlaceholderPage, { title })) };
 }
 
 const SETTINGS_PAGES: [string, string][] = [
@@ -115,7 +127,7 @@ export const routes: RouteObject[] = [
           },
         ],
       },
-      { path: "*", element: createElement(NotFound) },
+      { path: "*", element: titled("Page not found", createElement(NotFound)) },
     ],
   },
 ];

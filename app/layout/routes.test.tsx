@@ -64,6 +64,14 @@ describe("route session rules", () => {
   it("answers unknown paths with the not-found text", () => {
     renderAt("/no/such/page");
     expect(screen.getByText("404: This page could not be found.")).toBeTruthy();
+    expect(document.title).toBe("Page not found · Orvella");
+  });
+
+  it("names the window after the page and focuses the first field of sign-in", async () => {
+    renderAt("/signin");
+    await vi.waitFor(() => expect(document.title).toBe("Sign In · Orvella"));
+    const email = await screen.findByTestId("email-input");
+    expect(document.activeElement).toBe(email);
   });
 
   it("forwards / inside the desktop shell at once by the stored token", async () => {

@@ -66,6 +66,7 @@ export default function SignInPage() {
               type="text"
               name="email"
               autoComplete="email"
+              autoFocus
               data-testid="email-input"
               value={email}
               disabled={isLoading}

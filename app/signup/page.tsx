@@ -91,6 +91,7 @@ export default function SignUpPage() {
               type="text"
               name="email"
               autoComplete="email"
+              autoFocus
               data-testid="email-input"
               value={values.email}
               disabled={isLoading}
