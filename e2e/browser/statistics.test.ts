@@ -202,6 +202,23 @@ describe("statistics overview", () => {
   });
 });
 
+describe("details address", () => {
+  it("refuses bad parameters, reports a failed load and keeps the back link on this site", async () => {
+    const user = await suite.api.createUser();
+    const page = await suite.page();
+    await openSignedIn(page, user, "/statistics/details?type=bogus&id=1");
+    await page.getByText("Missing or invalid parameters. Go back and pick an item.").waitFor();
+
+    await page.goto("/statistics/details?type=activity&id=999999&name=Gone&color=%23ef4444&from=//evil.example/x");
+    await page.getByText("Failed to load historical data").waitFor();
+    expect(await page.getByTestId("page-title").textContent()).toBe("Gone");
+    expect(await page.getByRole("link", { name: "Back" }).getAttribute("href")).toBe("/statistics");
+
+    await page.goto("/statistics/details?type=area&id=1&from=%2Ftrack%3Fview%3Dlist");
+    expect(await page.getByRole("link", { name: "Back" }).getAttribute("href")).toBe("/track?view=list");
+  });
+});
+
 describe("goal views", () => {
   it("shows the day's scheduled and free time and starts tracking from an activity", async () => {
     const { user, ids } = await seed();

@@ -13,6 +13,9 @@
 // availableMinutes availableMinutes, shareOfAvailable
 // groupModes       readGroupMode / writeGroupMode for "weekly-group-mode", "monthly-group-mode", "yearly-group-mode"
 // timeZone         deviceTimeZone (DeviceTimeZone), weekStartDay
+//
+// The bar that steps through periods is a component: `PeriodNavigator` in
+// @front/statistics/navigator/PeriodNavigator (with `SegmentedControl` beside it).
 export * from "./calendar";
 export * from "./periodKinds";
 export * from "./enumerations";
