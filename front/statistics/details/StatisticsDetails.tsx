@@ -3,6 +3,7 @@ import { useMemo, useState } from "react";
 import { Link, useSearchParams } from "react-router";
 import { ArrowLeft, ChevronLeft, ChevronRight, ZoomIn, ZoomOut } from "lucide-react";
 import type { GoalType } from "@front/core/api/types";
+import { dataCache } from "@front/core/cache/DataCache";
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { parseIconValue } from "@front/catalogue/icons/iconValue";
 import { DEFAULT_COLOR } from "@front/catalogue/palette";
@@ -11,6 +12,7 @@ import { PageFrame } from "@front/ui/PageFrame";
 import { formatCompactDuration, formatDayMonthYear, localDateString, parseLocalDate, weekStartDay } from "@front/statistics/periods";
 import { SegmentedControl } from "../navigator/SegmentedControl";
 import { statisticsPreferences } from "../preferences";
+import { usePullToRefresh } from "../usePullToRefresh";
 import { readDetailsAddress } from "./address";
 import { HistoryChart } from "./HistoryChart";
 import {
@@ -67,6 +69,8 @@ function DetailsBody({ address, back }: { address: ReturnType<typeof readDetails
   const [skipEmpty, setSkipEmpty] = useState(statisticsPreferences.hideLeadingEmpty);
   const [skipCurrent, setSkipCurrent] = useState(statisticsPreferences.hideCurrentPeriod);
   const { history, loading, failed } = useStatisticsHistory(address.type, address.id, view, weekStart);
+  // Refreshes the shared data only; the chart comes straight from the service and stays.
+  usePullToRefresh(dataCache.refreshAll);
 
   const item = history?.item;
   const name = item?.name ?? address.name ?? (address.type === "area" ? "Area" : "Activity");

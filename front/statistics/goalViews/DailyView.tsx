@@ -4,6 +4,7 @@ import { isSessionExpiredError } from "@front/core/api/errors";
 import { dataCache } from "@front/core/cache/DataCache";
 import { useDataCache } from "@front/core/cache/useDataCache";
 import { formatLongDate, formatWeekdayLong, localDateString, sameDay } from "@front/statistics/periods";
+import { usePullToRefresh } from "../usePullToRefresh";
 import { DateBar, GoalViewLayout } from "./GoalViewLayout";
 import { nextDay, previousDay, rollOver, type DayFollow } from "./goalViewRules";
 
@@ -17,6 +18,7 @@ export function DailyView() {
   const loading = useDataCache((s) => Boolean(s.isLoadingDateData[key]));
   const fetched = useDataCache((s) => s.dateDataFetchedAt[key] !== undefined);
   const [error, setError] = useState<string | null>(null);
+  usePullToRefresh(dataCache.refreshAll);
 
   useEffect(() => {
     const check = () => setState((s) => rollOver(s, new Date()));

@@ -3,6 +3,7 @@ import { useEffect, useMemo, useState } from "react";
 import type { GroupBy, PercentageBase, StatisticsParams, StatisticsReport } from "@front/core/api/types";
 import { useActivities } from "@front/core/cache/useActivities";
 import { useAreas } from "@front/core/cache/useAreas";
+import { dataCache } from "@front/core/cache/DataCache";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { PageFrame } from "@front/ui/PageFrame";
 import { PageTitle } from "@front/ui/PageTitle";
@@ -21,6 +22,7 @@ import { Donut, type DonutSlice } from "../charts/Donut";
 import { PeriodNavigator } from "../navigator/PeriodNavigator";
 import { SegmentedControl } from "../navigator/SegmentedControl";
 import { statisticsPreferences, type ActivityViewMode } from "../preferences";
+import { usePullToRefresh } from "../usePullToRefresh";
 import { CustomRangeControls } from "./CustomRangeControls";
 import { GroupingChoice } from "./GroupingChoice";
 import { StatisticsRow, type ListRow } from "./StatisticsList";
@@ -57,6 +59,7 @@ export function StatisticsOverview() {
   }, [kind, customStart, customEnd, grouping, date, weekStart, base]);
 
   const { report, loading, fetched, failed } = useStatisticsReport(params);
+  usePullToRefresh(dataCache.refreshAll);
 
   return (
     <PageFrame wide>
