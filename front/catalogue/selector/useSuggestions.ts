@@ -22,11 +22,16 @@ export function useSuggestions(open: boolean, contextId: number | null | undefin
   const [suggestions, setSuggestions] = useState<Suggestions>(EMPTY);
   const [answered, setAnswered] = useState<Answered>({ recent: false, aroundNow: false, next: false });
   const hasContext = contextId !== null && contextId !== undefined;
+  // Forget the previous answers as the selector opens, so its old list does not flash up first.
+  const [seenOpen, setSeenOpen] = useState(open);
+  if (open !== seenOpen) {
+    setSeenOpen(open);
+    if (open) setAnswered({ recent: false, aroundNow: false, next: false });
+  }
 
   useEffect(() => {
     if (!open) return;
     let live = true;
-    setAnswered((a) => ({ ...a, recent: false, aroundNow: false }));
     const settle = (key: "recent" | "aroundNow", request: Promise<number[]>) =>
       request
         .then((ids) => live && setSuggestions((s) => ({ ...s, [key]: ids })))
