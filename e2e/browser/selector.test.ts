@@ -74,6 +74,26 @@ describe("activity selector", () => {
   });
 });
 
+describe("activity selector on a narrow screen", () => {
+  it("opens as a full-screen panel with its title and a close button, without focusing the search", async () => {
+    const { user } = await seed();
+    const page = await suite.page({ width: 600, height: 800 });
+    await openSignedIn(page, user, "/settings/activities");
+    const form = await openNewActivityForm(page);
+    const selector = await form.openParentSelector();
+    const box = (await selector.root.boundingBox())!;
+    expect([box.x, box.y, box.width, box.height]).toEqual([0, 0, 600, 800]);
+    expect(await selector.root.getByRole("heading", { name: "Parent activity" }).isVisible()).toBe(true);
+    expect(await selector.root.getByRole("combobox").evaluate((el) => el === document.activeElement)).toBe(false);
+    expect(await seriousAxeViolations(page, '[data-slot="activity-selector"]')).toEqual([]);
+    mkdirSync(shotsDir, { recursive: true });
+    await page.screenshot({ path: path.join(shotsDir, "activity-selector-narrow-light.png") });
+    await selector.root.getByRole("button", { name: "Close" }).click();
+    await selector.listbox.waitFor({ state: "detached" });
+    await form.root.waitFor();
+  });
+});
+
 describe("activity form", () => {
   it("saves a child with area shares and a weekly goal, offering no folder's own descendants as parent", async () => {
     const { user, call, work, website, areas } = await seed();
