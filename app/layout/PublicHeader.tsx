@@ -8,7 +8,7 @@ import { cn } from "@front/ui/cn";
 import { useTheme } from "./ThemeProvider";
 
 const signInClass =
-  "inline-flex h-9 items-center rounded-md bg-gradient-to-r from-[#3a86ff] to-[#265df2] px-4 text-sm font-medium text-white hover:opacity-90";
+  "inline-flex h-9 items-center rounded-md bg-gradient-to-r from-[#265df2] to-[#1d4ed8] px-4 text-sm font-medium text-white hover:opacity-90";
 const signUpClass =
   "inline-flex h-9 items-center rounded-md bg-[#ffbe0b] px-4 text-sm font-medium text-[#111] hover:opacity-90";
 

@@ -14,7 +14,8 @@ import { ClearDataCard, DeleteAccountCard } from "@front/accounts/profile/Danger
 import { PasswordForm } from "@front/accounts/profile/PasswordForms";
 import { TimezoneEditor } from "@front/accounts/profile/TimezoneEditor";
 import { Spinner } from "@front/accounts/ui/Spinner";
-import { PageTitle } from "@front/settings/PageTitle";
+import { PageFrame } from "@front/ui/PageFrame";
+import { PageTitle } from "@front/ui/PageTitle";
 
 function capitalise(text: string): string {
   return text ? text[0].toUpperCase() + text.slice(1) : text;
@@ -32,12 +33,12 @@ export default function ProfilePage() {
 
   if (!user) {
     return (
-      <main className="mx-auto w-full max-w-3xl p-6">
+      <PageFrame>
         <PageTitle title="Profile" description="View and manage your account information" />
         <Card className="flex items-center justify-center gap-2 py-10 text-sm text-muted-foreground">
           <Spinner /> Loading...
         </Card>
-      </main>
+      </PageFrame>
     );
   }
 
@@ -62,7 +63,7 @@ export default function ProfilePage() {
   const hasPassword = user.has_password !== false;
 
   return (
-    <main className="mx-auto flex w-full max-w-3xl flex-col gap-4 p-6">
+    <PageFrame className="flex flex-col gap-4">
       <PageTitle title="Profile" description="View and manage your account information" />
 
       <Card className="flex flex-col gap-5">
@@ -126,6 +127,6 @@ export default function ProfilePage() {
       <Button variant="outline" className="self-start" onClick={() => void logout()}>
         <LogOut aria-hidden /> Sign Out
       </Button>
-    </main>
+    </PageFrame>
   );
 }

@@ -3,7 +3,8 @@ import { ChevronRight } from "lucide-react";
 import { Link, Navigate } from "react-router";
 import { useIsDevMode } from "@front/core/stores/DevSettings";
 import { shownEntries, WIDE_SETTINGS_PX } from "@front/settings/entries";
-import { PageTitle } from "@front/settings/PageTitle";
+import { PageFrame } from "@front/ui/PageFrame";
+import { PageTitle } from "@front/ui/PageTitle";
 import { useMinWidth } from "@front/settings/useMediaQuery";
 
 export default function SettingsIndexPage() {
@@ -11,7 +12,7 @@ export default function SettingsIndexPage() {
   const devMode = useIsDevMode();
   if (wide) return <Navigate to="/settings/activities" replace />;
   return (
-    <main className="mx-auto flex w-full max-w-2xl flex-col p-6">
+    <PageFrame className="flex flex-col">
       <PageTitle title="Settings" description="Manage your preferences and account" />
       <div className="overflow-hidden rounded-xl border border-border bg-card shadow-sm">
         {shownEntries(devMode).map(({ id, label, description, href, icon: Icon }) => (
@@ -30,6 +31,6 @@ export default function SettingsIndexPage() {
           </Link>
         ))}
       </div>
-    </main>
+    </PageFrame>
   );
 }

@@ -4,6 +4,7 @@ import { ChevronLeft } from "lucide-react";
 import { Link } from "react-router";
 import { useIsDevMode } from "@front/core/stores/DevSettings";
 import { cn } from "@front/ui/cn";
+import { PageFrame } from "@front/ui/PageFrame";
 import { shownEntries, WIDE_SETTINGS_PX, type SettingsEntryId, SETTINGS_ENTRIES } from "./entries";
 import { PageTitle } from "./PageTitle";
 import { useMinWidth } from "./useMediaQuery";
@@ -14,7 +15,8 @@ export function SettingsFrame({ activeId, children }: { activeId?: SettingsEntry
   const active = SETTINGS_ENTRIES.find((e) => e.id === activeId);
 
   return (
-    <main data-slot="settings-frame" className="mx-auto flex w-full max-w-4xl flex-col p-6">
+    <PageFrame className="flex flex-col">
+      <div data-slot="settings-frame" className="contents">
       {wide ? (
         <>
           <PageTitle title="Settings" description="Manage your preferences and account" />
@@ -55,6 +57,7 @@ export function SettingsFrame({ activeId, children }: { activeId?: SettingsEntry
         </div>
       )}
       {children}
-    </main>
+      </div>
+    </PageFrame>
   );
 }
