@@ -33,6 +33,8 @@ export default defineConfig({
     include: ["app/**/*.test.{ts,tsx}", "front/**/*.test.{ts,tsx}"],
     setupFiles: ["front/test-setup.ts"],
     restoreMocks: true,
+    // Two cores run every suite at once in CI: allow a slow first render rather than flake.
+    testTimeout: 20_000,
   },
 });
 
