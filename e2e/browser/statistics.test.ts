@@ -202,6 +202,19 @@ describe("statistics overview", () => {
   });
 });
 
+describe("narrow windows", () => {
+  it("offers the grouping as a round menu button", async () => {
+    const { user } = await seed();
+    const page = await suite.page({ width: 700 });
+    await openSignedIn(page, user, "/statistics");
+    await page.getByRole("button", { name: "Group by (current: Activity)" }).click();
+    await page.getByRole("menuitemradio", { name: "Area" }).click();
+    await page.getByRole("button", { name: "Group by (current: Area)" }).waitFor();
+    await new StatisticsPage(page).previous();
+    await page.locator("[data-testid=statistics-row][data-name=Work]").waitFor();
+  });
+});
+
 describe("details address", () => {
   it("refuses bad parameters, reports a failed load and keeps the back link on this site", async () => {
     const user = await suite.api.createUser();
