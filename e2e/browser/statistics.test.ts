@@ -180,6 +180,13 @@ describe("statistics overview", () => {
     expect(await stats.summary("total")).toBe(compact(deepWork));
     await expectAccessible(page);
 
+    // Yesterday's point: two hours against a minimum of eight.
+    const dots = page.locator("[data-testid=history-chart] .recharts-line-dots circle");
+    await dots.nth((await dots.count()) - 2).hover();
+    const tooltip = page.locator(".recharts-tooltip-wrapper");
+    await tooltip.getByText("Goal not met").waitFor();
+    expect(await tooltip.textContent()).toContain("Minimum: 8h");
+
     // Thirty days ending today, then four more after zooming out.
     const written = (date: Date) => new Intl.DateTimeFormat("en-US", { year: "numeric", month: "short", day: "numeric", timeZone: "UTC" }).format(date);
     await page.getByTestId("switch-skip-empty").click();
