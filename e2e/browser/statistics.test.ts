@@ -171,7 +171,7 @@ describe("statistics overview", () => {
 
   it("opens a row's details, switches kinds, pages and zooms", async () => {
     const { page, stats, entries } = await openYesterday();
-    await stats.openRow("Deep Work");
+    await stats.openRow("Deep Work", "keyboard");
     expect(await page.getByTestId("page-title").textContent()).toBe("Deep Work");
     await page.getByTestId("goal-badge").getByText("Min goal").waitFor();
     await stats.waitForHistoryIdle();

@@ -59,8 +59,14 @@ export class StatisticsPage {
     return list;
   }
 
-  async openRow(name: string) {
-    await this.page.getByTitle(`Open ${name} statistics`).click();
+  /** Opens a row's details by click, or from the keyboard with Enter. */
+  async openRow(name: string, by: "click" | "keyboard" = "click") {
+    const row = this.page.getByTitle(`Open ${name} statistics`);
+    if (by === "click") await row.click();
+    else {
+      await row.focus();
+      await this.page.keyboard.press("Enter");
+    }
     await this.page.waitForURL("**/statistics/details?**");
     await this.page.getByTestId("history-kind").waitFor();
   }
