@@ -209,6 +209,16 @@ describe("statistics overview", () => {
   });
 });
 
+describe("live changes", () => {
+  it("follows time entered on another device", async () => {
+    const { page, stats, user, ids, entries } = await openYesterday();
+    const before = sums(entries, yesterday, yesterday).total;
+    expect(await stats.total()).toBe(compact(before));
+    await call(user, "POST", "time-tracking/create-entry/", { activity_id: ids["Reading"], start_time: at(yesterday, 22), end_time: at(yesterday, 22, 40) });
+    await page.waitForFunction((text) => document.querySelector("[data-testid=total-tracked]")?.textContent === text, compact(before + 40));
+  });
+});
+
 describe("narrow windows", () => {
   it("offers the grouping as a round menu button", async () => {
     const { user } = await seed();
