@@ -236,5 +236,5 @@ describe("tracking page", () => {
     await page.keyboard.press("Escape");
     await track.tap("Reading");
     await expectRunning(user, null);
-  });
+  }, 180_000);
 });

@@ -46,6 +46,9 @@ const GOAL_MARK: Record<GoalType, { word: string; Icon: typeof Target; color: st
 
 const BUBBLES = [12, 30, 48, 66, 84];
 
+// Status-coloured text sits on a light (dark) backdrop so it stays readable over the goal fill.
+const TEXT_BACKDROP = "bg-white/95 dark:bg-slate-950/85";
+
 export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps) {
   const { activity, runningEntry, size, fullscreen, handlers } = props;
   const running = runningEntry !== null;
@@ -125,7 +128,7 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
                 className={cn("shrink-0", running && "orv-tile-blink")}
                 style={{ width: px(14), height: px(14), color: mark.color }}
               />
-              <span className="text-[var(--tile-text)] dark:text-[var(--tile-text-dark)]">
+              <span className={cn("rounded px-0.5 text-[var(--tile-text)] dark:text-[var(--tile-text-dark)]", TEXT_BACKDROP)}>
                 {formatGoalDuration(target)} <b>{mark.word}</b>
               </span>
             </>
@@ -156,7 +159,10 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
           {seconds > 0 && (
             <span
               data-slot="tile-time"
-              className={cn("font-bold tabular-nums", progress?.applies && "text-[var(--tile-text)] dark:text-[var(--tile-text-dark)]")}
+              className={cn(
+                "rounded px-1 font-bold tabular-nums",
+                progress?.applies && ["text-[var(--tile-text)] dark:text-[var(--tile-text-dark)]", TEXT_BACKDROP],
+              )}
               style={{ fontSize: px(13) }}
             >
               {formatShortClock(seconds)}

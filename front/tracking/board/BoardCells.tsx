@@ -32,7 +32,6 @@ export const AddTile = memo(function AddTile({ left, top, size, onAdd, offline }
     <button
       type="button"
       title={offline ? OFFLINE_HINT : "Add activity"}
-      aria-label="Add activity"
       disabled={offline}
       data-slot="add-tile"
       onClick={() => {

@@ -35,8 +35,8 @@ export function GoalChip({ seconds, target, goalType, progress }: { seconds: num
       />
       {trend && <trend.Icon aria-hidden className="relative size-3 shrink-0" style={{ color: trend.color }} />}
       <span className="relative">{formatShortClock(seconds)}</span>
-      <span className="relative font-normal text-muted-foreground">/</span>
-      <span className="relative font-normal text-muted-foreground">{formatGoalDuration(target)}</span>
+      <span className="relative font-normal text-slate-600 dark:text-slate-300">/</span>
+      <span className="relative font-normal text-slate-600 dark:text-slate-300">{formatGoalDuration(target)}</span>
     </span>
   );
 }

@@ -12,7 +12,7 @@ import { usesLifeAreas } from "@front/catalogue/areas/areaRules";
 import { useMinWidth } from "@front/settings/useMediaQuery";
 import { PageFrame } from "@front/ui/PageFrame";
 import { PageTitle } from "@front/ui/PageTitle";
-import { Tooltip } from "@front/ui/tooltip";
+import { Tooltip, TooltipProvider } from "@front/ui/tooltip";
 import { useTimeTracking } from "../TimeTrackingProvider";
 import type { TrackPeriod } from "../periodData";
 import { ActivityViews } from "./ActivityViews";
@@ -82,66 +82,68 @@ export function TrackingPage() {
   };
 
   return (
-    <PageFrame wide>
-      <OfflineStatusLine className="mb-4" />
-      <PageTitle
-        title="Track Activities"
-        description="Click an activity to start tracking"
-        actions={
-          <>
-            <ChoiceControl
-              listLabel="Time period"
-              buttonLabel="Change time period"
-              tooltipLabel="Period"
-              icon={<CalendarRange className="size-4" aria-hidden />}
-              value={period}
-              choices={PERIODS}
-              labels={PERIOD_LABELS}
-              wide={wide}
-              onChange={choosePeriod}
-            />
-            <ChoiceControl
-              listLabel="View mode"
-              buttonLabel="Change view"
-              tooltipLabel="View"
-              icon={<LayoutGrid className="size-4" aria-hidden />}
-              value={view}
-              choices={useAreasOn ? VIEWS : VIEWS.filter((v) => v !== "areas")}
-              labels={VIEW_LABELS}
-              wide={wide}
-              onChange={chooseView}
-            />
-          </>
-        }
-      />
-      <PomodoroNudgeSlot />
-      <section data-slot="board-card" aria-label="Activities" className="relative rounded-2xl border border-border bg-card/60 p-4 pt-12 shadow-sm">
-        <div className="absolute top-3 right-3">
-          <Tooltip label="Fullscreen" side="left">
-            <button
-              type="button"
-              aria-label="Fullscreen"
-              onClick={() => fullscreen.enter("tracking")}
-              className="flex size-8 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-primary/50"
-            >
-              <Maximize2 className="size-4" aria-hidden />
-            </button>
-          </Tooltip>
-        </div>
-        {!fullscreen.on && (
-          <>
+    <TooltipProvider>
+      <PageFrame wide>
+        <OfflineStatusLine className="mb-4" />
+        <PageTitle
+          title="Track Activities"
+          description="Click an activity to start tracking"
+          actions={
+            <>
+              <ChoiceControl
+                listLabel="Time period"
+                buttonLabel="Change time period"
+                tooltipLabel="Period"
+                icon={<CalendarRange className="size-4" aria-hidden />}
+                value={period}
+                choices={PERIODS}
+                labels={PERIOD_LABELS}
+                wide={wide}
+                onChange={choosePeriod}
+              />
+              <ChoiceControl
+                listLabel="View mode"
+                buttonLabel="Change view"
+                tooltipLabel="View"
+                icon={<LayoutGrid className="size-4" aria-hidden />}
+                value={view}
+                choices={useAreasOn ? VIEWS : VIEWS.filter((v) => v !== "areas")}
+                labels={VIEW_LABELS}
+                wide={wide}
+                onChange={chooseView}
+              />
+            </>
+          }
+        />
+        <PomodoroNudgeSlot />
+        <section data-slot="board-card" aria-label="Activities" className="relative rounded-2xl border border-border bg-card/60 p-4 pt-12 shadow-sm">
+          <div className="absolute top-3 right-3">
+            <Tooltip label="Fullscreen" side="left">
+              <button
+                type="button"
+                aria-label="Fullscreen"
+                onClick={() => fullscreen.enter("tracking")}
+                className="flex size-8 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-primary/50"
+              >
+                <Maximize2 className="size-4" aria-hidden />
+              </button>
+            </Tooltip>
+          </div>
+          {!fullscreen.on && (
+            <>
+              <PomodoroMiniBar className="mb-3" />
+              <ActivityViews {...views} />
+            </>
+          )}
+        </section>
+        {fullscreen.on && (
+          <FullscreenLayer mode={fullscreen}>
             <PomodoroMiniBar className="mb-3" />
-            <ActivityViews {...views} />
-          </>
+            <ActivityViews {...views} fullscreen scrollContainer={fullscreen.trackingPane} />
+          </FullscreenLayer>
         )}
-      </section>
-      {fullscreen.on && (
-        <FullscreenLayer mode={fullscreen}>
-          <PomodoroMiniBar className="mb-3" />
-          <ActivityViews {...views} fullscreen scrollContainer={fullscreen.trackingPane} />
-        </FullscreenLayer>
-      )}
-      <TrackDialogs target={dialog} onClose={() => setDialog(null)} />
-    </PageFrame>
+        <TrackDialogs target={dialog} onClose={() => setDialog(null)} />
+      </PageFrame>
+    </TooltipProvider>
   );
 }
