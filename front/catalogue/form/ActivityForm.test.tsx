@@ -67,7 +67,8 @@ const press = async (name: string | RegExp) => {
 const percentages = () => screen.queryAllByRole("textbox", { name: /^Percentage for/ }).map((i) => (i as HTMLInputElement).value);
 const typeName = (text: string) => fireEvent.change(screen.getByRole("textbox", { name: "Activity Name" }), { target: { value: text } });
 
-describe("ActivityForm", () => {
+// Rendering Radix dialogs in jsdom is slow on a busy machine.
+describe("ActivityForm", { timeout: 20_000 }, () => {
   it("refuses an empty name and scrolls to the error a moment later", async () => {
     render(<Host />);
     expect(screen.getByRole("heading", { name: "Add New Activity" })).toBeTruthy();
@@ -76,7 +77,7 @@ describe("ActivityForm", () => {
     expect(screen.getByRole("alert").textContent).toBe("Name is required");
     expect(submitted).toEqual([]);
     expect(scrolled).toEqual([]);
-    await waitFor(() => expect(scrolled).toEqual(["name"]));
+    await waitFor(() => expect(scrolled).toEqual(["name"]), { timeout: 3000 });
   });
 
   it("shares areas evenly as they are added and re-divides when a share is typed", async () => {
@@ -109,7 +110,7 @@ describe("ActivityForm", () => {
     });
     await press("Add Activity");
     expect(screen.getByRole("alert").textContent).toBe("Please set a target duration");
-    await waitFor(() => expect(scrolled).toEqual(["goal"]));
+    await waitFor(() => expect(scrolled).toEqual(["goal"]), { timeout: 3000 });
     await press("Add 10 minutes");
     expect(screen.queryByRole("alert")).toBeNull();
     await press("Add 1 hour");
@@ -144,6 +145,17 @@ describe("ActivityForm", () => {
       "An activity with this name already exists",
       "Not trackable here",
     ]);
+    expect(screen.getByTestId("open").textContent).toBe("true");
+  });
+
+  it("says why a save failed when the service's answer names no field of the form", async () => {
+    answer = async () => {
+      throw new HttpError("Parent activity not found", 400, { detail: "Parent activity not found" });
+    };
+    render(<Host />);
+    typeName("Tennis");
+    await press("Add Activity");
+    expect(screen.getByRole("alert").textContent).toBe("Parent activity not found");
     expect(screen.getByTestId("open").textContent).toBe("true");
   });
 

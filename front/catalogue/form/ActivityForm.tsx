@@ -2,7 +2,7 @@
 import { Suspense, lazy, useEffect, useId, useRef, useState, type FormEvent } from "react";
 import { Dialog } from "radix-ui";
 import type { Activity, ActivityInput, Area } from "@front/core/api/types";
-import { fieldErrorsOf } from "@front/core/api/errors";
+import { errorMessage, fieldErrorsOf } from "@front/core/api/errors";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { OfflineHint } from "@front/catalogue/areas/OfflineHint";
@@ -55,6 +55,7 @@ export function ActivityForm(props: ActivityFormProps) {
   const [touched, setTouched] = useState<Set<FormField>>(new Set());
   const [submitted, setSubmitted] = useState(false);
   const [saving, setSaving] = useState(false);
+  const [saveFailure, setSaveFailure] = useState<string | null>(null);
   const [view, setView] = useState<"form" | "icon">("form");
   const [areasOpen, setAreasOpen] = useState(!activity);
   const wasOpen = useRef(false);
@@ -68,6 +69,7 @@ export function ActivityForm(props: ActivityFormProps) {
       setTouched(new Set());
       setSubmitted(false);
       setSaving(false);
+      setSaveFailure(null);
       setView("form");
       setAreasOpen(!activity);
     }
@@ -110,6 +112,7 @@ export function ActivityForm(props: ActivityFormProps) {
       return;
     }
     setSaving(true);
+    setSaveFailure(null);
     try {
       await props.onSubmit(buildActivityInput(state, mode), activity?.id ?? null);
       props.onOpenChange(false);
@@ -121,6 +124,8 @@ export function ActivityForm(props: ActivityFormProps) {
         setTouched(new Set(FIELD_ORDER));
         if (fromService.assignments && state.trackableEnabled) setAreasOpen(true);
         scrollToFirstError(fromService);
+        // A body the form cannot place (a bare "detail") would otherwise fail without a word.
+        if (Object.keys(fromService).length === 0) setSaveFailure(errorMessage(failure) ?? "Failed to save activity");
       }
     } finally {
       setSaving(false);
@@ -278,6 +283,11 @@ export function ActivityForm(props: ActivityFormProps) {
                 />
               </div>
               <div className="flex flex-wrap items-center justify-end gap-2 border-t border-border px-6 py-4">
+                {saveFailure && (
+                  <p role="alert" className="mr-auto text-sm text-red-600 dark:text-red-400">
+                    {saveFailure}
+                  </p>
+                )}
                 {!online && <OfflineHint className="mr-auto" />}
                 <Button type="button" variant="outline" disabled={saving} onClick={() => props.onOpenChange(false)}>
                   Cancel

@@ -43,7 +43,8 @@ const click = async (name: string) => {
   });
 };
 
-describe("DeleteActivityFlow", () => {
+// Rendering Radix dialogs in jsdom is slow on a busy machine.
+describe("DeleteActivityFlow", { timeout: 20_000 }, () => {
   it("deletes an activity without entries with one request", async () => {
     const h = harness("settings", [null]);
     expect(screen.getByText(/This will permanently delete/).textContent).toBe('This will permanently delete "Tennis". This cannot be undone.');

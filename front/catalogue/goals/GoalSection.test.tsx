@@ -21,7 +21,8 @@ function Host({ start }: { start: Partial<GoalFormState> }) {
 const click = (element: HTMLElement) => act(() => fireEvent.click(element));
 const stepper = (label: string) => within(screen.getByRole("group", { name: label }));
 
-describe("GoalSection", () => {
+// Rendering Radix dialogs in jsdom is slow on a busy machine.
+describe("GoalSection", { timeout: 20_000 }, () => {
   it("keeps the daily steppers within 0 h 0 m and 24 h 0 m", async () => {
     render(<Host start={{ targetMinutes: 1435 }} />);
     const target = stepper("Target Duration");

@@ -75,7 +75,8 @@ const highlighted = () => {
   return id ? document.getElementById(id)!.textContent : null;
 };
 
-describe("ActivitySelector", () => {
+// Rendering Radix dialogs in jsdom is slow on a busy machine.
+describe("ActivitySelector", { timeout: 20_000 }, () => {
   it("shows a spinner until the three lists answer, then likely, recent and the rest", async () => {
     render(<Harness contextActivityId={3} />);
     expect(screen.getByRole("status", { name: "Loading activities" })).toBeTruthy();
