@@ -74,6 +74,24 @@ describe("activity selector", () => {
   });
 });
 
+describe("activity selector in a dialog", () => {
+  it("scrolls its long list with the wheel and picks with the mouse", async () => {
+    const { user, call } = await seed();
+    for (let i = 0; i < 20; i++) await call("POST", "activities/", { name: `Chore ${String(i).padStart(2, "0")}`, icon: null, icon_color: null, parent_id: null, trackable: true, assignments: [], goal: null });
+    const page = await suite.page();
+    await openSignedIn(page, user, "/settings/activities");
+    const form = await openNewActivityForm(page);
+    const selector = await form.openParentSelector();
+    const scroller = selector.listbox.locator("..");
+    const box = (await scroller.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(0, 300);
+    await page.waitForFunction((el) => el!.scrollTop > 0, await scroller.elementHandle());
+    await selector.root.getByRole("option", { name: "Chore 12" }).click();
+    expect(await form.parentText()).toBe("Chore 12");
+  });
+});
+
 describe("activity selector on a narrow screen", () => {
   it("opens as a full-screen panel with its title and a close button, without focusing the search", async () => {
     const { user } = await seed();
