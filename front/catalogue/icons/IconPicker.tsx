@@ -325,7 +325,7 @@ export function IconPicker({
         </div>
       )}
 
-      <div className="mt-3 min-h-0 flex-1 overflow-y-auto px-5 pb-3">{body}</div>
+      <div className="mt-2 min-h-0 flex-1 overflow-y-auto px-5 pt-1 pb-3">{body}</div>
 
       {showIconFooter && tables && (
         <div className="flex flex-col gap-3 border-t border-border px-5 py-4">
