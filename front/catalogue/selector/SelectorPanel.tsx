@@ -11,6 +11,7 @@ import {
   candidates,
   eligible,
   firstSelectable,
+  isSelectable,
   moveHighlight,
   recentTabChoices,
   treeTabChoices,
@@ -95,8 +96,7 @@ export function SelectorPanel(props: SelectorPanelProps) {
   };
 
   const pick = (choice: Choice) => {
-    if (choice.kind === "none") props.onPick(null);
-    else if (choice.selectable) props.onPick(choice.activity.id);
+    if (isSelectable(choice)) props.onPick(choice.kind === "none" ? null : choice.activity.id);
   };
 
   const iconSize = narrow ? 22 : 16;
@@ -160,7 +160,7 @@ export function SelectorPanel(props: SelectorPanelProps) {
               iconSize={iconSize}
               iconFallbackColor={props.iconFallbackColor}
               narrow={narrow}
-              onHover={() => isChoiceSelectable(choice) && setHighlight(i)}
+              onHover={() => isSelectable(choice) && setHighlight(i)}
               onPick={() => pick(choice)}
             />
           ))}
@@ -170,10 +170,6 @@ export function SelectorPanel(props: SelectorPanelProps) {
       )}
     </div>
   );
-}
-
-function isChoiceSelectable(choice: Choice): boolean {
-  return choice.kind === "none" || choice.selectable;
 }
 
 function ChoiceRow(props: {
@@ -192,7 +188,7 @@ function ChoiceRow(props: {
   onPick(): void;
 }) {
   const { choice } = props;
-  const selectable = isChoiceSelectable(choice);
+  const selectable = isSelectable(choice);
   const activity = choice.kind === "activity" ? choice.activity : null;
   const depth = choice.kind === "activity" && props.tab === "tree" ? choice.depth : 0;
   return (
