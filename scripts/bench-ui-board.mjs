@@ -16,7 +16,7 @@ const dataDir = mkdtempSync(path.join(tmpdir(), "orvella-bench-board-"));
 
 function startServer() {
   const child = spawn(serverBin, ["--host", "127.0.0.1", "--port", "0", "--dev", "--web-root", webRoot, "--data-dir", dataDir], {
-    stdio: ["ignore", "pipe", "inherit"],
+    stdio: ["ignore", "pipe", "ignore"],
   });
   return new Promise((resolve, reject) => {
     let out = "";
@@ -93,6 +93,7 @@ try {
   await page.waitForTimeout(1000);
 
   const latencies = [];
+  const commits = [];
   for (let i = 0; i < TAPS; i++) {
     const name = `Activity ${(i % TILES) + 1}`;
     const selector = `[data-slot="activity-tile"][title="${name}"]`;
@@ -104,15 +105,18 @@ try {
         const observer = new MutationObserver(() => {
           if (tile.getAttribute("data-active") !== "true") return;
           observer.disconnect();
+          const committed = performance.now() - start;
           // The frame that shows the change has been produced once the task after it runs.
-          requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
+          requestAnimationFrame(() => setTimeout(() => resolve({ painted: performance.now() - start, committed }), 0));
         });
         observer.observe(tile, { attributes: true, attributeFilter: ["data-active"] });
       });
     }, selector);
     const box = await page.locator(selector).boundingBox();
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    latencies.push(await page.evaluate(() => window.__tap));
+    const tap = await page.evaluate(() => window.__tap);
+    latencies.push(tap.painted);
+    commits.push(tap.committed);
     await page.waitForTimeout(150);
   }
 
@@ -145,6 +149,8 @@ try {
 
   console.log(`board: ${TILES} tiles, ${TAPS} taps`);
   console.log(`tap to painted provisional: p50 ${percentile(latencies, 50).toFixed(1)} ms, p95 ${percentile(latencies, 95).toFixed(1)} ms (goal p95 <= 50 ms)`);
+  console.log(`  of which tap to committed: p50 ${percentile(commits, 50).toFixed(1)} ms, p95 ${percentile(commits, 95).toFixed(1)} ms`);
+  console.log(`  machine load while measuring: ${(await import("node:os")).loadavg()[0].toFixed(1)} on ${(await import("node:os")).cpus().length} cores`);
   console.log(`one tile running: script ${(((after - before) * 1000) / seconds).toFixed(2)} ms per second, tiles redrawn per second at most ${maxRedrawn} (goal 1)`);
   await context.close();
 } finally {

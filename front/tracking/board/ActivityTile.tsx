@@ -91,7 +91,7 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
         onTouchStart={(e) => handlers.touchStart(activity.id, e)}
         onContextMenu={(e) => e.preventDefault()}
         className={cn(
-          "relative flex size-full select-none flex-col items-center overflow-hidden rounded-2xl border border-white/60 bg-white/70 text-foreground shadow-sm backdrop-blur transition-colors outline-none",
+          "relative flex size-full select-none flex-col items-center overflow-hidden rounded-2xl border border-white/60 bg-white/70 text-foreground shadow-sm transition-colors outline-none",
           "hover:bg-white/90 focus-visible:ring-[3px] focus-visible:ring-primary/60 dark:border-white/10 dark:bg-white/10 dark:hover:bg-white/15",
           "[-webkit-touch-callout:none]",
         )}
