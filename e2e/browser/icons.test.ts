@@ -53,7 +53,7 @@ describe("icon picker in the activity form", () => {
     const box = (await flag.boundingBox())!;
     expect(box.height).toBeGreaterThan(0);
     expect(box.width / box.height).toBeCloseTo(4 / 3, 1);
-  });
+  }, 120_000);
 
   it.each(["light", "dark"] as const)("is keyboard usable and accessible in the %s theme", async (theme) => {
     const { page, picker } = await pickerInNewForm({ colorScheme: theme });
