@@ -135,6 +135,7 @@ describe("history", () => {
       for (const mode of ["week", "month", "year"] as const) {
         await page.goto(`/history?mode=${mode}&date=${D}`);
         await page.getByTestId(`history-${mode}`).locator('[data-slot="history-entry"], [data-slot="history-item"]').first().waitFor();
+        await page.waitForLoadState("networkidle");
         expect(await seriousAxeViolations(page)).toEqual([]);
         await page.screenshot({ path: `${shotsDir}/${mode}-${theme}.png`, fullPage: true });
       }

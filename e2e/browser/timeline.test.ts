@@ -203,5 +203,13 @@ describe("day timeline", () => {
       expect(await seriousAxeViolations(page)).toEqual([]);
       await page.screenshot({ path: `${shotsDir}/day-${theme}.png`, fullPage: true });
     }
+    // The magnifier beside the strip while the start of the later Work entry is held mid-drag.
+    const handle = (await page.getByRole("button", { name: "Move the start of Work" }).first().boundingBox())!;
+    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2 + 30, { steps: 5 });
+    await page.locator('[data-slot="drag-magnifier"]').waitFor();
+    await page.screenshot({ path: `${shotsDir}/drag-dark.png` });
+    await page.mouse.up();
   });
 });
