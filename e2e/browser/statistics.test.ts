@@ -301,6 +301,12 @@ describe("screens", () => {
     await page.getByTestId("donut-callout").waitFor();
     await shoot(page, `statistics-${theme}`);
     await expectAccessible(page);
+    await stats.chooseKind("custom");
+    await page.getByTestId("custom-start").click();
+    await page.locator(".rdp-root").waitFor();
+    await shoot(page, `statistics-custom-${theme}`);
+    await expectAccessible(page);
+    await page.keyboard.press("Escape");
 
     await page.goto(`/statistics/details?type=activity&id=${ids["Deep Work"]}&name=Deep%20Work&color=%23ef4444`);
     await stats.waitForHistoryIdle();

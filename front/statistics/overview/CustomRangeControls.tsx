@@ -3,9 +3,10 @@ import { useState } from "react";
 import { Popover } from "radix-ui";
 import { DayPicker } from "react-day-picker";
 import "react-day-picker/style.css";
+import "./calendar.css";
 import { CalendarDays } from "lucide-react";
 import { Button } from "@front/ui/button";
-import { formatShortDate } from "@front/statistics/periods";
+import { formatLongDate, formatShortDate, formatWeekdayLong } from "@front/statistics/periods";
 
 function DateButton({ label, value, onChange, testId }: { label: string; value: Date | null; onChange(date: Date): void; testId: string }) {
   const [open, setOpen] = useState(false);
@@ -26,6 +27,10 @@ function DateButton({ label, value, onChange, testId }: { label: string; value: 
         >
           <DayPicker
             mode="single"
+            // Day names carry the visible day number as a word ("Tuesday, December 1, 2026"), so a
+            // spoken command with the number finds the button.
+            labels={{ labelDayButton: (date) => `${formatWeekdayLong(date)}, ${formatLongDate(date)}` }}
+            className="orv-calendar"
             selected={value ?? undefined}
             defaultMonth={value ?? undefined}
             onSelect={(date) => {
