@@ -40,7 +40,7 @@ export function PomodoroMiniBar({ className }: { className?: string }) {
       <button
         type="button"
         onClick={p.restore}
-        aria-label="Open Pomodoro timer"
+        title="Open Pomodoro timer"
         className={cn("flex min-w-0 flex-1 items-center gap-2 rounded-full py-1.5 pr-2 pl-3", FOCUS_RING)}
       >
         <span aria-hidden>{focus ? "🍅" : "☕"}</span>

@@ -31,10 +31,9 @@ export function NumberField({
       </label>
       <input
         id={id}
-        type="number"
+        type="text"
         inputMode="numeric"
-        min={spec.min}
-        max={spec.max}
+        aria-describedby={`${id}-range`}
         value={text}
         data-field={spec.field}
         onChange={(e) => setText(e.target.value)}
@@ -47,6 +46,9 @@ export function NumberField({
         }}
         className="h-9 w-full rounded-md border border-input bg-background px-3 text-sm outline-none focus-visible:ring-[3px] focus-visible:ring-primary/40"
       />
+      <span id={`${id}-range`} className="sr-only">
+        {spec.min} to {spec.max}
+      </span>
     </div>
   );
 }

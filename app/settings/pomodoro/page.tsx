@@ -59,10 +59,15 @@ export default function PomodoroSettingsPage() {
     </label>
   );
 
-  if (!enabled) return <div className="md:w-1/2">{enableCard}</div>;
+  if (!enabled)
+    return (
+      <div className="md:w-1/2" data-slot="pomodoro-settings">
+        {enableCard}
+      </div>
+    );
 
   return (
-    <div className="flex flex-col gap-4">
+    <div className="flex flex-col gap-4" data-slot="pomodoro-settings">
       {enableCard}
       <div className="grid gap-4 md:grid-cols-2">
         <div className="flex flex-col gap-4">
