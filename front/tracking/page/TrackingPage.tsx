@@ -34,7 +34,7 @@ import {
 import { usePeriodActivities } from "./usePeriodActivities";
 import { useScrollMemory } from "./useScrollMemory";
 import { useTrackFreshness } from "./useTrackFreshness";
-import { PomodoroNudgeSlot } from "./PomodoroNudgeSlot";
+import { PomodoroNudge } from "@front/pomodoro/PomodoroNudge";
 import { PomodoroMiniBar } from "@front/pomodoro/PomodoroMiniBar";
 
 export function TrackingPage() {
@@ -115,7 +115,7 @@ export function TrackingPage() {
             </>
           }
         />
-        <PomodoroNudgeSlot />
+        <PomodoroNudge />
         <section data-slot="board-card" aria-label="Activities" className="relative rounded-2xl border border-border bg-card/60 p-4 pt-12 shadow-sm">
           <div className="absolute top-3 right-3">
             <Tooltip label="Fullscreen" side="left">
