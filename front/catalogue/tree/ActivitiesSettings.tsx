@@ -12,6 +12,7 @@ import { ActivityFormDialog } from "@front/catalogue/form/ActivityFormDialog";
 import { AreaDonut } from "@front/catalogue/form/AreaDonut";
 import { DeleteActivityDialog } from "@front/catalogue/form/DeleteActivityDialog";
 import { Button } from "@front/ui/button";
+import { TooltipProvider } from "@front/ui/tooltip";
 import { ActivityOptionsMenu } from "./ActivityOptionsMenu";
 import { ActivityTreeEditor } from "./ActivityTreeEditor";
 
@@ -32,13 +33,7 @@ export function ActivitiesSettings() {
 
   const openNew = (parentId: number | null) => setForm({ open: true, activity: null, parentId });
 
-  if ((loadingActivities && activities.length === 0) || (loadingAreas && areas.length === 0)) {
-    return (
-      <p role="status" className="text-sm text-muted-foreground">
-        Loading activities...
-      </p>
-    );
-  }
+  const loading = (loadingActivities && activities.length === 0) || (loadingAreas && areas.length === 0);
 
   const addButton = (label: string) => (
     <div className="flex flex-col items-start gap-1">
@@ -49,51 +44,59 @@ export function ActivitiesSettings() {
     </div>
   );
 
+  // The area rings show their shares in tooltips, here and in the form's preview.
   return (
-    <div className="flex flex-col gap-4">
-      {activities.length === 0 ? (
-        <section className="flex flex-col items-center gap-3 rounded-xl border border-border bg-card p-8 text-center text-card-foreground shadow-sm">
-          <h2 className="text-lg font-semibold">No Activities Created Yet</h2>
-          <p className="max-w-md text-sm text-muted-foreground">
-            Start by adding your first activity and assign it to your life areas with percentage distributions.
+    <TooltipProvider>
+      <div className="flex flex-col gap-4">
+        {/* The dialogs stay mounted while loading: their hooks load the lists again on every mount. */}
+        {loading ? (
+          <p role="status" className="text-sm text-muted-foreground">
+            Loading activities...
           </p>
-          <div className="mt-2">{addButton("Add Your First Activity")}</div>
-        </section>
-      ) : (
-        <>
-          {addButton("Add New Activity")}
-          <ActivityTreeEditor
-            activities={activities}
-            online={online}
-            onReorder={reorderActivity}
-            renderShares={(activity) =>
-              usesAreas && activity.assignments.length > 0 ? (
-                <AreaDonut assignments={activity.assignments} areas={areas} size={24} />
-              ) : null
-            }
-            renderOptions={(activity) => (
-              <ActivityOptionsMenu
-                online={online}
-                onAddChild={() => openNew(activity.id)}
-                onEdit={() => setForm({ open: true, activity, parentId: null })}
-                onDelete={() => setDeleting(activity)}
-              />
-            )}
-          />
-        </>
-      )}
-      <ActivityFormDialog
-        open={form.open}
-        onOpenChange={(open) => setForm((f) => ({ ...f, open }))}
-        activity={form.activity}
-        defaults={{ parent_id: form.parentId }}
-      />
-      <DeleteActivityDialog
-        open={deleting !== null}
-        onOpenChange={(open) => (!open ? setDeleting(null) : undefined)}
-        activity={deleting}
-        variant="settings"
-      />
-    </div>
+        ) : activities.length === 0 ? (
+          <section className="flex flex-col items-center gap-3 rounded-xl border border-border bg-card p-8 text-center text-card-foreground shadow-sm">
+            <h2 className="text-lg font-semibold">No Activities Created Yet</h2>
+            <p className="max-w-md text-sm text-muted-foreground">
+              Start by adding your first activity and assign it to your life areas with percentage distributions.
+            </p>
+            <div className="mt-2">{addButton("Add Your First Activity")}</div>
+          </section>
+        ) : (
+          <>
+            {addButton("Add New Activity")}
+            <ActivityTreeEditor
+              activities={activities}
+              online={online}
+              onReorder={reorderActivity}
+              renderShares={(activity) =>
+                usesAreas && activity.assignments.length > 0 ? (
+                  <AreaDonut assignments={activity.assignments} areas={areas} size={24} />
+                ) : null
+              }
+              renderOptions={(activity) => (
+                <ActivityOptionsMenu
+                  online={online}
+                  onAddChild={() => openNew(activity.id)}
+                  onEdit={() => setForm({ open: true, activity, parentId: null })}
+                  onDelete={() => setDeleting(activity)}
+                />
+              )}
+            />
+          </>
+        )}
+        <ActivityFormDialog
+          open={form.open}
+          onOpenChange={(open) => setForm((f) => ({ ...f, open }))}
+          activity={form.activity}
+          defaults={{ parent_id: form.parentId }}
+        />
+        <DeleteActivityDialog
+          open={deleting !== null}
+          onOpenChange={(open) => (!open ? setDeleting(null) : undefined)}
+          activity={deleting}
+          variant="settings"
+        />
+      </div>
+    </TooltipProvider>
   );
 }
