@@ -47,7 +47,6 @@ export function EntryBlock({ item, height, background, sharedTop, sharedBottom, 
         "relative flex gap-3 rounded-xl border border-black/10 px-3 py-2 text-gray-900 dark:border-white/10 dark:text-gray-100",
         sharedTop && "rounded-t-none",
         sharedBottom && "rounded-b-none",
-        item.isActive && "animate-[pulse_3s_ease-in-out_infinite]",
       )}
       onPointerUp={(e) => {
         clearPress();
@@ -61,6 +60,13 @@ export function EntryBlock({ item, height, background, sharedTop, sharedBottom, 
       onPointerLeave={clearPress}
     >
       {handles.top}
+      {item.isActive && (
+        // The running entry pulses in its outline only, so its text never fades below a readable contrast.
+        <span
+          aria-hidden
+          className="pointer-events-none absolute inset-0 animate-[pulse_3s_ease-in-out_infinite] rounded-[inherit] ring-2 ring-red-400/70"
+        />
+      )}
       <div className="flex size-8 shrink-0 items-center justify-center">
         <ActivityIcon icon={entry.activity_icon} color={entry.activity_icon_color} place="timeline" />
       </div>
@@ -68,7 +74,7 @@ export function EntryBlock({ item, height, background, sharedTop, sharedBottom, 
         <div className="flex items-center gap-2 font-medium">
           <span className="truncate">{entry.activity_name}</span>
           {item.isActive && (
-            <span className="relative flex size-2" aria-label="Running">
+            <span role="img" className="relative flex size-2" aria-label="Running">
               <span className="absolute inline-flex size-full animate-ping rounded-full bg-red-400 opacity-75" />
               <span className="relative inline-flex size-2 rounded-full bg-red-500" />
             </span>

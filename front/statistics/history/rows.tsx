@@ -36,7 +36,7 @@ export function EntryRow({ entry, seconds, onOpen }: { entry: TimeEntry; seconds
         {start} – {end}
       </span>
       <span className="flex w-24 items-center justify-end gap-1 font-mono tabular-nums">
-        {entry.is_active && <Clock className="size-3 animate-pulse text-red-500" aria-label="Running" />}
+        {entry.is_active && <Clock role="img" className="size-3 animate-pulse text-red-500" aria-label="Running" />}
         {formatSecondsDuration(seconds)}
       </span>
       <Button variant="ghost" size="icon-sm" title="Edit in day view" aria-label="Edit in day view" onClick={onOpen}>
