@@ -30,7 +30,7 @@ export function PomodoroMiniBar({ className }: { className?: string }) {
     <div
       data-slot="pomodoro-mini-bar"
       className={cn(
-        "flex items-center gap-1 rounded-full pr-1 text-sm font-medium",
+        "flex w-fit max-w-full items-center gap-1 rounded-full pr-1 text-sm font-medium",
         focus
           ? "bg-orange-100 text-orange-900 dark:bg-orange-950 dark:text-orange-100"
           : "bg-emerald-100 text-emerald-900 dark:bg-emerald-950 dark:text-emerald-100",

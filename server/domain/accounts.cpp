@@ -319,8 +319,8 @@ void forgot_password(AccountContext& ctx, const std::string& email) {
     tx.commit();
 }
 
-void reset_password(AccountContext& ctx, const std::string& token, const std::string& password,
-                    const std::string& confirm) {
+std::int64_t reset_password(AccountContext& ctx, const std::string& token,
+                            const std::string& password, const std::string& confirm) {
     FieldErrors errors;
     check_new_password(errors, "new_password", "new_password_confirm", password, confirm);
     errors.raise_if_any();
@@ -334,6 +334,7 @@ void reset_password(AccountContext& ctx, const std::string& token, const std::st
         .run();
     revoke_all_sessions(ctx.db, *uid);
     tx.commit();
+    return *uid;
 }
 
 void change_password(AccountContext& ctx, std::int64_t user_id, const boost::json::object& body) {

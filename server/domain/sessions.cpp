@@ -118,6 +118,13 @@ std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& s,
     return out;
 }
 
+bool session_active(Db& db, std::int64_t session_id) {
+    auto& q = db.prepare("SELECT 1 FROM sessions WHERE id=? AND revoked=0").with(session_id);
+    bool active = q.step();
+    q.reset();
+    return active;
+}
+
 void revoke_session(Db& db, std::int64_t session_id) {
     db.prepare("UPDATE sessions SET revoked=1 WHERE id=?").with(session_id).run();
 }

@@ -145,8 +145,10 @@ void register_accounts_routes(Router& router) {
     router.add(Method::Post, "/api/auth/reset-password/", Access::Public, [](RouteContext& ctx) {
         auto body = ctx.body();
         auto ac = account_context(ctx);
-        reset_password(ac, str(body, "token"), str(body, "new_password"),
-                       str(body, "new_password_confirm"));
+        auto user_id = reset_password(ac, str(body, "token"), str(body, "new_password"),
+                                      str(body, "new_password_confirm"));
+        // The revoked sessions' sockets go too, as on logout.
+        ctx.app().hub.close_user(user_id);
         return ok(json::object{{"message", "Password has been reset."}});
     });
 
