@@ -60,8 +60,9 @@ void send_verification(AccountContext& ctx, const User& user);
 boost::json::object verify_email(AccountContext& ctx, const std::string& token);
 void resend_verification(AccountContext& ctx, const std::string& email);
 void forgot_password(AccountContext& ctx, const std::string& email);
-void reset_password(AccountContext& ctx, const std::string& token, const std::string& password,
-                    const std::string& confirm);
+// Answers the id of the user whose password was reset (every session of theirs is revoked).
+std::int64_t reset_password(AccountContext& ctx, const std::string& token,
+                            const std::string& password, const std::string& confirm);
 // Changes the password (current one required when there is one) or sets a first one.
 void change_password(AccountContext& ctx, std::int64_t user_id, const boost::json::object& body);
 // Applies the changed profile fields; raises field errors for wrong values.

@@ -40,6 +40,8 @@ std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& settings,
 // The user of a valid, unrevoked access token.
 std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& settings,
                                             const std::string& access_token, Millis now);
+// True while the session has not been revoked (or erased with its account).
+bool session_active(Db& db, std::int64_t session_id);
 void revoke_session(Db& db, std::int64_t session_id);
 void revoke_all_sessions(Db& db, std::int64_t user_id);
 

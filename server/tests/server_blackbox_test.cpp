@@ -106,8 +106,20 @@ TEST_F(Service, SignUpVerifyLoginRefreshLogout) {
     EXPECT_EQ(server->get("/api/auth/profile/", a.access).status, 200);
 }
 
+// Reads until the service closes the socket; fails on a timeout or when it stays open.
+void expect_closed_by_service(LiveClient& live) {
+    try {
+        for (int i = 0; i < 20; ++i) live.read();
+        ADD_FAILURE() << "the socket stayed open";
+    } catch (const boost::system::system_error& e) {
+        EXPECT_EQ(e.code(), websocket::error::closed) << e.what();
+    }
+}
+
 TEST_F(Service, PasswordResetAnswersAlikeForUnknownAddressesAndWorksOnce) {
-    signup("bob@example.com");
+    auto bob = signup("bob@example.com");
+    LiveClient open(server->port(), bob.access);
+    EXPECT_TRUE(open.drain_until_pong().empty());
     auto unknown = server->post("/api/auth/forgot-password/", R"({"email":"nobody@example.com"})");
     auto known = server->post("/api/auth/forgot-password/", R"({"email":"bob@example.com"})");
     EXPECT_EQ(unknown.status, 200);
@@ -124,6 +136,9 @@ TEST_F(Service, PasswordResetAnswersAlikeForUnknownAddressesAndWorksOnce) {
                                              {"new_password", "new secret 1"},
                                              {"new_password_confirm", "new secret 1"}});
     EXPECT_EQ(server->post("/api/auth/reset-password/", body).status, 200);
+    // Whoever held the old sessions hears nothing more.
+    expect_closed_by_service(open);
+    EXPECT_EQ(server->get("/api/auth/profile/", bob.access).status, 401);
     EXPECT_EQ(server->post("/api/auth/reset-password/", body).obj()["token"].as_array()[0],
               "Invalid or expired reset link.");
     EXPECT_EQ(
@@ -359,6 +374,22 @@ TEST_F(Service, ProfileManagementPasswordsClearingAndDeletingTheAccount) {
         400);
     // The address is free again.
     signup("lou@example.com");
+}
+
+TEST_F(Service, ASocketOfARevokedSessionMayNotActAnyMore) {
+    auto a = signup("rex@example.com");
+    LiveClient open(server->port(), a.access);
+    EXPECT_TRUE(open.drain_until_pong().empty());
+    auto refresh = [&](const std::string& token) {
+        return server->post("/api/token/refresh/",
+                            json::serialize(json::object{{"refresh", token}}));
+    };
+    auto second = refresh(a.refresh).obj();
+    ASSERT_EQ(refresh(std::string(second["refresh"].as_string())).status, 200);
+    // A token two rotations old came back: the session counts as stolen and is revoked.
+    EXPECT_EQ(refresh(a.refresh).status, 401);
+    open.send(R"({"type":"get_current_state"})");
+    expect_closed_by_service(open);
 }
 
 TEST_F(Service, ABadTokenCannotOpenTheLiveChannelAndLogoutClosesIt) {

@@ -49,6 +49,17 @@ void WsSession::on_read(beast::error_code ec, std::size_t) {
     }
     std::string text = beast::buffers_to_string(m_buffer.data());
     m_buffer.consume(m_buffer.size());
+    // A socket outlives its session only until the hub closes it; it may not act meanwhile.
+    bool active;
+    {
+        std::lock_guard lock(m_app.lock);
+        active = session_active(m_app.db, m_user.session_id);
+    }
+    if (!active) {
+        close_socket();
+        finish();
+        return;
+    }
     for (auto& reply : handle_live_message(m_app, m_user, text))
         queue(std::make_shared<const std::string>(boost::json::serialize(reply)));
     do_read();
