@@ -30,6 +30,13 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
         spans[e.id] = Span{e.id, e.activity_id, e.start, e.end.value_or(kOpen), 0};
         activity_of[e.id] = e.activity_id;
     }
+    // An entry recorded elsewhere that started after a segment began ends that segment: the
+    // device never stops or resumes over an activity started later on another device.
+    auto first_start_after = [&](Millis from, Millis to, std::int64_t except) {
+        for (const auto& e : entries)
+            if (e.id != except && e.start > from && e.start < to) to = e.start;
+        return to;
+    };
     std::set<std::string> seen;
     std::int64_t next_owner = -1;
     int rank = 1;
@@ -65,9 +72,11 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
                 s.end = end;
             else
                 s.end = std::max(s.end, end);
+            s.end = first_start_after(s.start, s.end, s.owner);
             plan.owner_of[seg.client_id] = s.owner;
             continue;
         }
+        end = first_start_after(start, end, 0);
         std::int64_t owner = next_owner--;
         spans[owner] = Span{owner, seg.activity_id, start, end, rank++};
         plan.owner_of[seg.client_id] = owner;
