@@ -90,4 +90,12 @@ boost::json::object entry_json(const EntryRow& e, std::string_view zone, Millis 
     return o;
 }
 
+boost::json::object entry_json_for_day(const EntryRow& e, std::string_view zone, Millis now,
+                                       Millis day_start) {
+    auto o = entry_json(e, zone, now);
+    o["today_start_time"] = e.start < day_start ? boost::json::value(format_iso(day_start))
+                                                : boost::json::value(nullptr);
+    return o;
+}
+
 }  // namespace orvella

@@ -39,5 +39,9 @@ Millis latest_end(Db& db, std::int64_t user_id);
 // The TimeEntry record: `today_start_time` for a running entry is the later of its start and the
 // zone's local midnight at `now`; `duration` is in seconds.
 boost::json::object entry_json(const EntryRow& entry, std::string_view time_zone, Millis now);
+// The record as a list of one local day shows it: `today_start_time` is the day's start for an
+// entry (finished or running) that began before it, null for one that began inside it.
+boost::json::object entry_json_for_day(const EntryRow& entry, std::string_view time_zone,
+                                       Millis now, Millis day_start);
 
 }  // namespace orvella

@@ -73,7 +73,7 @@ void register_tracking_routes(Router& router) {
             auto rows = entries_overlapping(ctx.db(), ctx.user_id(), day.start, day.end, ctx.now());
             json::array out;
             for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-                out.push_back(entry_json(*it, ctx.user().timezone, ctx.now()));
+                out.push_back(entry_json_for_day(*it, ctx.user().timezone, ctx.now(), day.start));
             return ok(out);
         });
 

@@ -107,6 +107,34 @@ TEST_F(EditingService, EditsAreAnsweredAndSeenOnAnotherSocketOfTheUser) {
     EXPECT_TRUE(day("2025-03-10", bob).empty());
 }
 
+TEST_F(EditingService, DayListsMarkWhereAnEntryStartsToCountForTheRequestedDay) {
+    auto night = post("create-entry/",
+                      {{"activity_id", work},
+                       {"start_time", "2025-03-10T22:00:00.000Z"},
+                       {"end_time", "2025-03-11T02:00:00.000Z"}},
+                      alice);
+    ASSERT_EQ(night.status, 201);
+    EXPECT_EQ(day("2025-03-10", alice).at(0).at("today_start_time"), nullptr);
+    EXPECT_EQ(day("2025-03-11", alice).at(0).at("today_start_time"), "2025-03-11T00:00:00.000Z");
+
+    // A running entry begun yesterday at 23:00.
+    Millis now = SystemClock().now();
+    LocalDate today = local_date_of("UTC", now);
+    Millis midnight = local_day_start("UTC", today);
+    auto started = post("start/", {{"activity_id", read}}, alice);
+    ASSERT_EQ(started.status, 201);
+    ASSERT_EQ(post("adjust-boundary/",
+                   {{"entry_id", id_of(started.body)},
+                    {"boundary", "start"},
+                    {"new_time", format_iso(midnight - 3600 * 1000)}},
+                   alice)
+                  .status,
+              200);
+    EXPECT_EQ(day(format_date(add_days(today, -1)), alice).at(0).at("today_start_time"), nullptr);
+    EXPECT_EQ(day(format_date(today), alice).at(0).at("today_start_time"),
+              format_iso(midnight).c_str());
+}
+
 TEST_F(EditingService, RefusalsAnswerAClearErrorAndChangeNothing) {
     auto made = post("create-entry/",
                      {{"activity_id", work},
