@@ -1,5 +1,7 @@
 #include "http/http_server.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <boost/asio/dispatch.hpp>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -187,10 +190,33 @@ Method to_method(http::verb v) {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// Bodies above the ordinary limit share one budget, so a burst of large uploads cannot make the
+// service hold more than that at once.
+class BodyBudget {
+public:
+    explicit BodyBudget(std::size_t total) : m_total(total) {}
+    bool take(std::size_t bytes) {
+        std::lock_guard lock(m_mutex);
+        if (bytes > m_total - m_used) return false;
+        m_used += bytes;
+        return true;
+    }
+    void give(std::size_t bytes) {
+        std::lock_guard lock(m_mutex);
+        m_used -= std::min(bytes, m_used);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::size_t m_total;
+    std::size_t m_used = 0;
+};
+
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket&& socket, App& app, const Router& router)
-        : m_stream(std::move(socket)), m_app(app), m_router(router) {}
+    HttpSession(tcp::socket&& socket, App& app, const Router& router, BodyBudget& budget)
+        : m_stream(std::move(socket)), m_app(app), m_router(router), m_budget(budget) {}
+    ~HttpSession() { release_body_budget(); }
 
     void run() {
         net::dispatch(m_stream.get_executor(),
@@ -225,12 +251,45 @@ private:
             on_read(http::error::body_limit, bytes);
             return;
         }
+        // The body is stored as it arrives, up to its announced length: only a signed-in
+        // user may make the service take in a large one, and only within the shared budget.
+        std::size_t expected = length ? std::size_t(*length) : limit;
+        if (expected > m_app.config.body_limit) {
+            if (auto refusal = refuse_large_body(expected)) {
+                send(std::move(*refusal), false, "", m_parser->get().version(), "");
+                return;
+            }
+        }
         m_parser->body_limit(limit);
         http::async_read(m_stream, m_buffer, *m_parser,
                          beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
     }
 
     static constexpr std::string_view kSyncPath = "/api/time-tracking/sync-offline/";
+
+    // Nullopt when the large body may be read (its bytes are then reserved); otherwise the answer.
+    std::optional<HttpResponse> refuse_large_body(std::size_t bytes) {
+        auto& header = m_parser->get();
+        auto field = header.find(http::field::authorization);
+        std::optional<std::string> authorization;
+        if (field != header.end()) authorization = std::string(field->value());
+        {
+            std::lock_guard lock(m_app.lock);
+            auto user = bearer_user(m_app, authorization ? &*authorization : nullptr);
+            if (auto* refusal = std::get_if<HttpResponse>(&user)) return std::move(*refusal);
+        }
+        if (!m_budget.take(bytes)) return service_busy();
+        m_reserved = bytes;
+        return std::nullopt;
+    }
+
+    void release_body_budget() {
+        if (!m_reserved) return;
+        m_budget.give(m_reserved);
+        m_reserved = 0;
+        // Hand the pages of the large body back to the system instead of keeping them.
+        ::malloc_trim(0);
+    }
 
     void on_read(beast::error_code ec, std::size_t) {
         if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
@@ -245,12 +304,16 @@ private:
             send(r, false, "", 11, "?");
             return;
         }
-        auto req = m_parser->release();
-        if (websocket::is_upgrade(req)) {
-            upgrade(std::move(req));
-            return;
+        {
+            auto req = m_parser->release();
+            if (websocket::is_upgrade(req)) {
+                upgrade(std::move(req));
+                return;
+            }
+            handle(std::move(req));
         }
-        handle(req);
+        m_buffer.shrink_to_fit();
+        release_body_budget();
     }
 
     void upgrade(http::request<http::string_body> req) {
@@ -278,7 +341,7 @@ private:
             ->run(std::move(req));
     }
 
-    void handle(const http::request<http::string_body>& req) {
+    void handle(http::request<http::string_body>&& req) {
         auto start = std::chrono::steady_clock::now();
         HttpRequest r;
         r.method = to_method(req.method());
@@ -290,7 +353,7 @@ private:
             for (auto& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
             r.headers[name] = std::string(f.value());
         }
-        r.body = req.body();
+        r.body = std::move(req.body());
         std::string origin;
         if (auto* o = r.header("origin")) origin = *o;
         bool keep = req.keep_alive();
@@ -413,24 +476,32 @@ private:
     std::optional<http::request_parser<http::string_body>> m_parser;
     App& m_app;
     const Router& m_router;
+    BodyBudget& m_budget;
+    std::size_t m_reserved = 0;  // bytes of the budget held by the request being read
 };
 
 }  // namespace
 
 struct HttpServer::Impl {
     Impl(App& a, const Router& r)
-        : app(a), router(r), acceptor(ioc), signals(ioc, SIGINT, SIGTERM) {}
+        : app(a),
+          router(r),
+          budget(a.config.large_body_budget),
+          acceptor(ioc),
+          signals(ioc, SIGINT, SIGTERM) {}
 
     void do_accept() {
         acceptor.async_accept(
             net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-                if (!ec) std::make_shared<HttpSession>(std::move(socket), app, router)->run();
+                if (!ec)
+                    std::make_shared<HttpSession>(std::move(socket), app, router, budget)->run();
                 if (acceptor.is_open()) do_accept();
             });
     }
 
     App& app;
     const Router& router;
+    BodyBudget budget;  // before the sessions' io_context, so it outlives them
     net::io_context ioc;
     tcp::acceptor acceptor;
     net::signal_set signals;

@@ -51,6 +51,11 @@ HttpResponse bad_request(const boost::json::object& fields) { return json_respon
 HttpResponse bad_request(const std::string& text) { return detail(400, text); }
 HttpResponse unauthorized(const std::string& text) { return detail(401, text); }
 HttpResponse forbidden(const std::string& text) { return detail(403, text); }
+HttpResponse service_busy() {
+    auto r = detail(503, "The service is busy. Try again shortly.");
+    r.headers.emplace_back("Retry-After", "5");
+    return r;
+}
 HttpResponse not_found(const std::string& text) { return detail(404, text); }
 HttpResponse method_not_allowed() { return detail(405, "Method not allowed."); }
 HttpResponse payload_too_large() { return detail(413, "Request body is too large."); }

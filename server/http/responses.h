@@ -24,6 +24,8 @@ HttpResponse not_found(const std::string& detail = "Not found.");
 HttpResponse method_not_allowed();
 HttpResponse payload_too_large();
 HttpResponse server_error();
+// 503 with Retry-After: too much is being taken in at once.
+HttpResponse service_busy();
 // The answer for an error raised by the rules.
 HttpResponse error_response(const ServiceError& error);
 

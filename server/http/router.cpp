@@ -36,6 +36,14 @@ json::object RouteContext::body() const {
     return parse_object(b);
 }
 
+std::variant<AuthUser, HttpResponse> bearer_user(App& app, const std::string* authorization) {
+    if (!authorization || authorization->rfind("Bearer ", 0) != 0)
+        return unauthorized("Authentication credentials were not provided.");
+    auto user = authenticate_access(app.db, app.tokens, authorization->substr(7), app.clock.now());
+    if (!user) return unauthorized("Given token not valid for any token type");
+    return std::move(*user);
+}
+
 std::vector<std::string> Router::split(const std::string& path) {
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -106,12 +114,9 @@ std::optional<HttpResponse> Router::dispatch(const HttpRequest& req, App& app) c
     try {
         std::lock_guard lock(app.lock);
         if (found->access == Access::User) {
-            auto* auth = req.header("authorization");
-            if (!auth || auth->rfind("Bearer ", 0) != 0)
-                return unauthorized("Authentication credentials were not provided.");
-            auto user = authenticate_access(app.db, app.tokens, auth->substr(7), app.clock.now());
-            if (!user) return unauthorized("Given token not valid for any token type");
-            ctx.set_user(std::move(*user));
+            auto user = bearer_user(app, req.header("authorization"));
+            if (auto* refusal = std::get_if<HttpResponse>(&user)) return std::move(*refusal);
+            ctx.set_user(std::move(std::get<AuthUser>(user)));
         }
         return found->handler(ctx);
     } catch (const ServiceError& e) {

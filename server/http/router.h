@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "domain/sessions.h"
@@ -53,6 +54,10 @@ private:
 };
 
 using Handler = std::function<HttpResponse(RouteContext&)>;
+
+// The signed-in user of an "Authorization: Bearer …" header, or the 401 answer to give instead.
+// Call it under the store lock.
+std::variant<AuthUser, HttpResponse> bearer_user(App& app, const std::string* authorization);
 
 class Router {
 public:

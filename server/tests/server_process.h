@@ -101,6 +101,7 @@ public:
     }
 
     int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
     Reply request(http::verb method, const std::string& target, const std::string& body = "",

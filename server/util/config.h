@@ -25,6 +25,8 @@ struct Config {
     int refresh_token_days = 30;
     std::size_t body_limit = 1024 * 1024;
     std::size_t sync_body_limit = 32 * 1024 * 1024;
+    // What all bodies above body_limit may take together at one time.
+    std::size_t large_body_budget = 64 * 1024 * 1024;
     int threads = 1;
 
     // Filled at start: "http://host:port" of the bound socket.
