@@ -1,5 +1,8 @@
 #include "domain/dev_oauth.h"
 
+#include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
+#include <cctype>
 #include <vector>
 
 #include "util/crypto.h"
@@ -25,23 +28,49 @@ std::optional<DevGrant> DevOAuth::redeem(const std::string& secret, const std::s
     return g;
 }
 
-static bool starts_with_origin(const std::string& uri, const std::string& origin) {
-    if (origin.empty() || uri.compare(0, origin.size(), origin) != 0) return false;
-    if (uri.size() == origin.size()) return true;
-    char next = uri[origin.size()];
-    return next == '/' || next == '?' || origin.back() == '/';
+namespace {
+
+// Scheme, lower-cased host and port (the scheme's default when none is written) of an address.
+struct Endpoint {
+    std::string scheme, host;
+    std::uint16_t port = 0;
+    bool operator==(const Endpoint&) const = default;
+};
+
+std::optional<Endpoint> endpoint_of(std::string_view text) {
+    auto parsed = boost::urls::parse_absolute_uri(text);
+    if (!parsed) return std::nullopt;
+    boost::urls::url_view u = *parsed;
+    // User-info would make "http://localhost:1@evil.example" look local to a prefix check.
+    if (u.has_userinfo() || u.has_fragment() || !u.has_authority()) return std::nullopt;
+    Endpoint e;
+    e.scheme = u.scheme();
+    for (auto& c : e.scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+    e.host = u.host_address();
+    for (auto& c : e.host) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (u.has_port())
+        e.port = u.port_number();
+    else if (e.scheme == "http")
+        e.port = 80;
+    else if (e.scheme == "https")
+        e.port = 443;
+    if (e.host.empty() || (u.has_port() && e.port == 0)) return std::nullopt;
+    return e;
 }
 
+}  // namespace
+
 bool is_allowed_redirect(const std::string& uri, const std::vector<std::string>& origins) {
-    for (const char* host : {"http://localhost", "http://127.0.0.1", "http://[::1]"}) {
-        std::string h = host;
-        if (uri.compare(0, h.size(), h) != 0) continue;
-        if (uri.size() == h.size()) return true;
-        char next = uri[h.size()];
-        if (next == ':' || next == '/' || next == '?') return true;
-    }
+    // The address ends up in a Location header: no control characters at all.
+    for (unsigned char c : uri)
+        if (c < 0x20 || c == 0x7f) return false;
+    auto target = endpoint_of(uri);
+    if (!target) return false;
+    if (target->scheme == "http" &&
+        (target->host == "localhost" || target->host == "127.0.0.1" || target->host == "::1"))
+        return true;
     for (auto& o : origins)
-        if (starts_with_origin(uri, o)) return true;
+        if (auto origin = endpoint_of(o); origin && *origin == *target) return true;
     return false;
 }
 

@@ -47,7 +47,7 @@ HttpResponse provider_login(RouteContext& ctx, const std::string& provider) {
             while (!s.empty() && s.back() == '/') s.pop_back();
             return s;
         };
-        if (!redirect.empty() && strip(redirect) != strip(grant->redirect_uri))
+        if (redirect.empty() || strip(redirect) != strip(grant->redirect_uri))
             throw invalid("redirect_uri does not match the authorization request.");
     }
     auto ac = account_context(ctx);

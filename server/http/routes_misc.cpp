@@ -1,6 +1,7 @@
 // The desktop-version answer and the development stand-ins: the mail outbox and the Google and
 // Apple authorization pages.
 #include <boost/json.hpp>
+#include <boost/url/url.hpp>
 
 #include "domain/dev_oauth.h"
 #include "http/responses.h"
@@ -31,21 +32,6 @@ std::string html_escape(const std::string& s) {
                 break;
             default:
                 out += c;
-        }
-    }
-    return out;
-}
-
-std::string url_encode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
         }
     }
     return out;
@@ -102,10 +88,11 @@ HttpResponse decide(RouteContext& ctx, const std::string& provider) {
     if (redirect.empty() || !is_allowed_redirect(redirect, redirect_origins(ctx.app())))
         return html(400,
                     "<h1>Invalid request</h1><p>The redirect_uri is missing or not allowed.</p>");
-    std::string target = redirect + (redirect.find('?') == std::string::npos ? "?" : "&");
-    auto state = ctx.query("state");
+    // Checked above: an absolute address without user-info or control characters.
+    boost::urls::url target(redirect);
+    auto params = target.params();
     if (ctx.query("decision").value_or("") != "allow") {
-        target += "error=access_denied";
+        params.append({"error", "access_denied"});
     } else {
         std::string email = ctx.query("email").value_or("");
         auto at = email.find('@');
@@ -116,13 +103,13 @@ HttpResponse decide(RouteContext& ctx, const std::string& provider) {
         std::string secret = ctx.app().dev_oauth->issue(grant);
         bool id_token =
             ctx.query("response_type").value_or("code").find("id_token") != std::string::npos;
-        target += (id_token ? "id_token=" : "code=") + url_encode(secret);
+        params.append({id_token ? "id_token" : "code", secret});
     }
-    if (state) target += "&state=" + url_encode(*state);
+    if (auto state = ctx.query("state")) params.append({"state", *state});
     HttpResponse r;
     r.status = 302;
     r.content_type.clear();
-    r.headers.emplace_back("Location", target);
+    r.headers.emplace_back("Location", std::string(target.buffer()));
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
 }

@@ -465,10 +465,33 @@ TEST_F(Service, GoogleAndAppleCodesFromTheDevelopmentPages) {
     auto deny =
         server->get("/dev/oauth/apple/decide?redirect_uri=http://localhost:9&decision=deny");
     EXPECT_EQ(deny.headers["location"], "http://localhost:9?error=access_denied");
-    // The stand-in sends browsers back only to loopback or the site's own addresses.
+    // The stand-in sends browsers back only to loopback or the site's own addresses, judged by
+    // the parsed host and port.
     EXPECT_EQ(
         server->get("/dev/oauth/google/authorize?redirect_uri=https://evil.example/cb").status,
         400);
+    for (std::string uri :
+         {"http://localhost:1@evil.example/cb", "http://localhost.evil.example/cb",
+          "http://127.0.0.1:9/cb%0d%0aSet-Cookie:%20a=b", "http://localhost:9/cb%0a",
+          "javascript:alert(1)//localhost", "http://[::1]:9/cb#frag"}) {
+        auto r = server->get(
+            "/dev/oauth/google/decide?decision=allow&email=lee@example.com&redirect_uri=" + uri);
+        EXPECT_EQ(r.status, 400) << uri << " -> " << r.headers["location"];
+    }
+    auto own =
+        server->get("/dev/oauth/google/decide?decision=deny&redirect_uri=" + server->origin() +
+                    "/oauth/cb?x=1");
+    EXPECT_EQ(own.headers["location"], server->origin() + "/oauth/cb?x=1&error=access_denied");
+
+    // A code is good only with the redirect_uri it was issued for.
+    auto issued = server->get(
+        "/dev/oauth/apple/decide?redirect_uri=http://[::1]:7/cb&decision=allow&email=may@x.org");
+    ASSERT_EQ(issued.status, 302);
+    auto apple_code =
+        issued.headers["location"].substr(issued.headers["location"].find("code=") + 5);
+    auto without = server->post("/api/auth/apple/",
+                                json::serialize(json::object{{"authorization_code", apple_code}}));
+    EXPECT_EQ(without.status, 400) << without.body;
 }
 
 TEST(ServiceWithoutDev, StandInsAreOffAndProviderSignInIsAClearRefusal) {
