@@ -138,6 +138,82 @@ CREATE TABLE pomodoro_states (
 ALTER TABLE sessions ADD COLUMN previous_hash TEXT;
 ALTER TABLE sessions ADD COLUMN rotated_at INTEGER;
 )SQL",
+    // 3: ids of areas, activities and entries are never handed out again (AUTOINCREMENT), so a
+    // device's journal for a deleted activity cannot turn into time of a new one. SQLite can only
+    // add it by rebuilding the tables; foreign keys are off meanwhile (see migrate).
+    R"SQL(
+CREATE TABLE areas_new (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    color TEXT,
+    position INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+INSERT INTO areas_new (id, user_id, name, color, position, created_at, updated_at)
+    SELECT id, user_id, name, color, position, created_at, updated_at FROM areas;
+DROP TABLE areas;
+ALTER TABLE areas_new RENAME TO areas;
+CREATE INDEX areas_user ON areas(user_id, position);
+
+CREATE TABLE activities_new (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    icon TEXT,
+    icon_color TEXT,
+    parent_id INTEGER REFERENCES activities(id) ON DELETE SET NULL,
+    position INTEGER NOT NULL,
+    trackable INTEGER NOT NULL DEFAULT 1,
+    goal_json TEXT,
+    deleted_at INTEGER,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+INSERT INTO activities_new (id, user_id, name, icon, icon_color, parent_id, position, trackable,
+                            goal_json, deleted_at, created_at, updated_at)
+    SELECT id, user_id, name, icon, icon_color, parent_id, position, trackable, goal_json,
+           deleted_at, created_at, updated_at FROM activities;
+DROP TABLE activities;
+ALTER TABLE activities_new RENAME TO activities;
+CREATE INDEX activities_user ON activities(user_id, deleted_at);
+
+CREATE TABLE time_entries_new (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    activity_id INTEGER NOT NULL REFERENCES activities(id) ON DELETE CASCADE,
+    start_ms INTEGER NOT NULL,
+    end_ms INTEGER,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    CHECK (end_ms IS NULL OR end_ms >= start_ms)
+);
+INSERT INTO time_entries_new (id, user_id, activity_id, start_ms, end_ms, created_at, updated_at)
+    SELECT id, user_id, activity_id, start_ms, end_ms, created_at, updated_at FROM time_entries;
+DROP TABLE time_entries;
+ALTER TABLE time_entries_new RENAME TO time_entries;
+CREATE INDEX time_entries_user_start ON time_entries(user_id, start_ms);
+CREATE INDEX time_entries_activity ON time_entries(activity_id);
+CREATE UNIQUE INDEX time_entries_one_running ON time_entries(user_id) WHERE end_ms IS NULL;
+)SQL",
+};
+
+// Foreign keys are off while the tables are rebuilt (a DROP would otherwise cascade into the
+// rows that refer to them) and checked before each step commits.
+class ForeignKeysOff {
+public:
+    explicit ForeignKeysOff(Db& db) : m_db(db) { m_db.exec("PRAGMA foreign_keys=OFF"); }
+    ~ForeignKeysOff() {
+        try {
+            m_db.exec("PRAGMA foreign_keys=ON");
+        } catch (...) {
+        }
+    }
+    ForeignKeysOff(const ForeignKeysOff&) = delete;
+
+private:
+    Db& m_db;
 };
 
 }  // namespace
@@ -150,17 +226,25 @@ int schema_version(Db& db) {
     return v;
 }
 
-void migrate(Db& db) {
+void migrate_to(Db& db, int version) {
     int current = schema_version(db);
     if (current > int(kMigrations.size()))
         throw DbError("the database was written by a newer orvella-server (schema " +
                       std::to_string(current) + ")");
-    for (int i = current; i < int(kMigrations.size()); ++i) {
+    if (current >= version) return;
+    ForeignKeysOff keys_off(db);
+    for (int i = current; i < version && i < int(kMigrations.size()); ++i) {
         Transaction tx(db);
         db.exec(kMigrations[i]);
+        auto& check = db.prepare("PRAGMA foreign_key_check");
+        bool broken = check.step();
+        check.reset();
+        if (broken) throw DbError("migration " + std::to_string(i + 1) + " broke a reference");
         db.exec("PRAGMA user_version=" + std::to_string(i + 1));
         tx.commit();
     }
 }
+
+void migrate(Db& db) { migrate_to(db, int(kMigrations.size())); }
 
 }  // namespace orvella

@@ -7,6 +7,8 @@ namespace orvella {
 
 // Applies every migration the file has not seen yet, each in its own transaction.
 void migrate(Db& db);
+// Applies the migrations up to step `version` only (tests build older databases with it).
+void migrate_to(Db& db, int version);
 int schema_version(Db& db);
 
 }  // namespace orvella
