@@ -29,9 +29,15 @@ std::optional<std::int64_t> int_claim(const boost::json::object& c, const char* 
     return v->as_int64();
 }
 
+// The successor of a refresh token is derived from it, so a second window refreshing the same
+// token within the grace moment gets the very same successor rather than a rival one that would
+// later count as a stolen copy.
+std::string successor_jti(const TokenSettings& s, const std::string& presented_hash) {
+    return hmac_sha256_hex(s.secret, "refresh-successor:" + presented_hash).substr(0, 32);
+}
+
 TokenPair issue(Db& db, const TokenSettings& s, std::int64_t user_id, std::int64_t session_id,
-                Millis now) {
-    std::string jti = random_token(18);
+                Millis now, const std::string& jti) {
     long long refresh_ttl = 86400LL * s.refresh_days;
     db.prepare(
           "UPDATE sessions SET previous_hash=refresh_hash, rotated_at=?, refresh_hash=?, "
@@ -59,7 +65,7 @@ TokenPair open_session(Db& db, const TokenSettings& s, std::int64_t user_id, Mil
           "VALUES (?, ?, ?, 0, ?, ?)")
         .with(user_id, "pending:" + random_token(16), now, now, now)
         .run();
-    return issue(db, s, user_id, db.last_insert_id(), now);
+    return issue(db, s, user_id, db.last_insert_id(), now, random_token(18));
 }
 
 std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const std::string& token,
@@ -90,13 +96,22 @@ std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const s
     q.reset();
     if (revoked || expires <= now) return std::nullopt;
     std::string presented = sha256_hex(std::string(jti->as_string()));
-    bool in_grace = equal_constant_time(previous, presented) && now - rotated_at < kRotationGrace;
-    if (!equal_constant_time(stored, presented) && !in_grace) {
+    std::string successor = successor_jti(s, presented);
+    if (equal_constant_time(stored, presented)) return issue(db, s, *uid, *sid, now, successor);
+    bool in_grace = equal_constant_time(previous, presented) && now - rotated_at < kRotationGrace &&
+                    equal_constant_time(stored, sha256_hex(successor));
+    if (!in_grace) {
         // An older refresh token of this session came back: treat the session as stolen.
         revoke_session(db, *sid);
         return std::nullopt;
     }
-    return issue(db, s, *uid, *sid, now);
+    // The replaced token again, moments later: the same successor, issued as it was then.
+    db.prepare("UPDATE sessions SET last_used_at=? WHERE id=?").with(now, *sid).run();
+    TokenPair p;
+    p.access = make_token(s, "access", *uid, *sid, random_token(12), now, 60LL * s.access_minutes);
+    p.refresh =
+        make_token(s, "refresh", *uid, *sid, successor, rotated_at, 86400LL * s.refresh_days);
+    return p;
 }
 
 std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& s,

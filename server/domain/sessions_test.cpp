@@ -20,10 +20,28 @@ TEST_F(Sessions, RefreshRotatesAndAReusedTokenEndsTheSession) {
     ASSERT_TRUE(second);
     EXPECT_NE(second->refresh, first.refresh);
     // A second window presenting the replaced token within a minute is not an attack.
-    ASSERT_TRUE(refresh_session(*db, settings, first.refresh, now + 2000));
+    auto again = refresh_session(*db, settings, first.refresh, now + 2000);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->refresh, second->refresh);
     // Much later the replaced token is a stolen copy: the whole session ends.
     EXPECT_FALSE(refresh_session(*db, settings, first.refresh, now + 5 * 60 * 1000));
     EXPECT_FALSE(authenticate_access(*db, settings, second->access, now + 5 * 60 * 1000));
+}
+
+TEST_F(Sessions, TwoWindowsRefreshingAtOnceBothKeepTheSession) {
+    auto first = open_session(*db, settings, user, now);
+    auto a = refresh_session(*db, settings, first.refresh, now + 1000);
+    auto b = refresh_session(*db, settings, first.refresh, now + 1500);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->refresh, b->refresh);
+    EXPECT_TRUE(authenticate_access(*db, settings, b->access, now + 1500));
+    // Much later either window rotates on with the token it holds.
+    auto later = refresh_session(*db, settings, a->refresh, now + 30 * 60 * 1000);
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(authenticate_access(*db, settings, later->access, now + 30 * 60 * 1000));
+    // The rotated-away token is still a stolen copy when it comes back late.
+    EXPECT_FALSE(refresh_session(*db, settings, b->refresh, now + 40 * 60 * 1000));
+    EXPECT_FALSE(authenticate_access(*db, settings, later->access, now + 40 * 60 * 1000));
 }
 
 TEST_F(Sessions, TokensAreRefusedWhenExpiredForgedOfTheWrongKindOrRevoked) {
