@@ -3,6 +3,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { seriousAxeViolations } from "./harness/axe";
 import { openSignedIn } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 import { ActivitiesSettingsPage, AreasSettingsPage } from "./pages/CataloguePages";
@@ -284,6 +285,36 @@ describe("activities", () => {
     expect(await page.getByRole("button", { name: "Edit Sleep" }).isDisabled()).toBe(true);
     expect(await page.getByRole("button", { name: "Delete Sleep" }).isDisabled()).toBe(true);
     expect(await page.getByTestId("area-drag-handle").count()).toBe(0);
+  });
+});
+
+describe("accessibility", () => {
+  it.each(["light", "dark"] as const)("has no serious axe violations in the %s theme", async (theme) => {
+    const { user, page } = await signedInAt("/verify-email", { colorScheme: theme });
+    const work = await apiOk("POST", "areas/", user, { name: "Work", color: "#ef4444" });
+    const folder = await createActivity(user, "Work", { trackable: false, icon: "icon:briefcase", icon_color: "#3b82f6" });
+    await createActivity(user, "Coding", {
+      parent_id: folder.id,
+      icon: "🍕",
+      assignments: [{ area_id: work.id, percentage: 100 }],
+      goal: { goalType: "minimum", periodType: "daily", targetMinutes: 60, customSchedule: null },
+    });
+    const areas = new AreasSettingsPage(page);
+    await areas.open();
+    await areas.card("Work").waitFor();
+    expect(await seriousAxeViolations(page)).toEqual([]);
+    await areas.card("Work").getByRole("button", { name: "Delete Work" }).click();
+    expect(await seriousAxeViolations(page, "[data-testid=delete-area-dialog]")).toEqual([]);
+    await page.keyboard.press("Escape");
+    await areas.addButton.click();
+    await areas.submitArea(" ");
+    expect(await seriousAxeViolations(page, "[data-testid=area-dialog]")).toEqual([]);
+    await page.keyboard.press("Escape");
+
+    const activities = new ActivitiesSettingsPage(page);
+    await activities.open();
+    await activities.row("Coding").waitFor();
+    expect(await seriousAxeViolations(page)).toEqual([]);
   });
 });
 

@@ -316,8 +316,35 @@ json::object create_activity(Db& db, std::int64_t user_id, const json::object& b
     return *find_activity(db, user_id, id, zone, now);
 }
 
-json::object update_activity(Db& db, std::int64_t user_id, std::int64_t id,
-                             const json::object& body, std::string_view zone, Millis now) {
+namespace {
+
+// The user's running entry of the activity, if it is the one running.
+std::optional<std::int64_t> running_of(Db& db, std::int64_t user_id, std::int64_t activity_id) {
+    auto& r =
+        db.prepare(
+              "SELECT id FROM time_entries WHERE user_id=? AND activity_id=? AND end_ms IS NULL")
+            .with(user_id, activity_id);
+    std::optional<std::int64_t> running;
+    if (r.step()) running = r.int64(0);
+    r.reset();
+    return running;
+}
+
+// Ends the activity's running entry now; answers its id when there was one.
+std::optional<std::int64_t> stop_running_of(Db& db, std::int64_t user_id, std::int64_t activity_id,
+                                            Millis now) {
+    auto running = running_of(db, user_id, activity_id);
+    if (running)
+        db.prepare("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?")
+            .with(now, now, *running)
+            .run();
+    return running;
+}
+
+}  // namespace
+
+ActivityUpdate update_activity(Db& db, std::int64_t user_id, std::int64_t id,
+                               const json::object& body, std::string_view zone, Millis now) {
     if (!live_owned(db, user_id, id)) throw not_found_error();
     Fields f = read_fields(db, user_id, body, id);
     auto& s = db.prepare("SELECT trackable FROM activities WHERE id=?").with(id);
@@ -348,8 +375,12 @@ json::object update_activity(Db& db, std::int64_t user_id, std::int64_t id,
     else if (f.assignments)
         write_assignments(db, id, *f.assignments);
     db.prepare("UPDATE activities SET updated_at=? WHERE id=?").with(now, id).run();
+    ActivityUpdate out;
+    // Nothing runs on a folder: a running entry stops as when the activity is removed.
+    if (!trackable) out.stopped_entry_id = stop_running_of(db, user_id, id, now);
     tx.commit();
-    return *find_activity(db, user_id, id, zone, now);
+    out.activity = *find_activity(db, user_id, id, zone, now);
+    return out;
 }
 
 DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, DeleteMode mode,
@@ -368,13 +399,7 @@ DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, Del
     }
     DeleteOutcome out;
     Transaction tx(db);
-    auto& r =
-        db.prepare(
-              "SELECT id FROM time_entries WHERE user_id=? AND activity_id=? AND end_ms IS NULL")
-            .with(user_id, id);
-    std::optional<std::int64_t> running;
-    if (r.step()) running = r.int64(0);
-    r.reset();
+    auto running = running_of(db, user_id, id);
     // Children move up to the removed activity's parent, after its siblings.
     auto parent = parent_of(db, id);
     auto& k = db.prepare(
@@ -398,12 +423,7 @@ DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, Del
         db.prepare("DELETE FROM activities WHERE id=?").with(id).run();
         out.deleted_running_id = running;
     } else {
-        if (running) {
-            db.prepare("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?")
-                .with(now, now, *running)
-                .run();
-            out.stopped_entry_id = running;
-        }
+        out.stopped_entry_id = stop_running_of(db, user_id, id, now);
         db.prepare("UPDATE activities SET deleted_at=?, parent_id=NULL, updated_at=? WHERE id=?")
             .with(now, now, id)
             .run();

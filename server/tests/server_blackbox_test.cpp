@@ -284,6 +284,23 @@ TEST_F(Service, TrackingChangesReachTheUsersOtherSocketsOnly) {
                                         "entry_deleted"}));
 }
 
+TEST_F(Service, TurningTheRunningActivityIntoAFolderStopsItOnEveryDevice) {
+    auto a = signup("fay@example.com");
+    auto run = activity(a, R"({"name":"Run"})");
+    LiveClient other_device(server->port(), a.access);
+    EXPECT_TRUE(other_device.drain_until_pong().empty());
+    ASSERT_EQ(server
+                  ->post("/api/time-tracking/start/",
+                         "{\"activity_id\":" + std::to_string(run) + "}", a.access)
+                  .status,
+              201);
+    auto folder = server->patch("/api/activities/" + std::to_string(run) + "/",
+                                R"({"trackable":false})", a.access);
+    ASSERT_EQ(folder.status, 200) << folder.body;
+    EXPECT_EQ(server->get("/api/time-tracking/current/", a.access).body, "null");
+    EXPECT_EQ(other_device.read_type("tracking_stopped")["entry"].at("activity_id"), run);
+}
+
 TEST_F(Service, PomodoroRecordIsRelayedStoredAndSurvivesARestart) {
     auto a = signup("hal@example.com");
     auto b = signup("ivy@example.com");

@@ -90,7 +90,7 @@ export function AreaDialog({ open, onOpenChange, area, onSubmit }: AreaDialogPro
                 )}
               />
               {error ? (
-                <p id="area-name-error" role="alert" className="text-sm text-destructive">
+                <p id="area-name-error" role="alert" className="text-sm text-red-600 dark:text-red-400">
                   {error}
                 </p>
               ) : null}
