@@ -22,9 +22,13 @@ std::optional<boost::json::object> find_activity(Db& db, std::int64_t user_id, s
 
 boost::json::object create_activity(Db& db, std::int64_t user_id, const boost::json::object& body,
                                     std::string_view zone, Millis now);
-boost::json::object update_activity(Db& db, std::int64_t user_id, std::int64_t id,
-                                    const boost::json::object& body, std::string_view zone,
-                                    Millis now);
+struct ActivityUpdate {
+    boost::json::object activity;  // the record as it now is
+    // The running entry finished because the activity became a folder.
+    std::optional<std::int64_t> stopped_entry_id;
+};
+ActivityUpdate update_activity(Db& db, std::int64_t user_id, std::int64_t id,
+                               const boost::json::object& body, std::string_view zone, Millis now);
 
 enum class DeleteMode { Check, KeepEntries, Force };
 

@@ -97,7 +97,20 @@ TEST_F(Catalogue, AssignmentsNameDistinctOwnAreasThatSumToAHundred) {
                                  R"(,"percentage":34},{"area_id":)" + h + R"(,"percentage":66}]})");
     // Turning it into a folder drops its shares.
     auto folder = update_activity(*db, user, id, json::object{{"trackable", false}}, "UTC", now);
-    EXPECT_TRUE(folder.at("assignments").as_array().empty());
+    EXPECT_TRUE(folder.activity.at("assignments").as_array().empty());
+    EXPECT_FALSE(folder.stopped_entry_id);
+}
+
+TEST_F(Catalogue, TurningTheRunningActivityIntoAFolderStopsIt) {
+    auto run = activity(user, R"({"name":"Run"})");
+    auto started = start_tracking(*db, user, run, now - 600000).started;
+    ASSERT_TRUE(started);
+    auto renamed = update_activity(*db, user, run, json::object{{"name", "Jog"}}, "UTC", now);
+    EXPECT_FALSE(renamed.stopped_entry_id);
+    auto folder = update_activity(*db, user, run, json::object{{"trackable", false}}, "UTC", now);
+    EXPECT_EQ(folder.stopped_entry_id, started->id);
+    EXPECT_FALSE(running_entry(*db, user));
+    EXPECT_EQ(find_entry(*db, user, started->id)->end, now);
 }
 
 TEST_F(Catalogue, DeleteModesKeepOrEraseHistoryAndChildrenMoveUp) {

@@ -17,6 +17,14 @@ bool flag(RouteContext& ctx, const char* name) {
     return v && (*v == "true" || *v == "1" || *v == "True");
 }
 
+// Tells the user's sockets that a change to the catalogue stopped the running entry.
+void announce_stop(RouteContext& ctx, std::optional<std::int64_t> stopped_entry_id) {
+    if (!stopped_entry_id) return;
+    if (auto e = find_entry(ctx.db(), ctx.user_id(), *stopped_entry_id))
+        ctx.broadcast({{"type", "tracking_stopped"},
+                       {"entry", entry_json(*e, ctx.user().timezone, ctx.now())}});
+}
+
 }  // namespace
 
 void register_catalogue_routes(Router& router) {
@@ -53,18 +61,17 @@ void register_catalogue_routes(Router& router) {
         return a ? ok(*a) : not_found();
     });
     router.add(Method::Patch, "/api/activities/{id}/", Access::User, [](RouteContext& ctx) {
-        return ok(update_activity(ctx.db(), ctx.user_id(), ctx.id_param(), ctx.body(),
-                                  ctx.user().timezone, ctx.now()));
+        auto out = update_activity(ctx.db(), ctx.user_id(), ctx.id_param(), ctx.body(),
+                                   ctx.user().timezone, ctx.now());
+        announce_stop(ctx, out.stopped_entry_id);
+        return ok(out.activity);
     });
     router.add(Method::Delete, "/api/activities/{id}/", Access::User, [](RouteContext& ctx) {
         DeleteMode mode = flag(ctx, "force")          ? DeleteMode::Force
                           : flag(ctx, "keep_entries") ? DeleteMode::KeepEntries
                                                       : DeleteMode::Check;
         auto out = delete_activity(ctx.db(), ctx.user_id(), ctx.id_param(), mode, ctx.now());
-        if (out.stopped_entry_id)
-            if (auto e = find_entry(ctx.db(), ctx.user_id(), *out.stopped_entry_id))
-                ctx.broadcast({{"type", "tracking_stopped"},
-                               {"entry", entry_json(*e, ctx.user().timezone, ctx.now())}});
+        announce_stop(ctx, out.stopped_entry_id);
         if (out.deleted_running_id)
             ctx.broadcast({{"type", "entry_deleted"}, {"entry_id", *out.deleted_running_id}});
         return no_content();
