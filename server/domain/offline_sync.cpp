@@ -32,9 +32,11 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
     }
     // An entry recorded elsewhere that started after a segment began ends that segment: the
     // device never stops or resumes over an activity started later on another device.
+    std::set<std::int64_t> continued_ids;  // the device's own entries, continued by it
     auto first_start_after = [&](Millis from, Millis to, std::int64_t except) {
         for (const auto& e : entries)
-            if (e.id != except && e.start > from && e.start < to) to = e.start;
+            if (e.id != except && !continued_ids.count(e.id) && e.start > from && e.start < to)
+                to = e.start;
         return to;
     };
     std::set<std::string> seen;
@@ -66,6 +68,9 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
         }
         if (continued) {
             Span& s = *continued;
+            // The device's times come from its own clock, which may lag the service's: a part
+            // that would end before the entry starts keeps the length the device measured.
+            if (end != kOpen && end <= s.start) end = std::min(now, s.start + (end - start));
             // Still running: the device's end is when it stopped. Already ended elsewhere: the
             // device kept tracking, so the entry reaches the later of the two ends.
             if (s.end == kOpen)
@@ -73,6 +78,7 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
             else
                 s.end = std::max(s.end, end);
             s.end = first_start_after(s.start, s.end, s.owner);
+            continued_ids.insert(s.owner);
             plan.owner_of[seg.client_id] = s.owner;
             continue;
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orvella {
 namespace {
 
@@ -92,6 +94,23 @@ TEST(OfflineSync, TheSpanThatStartedLastOwnsTheTime) {
         EXPECT_EQ(describe(apply_changes(c.entries, plan.changes)), c.result) << c.name;
         EXPECT_EQ(plan.applied.size(), c.segments.size()) << c.name;
     }
+}
+
+TEST(OfflineSync, AContinuationFromALaggingDeviceClockKeepsTheRunningEntry) {
+    // The service began entry 1 eight seconds after the device's clock says it began; the device
+    // ran it for five seconds, then switched.
+    std::vector<EntrySpan> entries = {{1, 10, at(480) + 8000, std::nullopt}};
+    std::vector<OfflineSegment> segments = {{"a", -1, 10, at(480), at(480) + 5000},
+                                            {"b", std::nullopt, 20, at(480) + 5000, at(600)}};
+    auto result =
+        apply_changes(entries, plan_offline_sync(entries, segments, {}, usable, kNow).changes);
+    auto kept = std::find_if(result.begin(), result.end(), [](auto& e) { return e.id == 1; });
+    ASSERT_NE(kept, result.end()) << describe(result);
+    EXPECT_EQ(kept->start, at(480) + 8000);
+    EXPECT_EQ(kept->end, at(480) + 13000);
+    ASSERT_FALSE(result.empty());
+    EXPECT_EQ(result.back().activity_id, 20);
+    EXPECT_EQ(result.back().end, at(600)) << describe(result);
 }
 
 TEST(OfflineSync, ReplayingAppliedSegmentsChangesNothing) {
