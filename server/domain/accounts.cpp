@@ -6,6 +6,7 @@
 #include "util/crypto.h"
 #include "util/error.h"
 #include "util/json_util.h"
+#include "util/utf8.h"
 
 namespace orvella {
 
@@ -93,9 +94,9 @@ void check_new_password(FieldErrors& errors, const char* field, const char* conf
                         const std::string& password, const std::string& confirm) {
     if (password.empty())
         errors.add(field, "This field is required.");
-    else if (password.size() < 8)
+    else if (utf8_length(password) < 8)
         errors.add(field, "Password must be at least 8 characters.");
-    else if (password.size() > kMaxPassword)
+    else if (utf8_length(password) > kMaxPassword)
         errors.add(field, "Password must be at most 256 characters.");
     if (confirm.empty())
         errors.add(confirm_field, "This field is required.");
@@ -212,8 +213,9 @@ boost::json::object signup(AccountContext& ctx, const SignupInput& in) {
             "created_at, "
             "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
         .with(email, lower(email), hash, zone_or_utc(in.timezone),
-              in.registration_source.empty() ? std::optional<std::string>()
-                                             : std::optional(in.registration_source.substr(0, 32)),
+              in.registration_source.empty()
+                  ? std::optional<std::string>()
+                  : std::optional(utf8_prefix(in.registration_source, 32)),
               ctx.now, ctx.now)
         .run();
     std::int64_t id = ctx.db.last_insert_id();
@@ -230,7 +232,7 @@ boost::json::object login(AccountContext& ctx, const std::string& email,
     if (password.empty()) errors.add("password", "This field is required.");
     errors.raise_if_any();
     auto user = find_user_by_email(ctx.db, email);
-    bool good = user && user->password_hash && password.size() <= kMaxPassword &&
+    bool good = user && user->password_hash && utf8_length(password) <= kMaxPassword &&
                 verify_password(*user->password_hash, password);
     if (!good) throw invalid("Invalid email or password.");
     Transaction tx(ctx.db);
@@ -257,7 +259,7 @@ boost::json::object social_login(AccountContext& ctx, const std::string& provide
                 "registration_source, created_at, updated_at) VALUES (?, ?, NULL, 1, ?, ?, ?, ?)")
             .with(email, lower(email), zone_or_utc(timezone),
                   registration_source.empty() ? std::optional<std::string>()
-                                              : std::optional(registration_source.substr(0, 32)),
+                                              : std::optional(utf8_prefix(registration_source, 32)),
                   ctx.now, ctx.now)
             .run();
         id = ctx.db.last_insert_id();
@@ -347,7 +349,8 @@ void change_password(AccountContext& ctx, std::int64_t user_id, const boost::jso
     if (user->password_hash) {
         if (current.empty())
             errors.add("current_password", "This field is required.");
-        else if (current.size() > kMaxPassword || !verify_password(*user->password_hash, current))
+        else if (utf8_length(current) > kMaxPassword ||
+                 !verify_password(*user->password_hash, current))
             errors.add("current_password", "Current password is incorrect.");
     }
     check_new_password(errors, "new_password", "new_password_confirm", next, confirm);

@@ -9,6 +9,7 @@
 #include "domain/ordering.h"
 #include "util/error.h"
 #include "util/json_util.h"
+#include "util/utf8.h"
 
 namespace orvella {
 
@@ -137,7 +138,7 @@ std::optional<std::string> nullable_text(const json::object& body, const char* k
     }
     std::string t(v.as_string());
     if (t.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
-    if (t.size() > limit)
+    if (utf8_length(t) > limit)
         errors.add(key,
                    "Ensure this field has no more than " + std::to_string(limit) + " characters.");
     return t;
@@ -155,7 +156,8 @@ Fields read_fields(Db& db, std::int64_t user_id, const json::object& body,
             auto b = n.find_first_not_of(" \t\r\n");
             if (b == std::string::npos)
                 errors.add("name", "This field may not be blank.");
-            else if ((n = n.substr(b, n.find_last_not_of(" \t\r\n") - b + 1)).size() > kNameLimit)
+            else if (utf8_length(n = n.substr(b, n.find_last_not_of(" \t\r\n") - b + 1)) >
+                     kNameLimit)
                 errors.add("name", "Ensure this field has no more than 200 characters.");
             else
                 f.name = n;

@@ -5,6 +5,7 @@
 #include "domain/ordering.h"
 #include "util/error.h"
 #include "util/json_util.h"
+#include "util/utf8.h"
 
 namespace orvella {
 
@@ -56,7 +57,7 @@ std::string checked_name(const json::value& v, FieldErrors& errors) {
         return {};
     }
     name = name.substr(b, name.find_last_not_of(" \t\r\n") - b + 1);
-    if (name.size() > kNameLimit)
+    if (utf8_length(name) > kNameLimit)
         errors.add("name", "Ensure this field has no more than 100 characters.");
     return name;
 }

@@ -301,6 +301,43 @@ TEST_F(Service, TurningTheRunningActivityIntoAFolderStopsItOnEveryDevice) {
     EXPECT_EQ(other_device.read_type("tracking_stopped")["entry"].at("activity_id"), run);
 }
 
+TEST_F(Service, LimitsCountCharactersAndCutsKeepTheTextWhole) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    auto r = server->post("/api/auth/signup/",
+                          json::serialize(json::object{{"email", "zoe@example.com"},
+                                                       {"password", repeat("é", 8)},
+                                                       {"password_confirm", repeat("é", 8)},
+                                                       {"turnstile_token", "stand-in"},
+                                                       {"registration_source", repeat("é", 40)}}));
+    ASSERT_EQ(r.status, 201) << r.body;
+    auto access = std::string(r.obj()["tokens"].at("access").as_string());
+    auto profile = server->get("/api/auth/profile/", access);
+    ASSERT_TRUE(profile.json().is_object()) << "not valid JSON: " << profile.body;
+    EXPECT_EQ(profile.obj()["user"].at("registration_source"), repeat("é", 32).c_str());
+
+    auto named = [&](const std::string& name) {
+        return server->post("/api/activities/", json::serialize(json::object{{"name", name}}),
+                            access);
+    };
+    EXPECT_EQ(named(repeat("é", 150)).status, 201);
+    EXPECT_EQ(named(repeat("😀", 200)).status, 201);
+    EXPECT_EQ(named(repeat("é", 201)).status, 400);
+    EXPECT_EQ(
+        server
+            ->post("/api/areas/", json::serialize(json::object{{"name", repeat("ü", 100)}}), access)
+            .status,
+        201);
+
+    LiveClient live(server->port(), access);
+    live.send(json::object{{"type", repeat("é", 100)}});
+    auto error = live.read_type("error");
+    EXPECT_EQ(error["message"], ("Unknown message type: " + repeat("é", 64)).c_str());
+}
+
 TEST_F(Service, PomodoroRecordIsRelayedStoredAndSurvivesARestart) {
     auto a = signup("hal@example.com");
     auto b = signup("ivy@example.com");

@@ -6,6 +6,7 @@
 #include "domain/entries.h"
 #include "domain/pomodoro.h"
 #include "util/error.h"
+#include "util/utf8.h"
 
 namespace orvella {
 
@@ -64,7 +65,7 @@ std::vector<boost::json::object> handle_live_message(App& app, const AuthUser& u
         std::clog << "live message " << type << " failed: " << e.what() << std::endl;
         return {error_frame("Internal error")};
     }
-    return {error_frame("Unknown message type: " + type.substr(0, 64))};
+    return {error_frame("Unknown message type: " + utf8_prefix(type, 64))};
 }
 
 }  // namespace orvella
