@@ -222,8 +222,8 @@ gboolean WindowManager::on_app_policy(WebKitWebView*, WebKitPolicyDecision* deci
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (uri && autoplay_allowed(window->label, uri)) {
-            WebKitWebsitePolicies* policies =
-                webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+            WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+                "autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
             webkit_policy_decision_use_with_policies(decision, policies);
             g_object_unref(policies);
             return TRUE;
