@@ -13,24 +13,12 @@ const shotsDir = process.env.ORVELLA_SCREENSHOTS;
 
 type User = Awaited<ReturnType<typeof suite.api.createUser>>;
 
-async function apiOk(method: string, route: string, user: User, body?: unknown) {
-  const { status, json } = await suite.api.request(method, route, body, user.access);
-  if (status < 200 || status > 299) throw new Error(`${method} ${route} answered ${status}: ${JSON.stringify(json)}`);
-  return json;
+function apiOk(method: string, route: string, user: User, body?: unknown): Promise<any> {
+  return suite.api.call(user.access, method, route, body);
 }
 
-/** A trackable root activity without icon, areas or goal unless `extra` says otherwise. */
-function createActivity(user: User, name: string, extra: Record<string, unknown> = {}) {
-  return apiOk("POST", "activities/", user, {
-    name,
-    icon: null,
-    icon_color: null,
-    parent_id: null,
-    trackable: true,
-    assignments: [],
-    goal: null,
-    ...extra,
-  });
+async function createActivity(user: User, name: string, extra: Record<string, unknown> = {}) {
+  return { id: await suite.api.createActivity(user.access, name, extra) };
 }
 
 async function activityNamed(user: User, name: string) {
@@ -95,9 +83,11 @@ describe("life areas", () => {
 
     // The handle also moves a card from the keyboard.
     await areas.card("Work").getByTestId("area-drag-handle").focus();
-    await page.keyboard.press("Space");
-    await page.keyboard.press("ArrowLeft");
-    await page.keyboard.press("Space");
+    // Each key is handled after the sensor has caught up with the previous one.
+    for (const key of ["Space", "ArrowLeft", "Space"]) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(300);
+    }
     await eventually(() => areas.names(), (n) => n[2] !== "Work");
     expect(await areas.names()).toEqual(["Exercise", "Work", "Sleep"]);
 
