@@ -2,6 +2,7 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { cn } from "@front/ui/cn";
+import { overlayVisible } from "./display";
 import { usePomodoro } from "./PomodoroProvider";
 import { PromptScreen } from "./ui/PromptScreen";
 import { ReadyScreen } from "./ui/ReadyScreen";
@@ -14,7 +15,7 @@ export function PomodoroTimer() {
   const { user } = useAuth();
   const p = usePomodoro();
   // A Ready screen left open when another device starts a session gives way to that session.
-  const visible = Boolean(user) && ((p.isActive && !p.isMinimized) || (p.isOpen && !p.isActive));
+  const visible = overlayVisible(Boolean(user), p);
   const screen = !p.isActive ? "ready" : p.pendingTransition ? "prompt" : "timer";
   const root = useRef<HTMLDivElement>(null);
 

@@ -69,3 +69,11 @@ export function phaseMinutes(phase: PomodoroPhase, snapshot: PomodoroSettings | 
     phase === "focus" ? snapshot.focusDurationMs : phase === "short_break" ? snapshot.shortBreakDurationMs : snapshot.longBreakDurationMs;
   return Math.round(ms / 60_000);
 }
+
+/**
+ * Whether the full-window overlay shows: a running session that is not minimised, or the Ready
+ * screen while no session runs (a session started elsewhere replaces it).
+ */
+export function overlayVisible(signedIn: boolean, s: { isActive: boolean; isMinimized: boolean; isOpen: boolean }): boolean {
+  return signedIn && ((s.isActive && !s.isMinimized) || (s.isOpen && !s.isActive));
+}
