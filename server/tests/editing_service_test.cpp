@@ -1,5 +1,6 @@
 // The day edits and the offline sync against the real service: answers, live messages on a
 // second socket of the same user (and none on another user's), refusals, and a replayed sync.
+#include <algorithm>
 #include <thread>
 
 #include "tests/editing_harness.h"
@@ -26,8 +27,8 @@ protected:
             .body.as_array();
     }
     // A socket that is known to be registered: it has answered a ping.
-    std::unique_ptr<LiveSocket> socket(const std::string& token) {
-        auto s = std::make_unique<LiveSocket>(port, token);
+    std::unique_ptr<LiveClient> socket(const std::string& token) {
+        auto s = std::make_unique<LiveClient>(port, token);
         s->send({{"type", "ping"}});
         EXPECT_TRUE(s->wait_for("pong"));
         return s;
@@ -103,7 +104,7 @@ TEST_F(EditingService, EditsAreAnsweredAndSeenOnAnotherSocketOfTheUser) {
 
     auto list = day("2025-03-10", alice);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_FALSE(bobs_socket->wait_for("entry_created", 300));
+    EXPECT_TRUE(bobs_socket->drain_until_pong().empty());
     EXPECT_TRUE(day("2025-03-10", bob).empty());
 }
 
@@ -267,7 +268,8 @@ TEST_F(EditingService, AnOfflineSessionReplayedGivesTheSameData) {
     EXPECT_EQ(second.body.at("applied"), first.body.at("applied"));
     EXPECT_EQ(second.body.at("current_entry"), first.body.at("current_entry"));
     EXPECT_EQ(json::serialize(day(today, alice)), after_first);
-    EXPECT_FALSE(alices_other->wait_for("current_state", 300));
+    auto after_replay = alices_other->drain_until_pong();
+    EXPECT_EQ(std::count(after_replay.begin(), after_replay.end(), "current_state"), 0);
 
     // Later the device, offline again, stops the segment it had sent open.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -44,6 +44,42 @@ struct Reply {
     }
 };
 
+// One HTTP/1.1 exchange with the service on the loopback port.
+inline Reply http_request(int port, http::verb method, const std::string& target,
+                          const std::string& body = "",
+                          const std::map<std::string, std::string>& headers = {}) {
+    net::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    http::request<http::string_body> req{method, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    if (!body.empty()) {
+        req.set(http::field::content_type, "application/json");
+        req.body() = body;
+    }
+    for (auto& [k, v] : headers) req.set(k, v);
+    req.prepare_payload();
+    // A refused upload may end the write early; the answer is still there to read.
+    beast::error_code write_error;
+    http::write(stream, req, write_error);
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(64 * 1024 * 1024);
+    http::read(stream, buffer, parser);
+    auto& res = parser.get();
+    Reply r;
+    r.status = res.result_int();
+    r.body = res.body();
+    for (auto& f : res) {
+        std::string name(f.name_string());
+        for (auto& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        r.headers[name] = std::string(f.value());
+    }
+    beast::error_code ec;
+    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    return r;
+}
+
 class ServerProcess {
 public:
     explicit ServerProcess(std::string data_dir, std::vector<std::string> extra = {})
@@ -106,36 +142,7 @@ public:
 
     Reply request(http::verb method, const std::string& target, const std::string& body = "",
                   const std::map<std::string, std::string>& headers = {}) const {
-        net::io_context ioc;
-        beast::tcp_stream stream(ioc);
-        stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), m_port));
-        http::request<http::string_body> req{method, target, 11};
-        req.set(http::field::host, "127.0.0.1");
-        if (!body.empty()) {
-            req.set(http::field::content_type, "application/json");
-            req.body() = body;
-        }
-        for (auto& [k, v] : headers) req.set(k, v);
-        req.prepare_payload();
-        // A refused upload may end the write early; the answer is still there to read.
-        beast::error_code write_error;
-        http::write(stream, req, write_error);
-        beast::flat_buffer buffer;
-        http::response_parser<http::string_body> parser;
-        parser.body_limit(64 * 1024 * 1024);
-        http::read(stream, buffer, parser);
-        auto& res = parser.get();
-        Reply r;
-        r.status = res.result_int();
-        r.body = res.body();
-        for (auto& f : res) {
-            std::string name(f.name_string());
-            for (auto& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-            r.headers[name] = std::string(f.value());
-        }
-        beast::error_code ec;
-        stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-        return r;
+        return http_request(m_port, method, target, body, headers);
     }
 
     Reply get(const std::string& path, const std::string& token = "") const {
@@ -191,6 +198,14 @@ public:
             std::string type(m.at("type").as_string());
             if (type == "pong") return before;
             before.push_back(type);
+        }
+    }
+    // The next frame of that type (skipping others), or nullopt when none came in time.
+    std::optional<boost::json::object> wait_for(const std::string& type) {
+        try {
+            return read_type(type);
+        } catch (const std::exception&) {
+            return std::nullopt;
         }
     }
     // Reads until a frame of the given type (skipping others) or fails.
