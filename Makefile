@@ -27,8 +27,7 @@ bench: build
 	@bash scripts/bench.sh
 
 lint: setup
-	@npx tsc --noEmit -p tsconfig.json
-	@git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
+	@bash scripts/check-code.sh
 
 clean:
 	rm -rf build

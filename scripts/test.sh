@@ -19,6 +19,7 @@ run_suite() {
   fi
 }
 
+run_suite "code checks" bash scripts/check-code.sh
 run_suite "C++ units (ctest)" ctest --test-dir build/cmake --output-on-failure --timeout 300 -j2
 run_suite "UI units (vitest)" npx vitest run
 for suite in scripts/test-*.sh; do

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Static checks a reviewer would run: types, lint, formatting. Cheap, so `make test` runs them first.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+status=0
+step() {
+  echo "--- $1"
+  shift
+  "$@" || status=1
+}
+
+step "type check (tsc)" npx tsc --noEmit -p tsconfig.json
+step "C++ formatting (clang-format)" bash -c "git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror"
+exit "$status"
