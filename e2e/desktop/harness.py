@@ -69,6 +69,7 @@ class Desktop:
             "WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
         })
         self.env.pop("BROWSER", None)
+        self.runtimes = {}
         self.set_profile("default")
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -76,12 +77,16 @@ class Desktop:
     def set_profile(self, name):
         """Points HOME and the XDG folders at a profile; the same name means the same stored data."""
         home = self.root / "profiles" / name
-        for sub in ("data", "cache", "config", "runtime"):
+        for sub in ("data", "cache", "config"):
             (home / sub).mkdir(parents=True, exist_ok=True)
-        (home / "runtime").chmod(0o700)
+        # The sandbox puts D-Bus proxy sockets in the runtime folder; a socket path longer than 107
+        # bytes is cut short and the web process fails to start, so keep it short like /run/user/<uid>.
+        runtime = self.runtimes.setdefault(name, self.root / "run" / str(len(self.runtimes)))
+        runtime.mkdir(parents=True, exist_ok=True)
+        runtime.chmod(0o700)
         self.env.update({"HOME": str(home), "XDG_DATA_HOME": str(home / "data"),
                          "XDG_CACHE_HOME": str(home / "cache"), "XDG_CONFIG_HOME": str(home / "config"),
-                         "XDG_RUNTIME_DIR": str(home / "runtime")})
+                         "XDG_RUNTIME_DIR": str(runtime)})
 
     def opened_urls(self):
         return self.opened_file.read_text().splitlines() if self.opened_file.exists() else []

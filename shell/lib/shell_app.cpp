@@ -91,6 +91,9 @@ WebKitWebContext* make_web_context(const ShellContext& shell, bool automation) {
                                         "base-cache-directory", shell.cache_dir.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    // Web content runs in bubblewrap; set before the first view spawns a web process. Storage is
+    // written by the network process, so the web process gets no writable folder of ours.
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_asset_scheme(context, *shell.assets);
     if (automation) webkit_web_context_set_automation_allowed(context, TRUE);
