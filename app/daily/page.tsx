@@ -1,4 +1,4 @@
-import { OnlineOnly } from "@front/core/offline/OfflineNotice";
+import { OnlineOnly } from "@front/ui/OfflineNotice";
 import { DailyView } from "@front/statistics/goalViews/DailyView";
 
 export default function DailyViewPage() {

@@ -1,4 +1,4 @@
-import { OnlineOnly } from "@front/core/offline/OfflineNotice";
+import { OnlineOnly } from "@front/ui/OfflineNotice";
 import { HistoryPage } from "@front/statistics/history/HistoryPage";
 
 export default function Page() {

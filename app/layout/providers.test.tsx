@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { SessionExpiredError } from "@front/core/api/errors";
-import { OfflineNotice } from "@front/core/offline/OfflineNotice";
+import { OfflineNotice } from "@front/ui/OfflineNotice";
 import { GlobalErrorHandler } from "./GlobalErrorHandler";
 import { ThemeProvider, useTheme } from "./ThemeProvider";
 import { WindowThemeSync } from "./WindowThemeSync";

@@ -1,4 +1,4 @@
-import { OnlineOnly } from "@front/core/offline/OfflineNotice";
+import { OnlineOnly } from "@front/ui/OfflineNotice";
 import { MonthlyView } from "@front/statistics/goalViews/MonthlyView";
 
 export default function MonthlyViewPage() {

@@ -1,4 +1,4 @@
-import { OnlineOnly } from "@front/core/offline/OfflineNotice";
+import { OnlineOnly } from "@front/ui/OfflineNotice";
 import { StatisticsOverview } from "@front/statistics/overview/StatisticsOverview";
 
 export default function StatisticsPage() {

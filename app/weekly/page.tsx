@@ -1,4 +1,4 @@
-import { OnlineOnly } from "@front/core/offline/OfflineNotice";
+import { OnlineOnly } from "@front/ui/OfflineNotice";
 import { WeeklyView } from "@front/statistics/goalViews/WeeklyView";
 
 export default function WeeklyViewPage() {

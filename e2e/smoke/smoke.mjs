@@ -22,6 +22,8 @@ function start(command, args, pattern, options = {}) {
     const timer = setTimeout(() => reject(new Error(`${command} did not start:\n${out}`)), 30_000);
     const read = (chunk) => {
       out += chunk.toString();
+      // Strips terminal colour codes, which are escape characters by definition.
+      // eslint-disable-next-line no-control-regex
       const match = pattern.exec(out.replace(/\x1b\[[0-9;]*m/g, ""));
       if (match) {
         clearTimeout(timer);

@@ -133,7 +133,7 @@ export async function runAppleDesktopFlow(options: AppleDesktopOptions): Promise
     } catch (error) {
       callback.stop();
       callback.code.catch(() => undefined);
-      throw new Error(`Failed to open Apple auth window: ${textOf(error)}`);
+      throw new Error(`Failed to open Apple auth window: ${textOf(error)}`, { cause: error });
     }
     const code = await callback.code;
     await login(code, redirectOrigin, clientId);

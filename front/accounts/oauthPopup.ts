@@ -94,7 +94,7 @@ export function relayPopupCallback(): boolean {
   const params = new URLSearchParams(window.location.search);
   const state = params.get("state");
   if (!state) return false;
-  let pending: string | null = null;
+  let pending: string | null;
   try {
     pending = localStorage.getItem(PENDING_KEY);
   } catch {

@@ -14,7 +14,7 @@ function storage(): Storage | undefined {
 /** Whole seconds left of a stored cooldown; a stale or unreadable value is removed and gives 0. */
 export function readRemainingCooldown(now: number = Date.now()): number {
   const store = storage();
-  let raw: string | null = null;
+  let raw: string | null;
   try {
     raw = store?.getItem(RESEND_COOLDOWN_KEY) ?? null;
   } catch {

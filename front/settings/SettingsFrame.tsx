@@ -6,7 +6,7 @@ import { useIsDevMode } from "@front/core/stores/DevSettings";
 import { cn } from "@front/ui/cn";
 import { PageFrame } from "@front/ui/PageFrame";
 import { shownEntries, WIDE_SETTINGS_PX, type SettingsEntryId, SETTINGS_ENTRIES } from "./entries";
-import { PageTitle } from "./PageTitle";
+import { PageTitle } from "@front/ui/PageTitle";
 import { useMinWidth } from "./useMediaQuery";
 
 export function SettingsFrame({ activeId, children }: { activeId?: SettingsEntryId; children: ReactNode }) {

@@ -1,11 +1,11 @@
 import { useEffect, useState } from "react";
 import { Link } from "react-router";
 import { CloudOff, Loader2 } from "lucide-react";
-import { Button } from "@front/ui/button";
-import { cn } from "@front/ui/cn";
-import { useIsOnline } from "../stores/ConnectivityState";
-import { offlineStatusLine, SYNCED_NOTICE_MS, type StatusTone } from "./offlineTexts";
-import { useSyncStatus } from "./SyncStatus";
+import { Button } from "./button";
+import { cn } from "./cn";
+import { useIsOnline } from "@front/core/stores/ConnectivityState";
+import { offlineStatusLine, SYNCED_NOTICE_MS, type StatusTone } from "@front/core/offline/offlineTexts";
+import { useSyncStatus } from "@front/core/offline/SyncStatus";
 
 const TONES: Record<StatusTone, string> = {
   amber: "border-amber-300 bg-amber-50 text-amber-900 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-200",

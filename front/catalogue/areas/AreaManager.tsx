@@ -14,7 +14,7 @@ import {
 import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates } from "@dnd-kit/sortable";
 import { Plus } from "lucide-react";
 import type { Area } from "@front/core/api/types";
-import type { AreasAccessor } from "@front/core/cache/useAreas";
+import type { AreasAccessor } from "@front/catalogue/cache/useAreas";
 import { Button } from "@front/ui/button";
 import { AreaCardView, SortableAreaCard } from "./AreaCard";
 import { AreaDialog } from "./AreaDialog";

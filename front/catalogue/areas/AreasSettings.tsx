@@ -1,5 +1,5 @@
 // "/settings/areas": the switch, and while areas are in use the area manager.
-import { useAreas } from "@front/core/cache/useAreas";
+import { useAreas } from "@front/catalogue/cache/useAreas";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { AreaManager } from "./AreaManager";

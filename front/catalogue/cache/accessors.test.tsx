@@ -1,8 +1,8 @@
 import { render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ToastProvider } from "@front/ui/toast";
-import { HttpError, SessionExpiredError } from "../api/errors";
-import { dataCache } from "./DataCache";
+import { HttpError, SessionExpiredError } from "@front/core/api/errors";
+import { dataCache } from "@front/core/cache/DataCache";
 import { useActivities, withToasts } from "./useActivities";
 
 afterEach(() => {
@@ -50,7 +50,7 @@ describe("useActivities", () => {
 
 describe("useDataCache", () => {
   it("accepts selectors that build new values and re-renders only when the selection changes", async () => {
-    const { useDataCache } = await import("./useDataCache");
+    const { useDataCache } = await import("@front/core/cache/useDataCache");
     let renders = 0;
     function Screen() {
       renders++;
@@ -68,7 +68,7 @@ describe("useDataCache", () => {
 
 describe("useDataCache with a changing selector", () => {
   it("follows a selector that depends on a prop", async () => {
-    const { useDataCache } = await import("./useDataCache");
+    const { useDataCache } = await import("@front/core/cache/useDataCache");
     localStorage.setItem("access_token", "t");
     vi.stubGlobal("fetch", vi.fn(async () => new Response("[]")));
     await dataCache.fetchTimeEntriesByDate("2025-03-11");

@@ -1,11 +1,11 @@
 // The activities accessor screens use: the shared list plus changes that report with toasts.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useToast } from "@front/ui/toast";
-import { errorMessage, fieldErrorsOf, isSessionExpiredError } from "../api/errors";
-import type { Activity, ActivityInput, DeleteActivityMode, ReorderActivityResult } from "../api/types";
-import { tokenStore } from "../stores/TokenStore";
-import { dataCache } from "./DataCache";
-import { useDataCache } from "./useDataCache";
+import { errorMessage, fieldErrorsOf, isSessionExpiredError } from "@front/core/api/errors";
+import type { Activity, ActivityInput, DeleteActivityMode, ReorderActivityResult } from "@front/core/api/types";
+import { tokenStore } from "@front/core/stores/TokenStore";
+import { dataCache } from "@front/core/cache/DataCache";
+import { useDataCache } from "@front/core/cache/useDataCache";
 
 export const VISIBLE_REFETCH_AFTER_MS = 5000;
 

@@ -1,11 +1,11 @@
 // The areas accessor screens use: the shared list plus changes that report with toasts.
 import { useEffect } from "react";
 import { useToast } from "@front/ui/toast";
-import { errorMessage, isSessionExpiredError } from "../api/errors";
-import type { Area, AreaInput, ReorderAreaResult } from "../api/types";
-import { tokenStore } from "../stores/TokenStore";
-import { dataCache } from "./DataCache";
-import { useDataCache } from "./useDataCache";
+import { errorMessage, isSessionExpiredError } from "@front/core/api/errors";
+import type { Area, AreaInput, ReorderAreaResult } from "@front/core/api/types";
+import { tokenStore } from "@front/core/stores/TokenStore";
+import { dataCache } from "@front/core/cache/DataCache";
+import { useDataCache } from "@front/core/cache/useDataCache";
 import { withToasts } from "./useActivities";
 
 export interface AreasAccessor {

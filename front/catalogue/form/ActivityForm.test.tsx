@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { Activity, ActivityInput, Area } from "@front/core/api/types";
 import { HttpError } from "@front/core/api/errors";
 import { connectivityState } from "@front/core/stores/ConnectivityState";

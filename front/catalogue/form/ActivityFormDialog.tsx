@@ -1,8 +1,8 @@
 // The activity form wired to the shared catalogue: saves through the activities accessor, which
 // toasts the outcome, and reads the areas and the profile's life-areas setting.
 import type { Activity, ActivityInput } from "@front/core/api/types";
-import { useActivities } from "@front/core/cache/useActivities";
-import { useAreas } from "@front/core/cache/useAreas";
+import { useActivities } from "@front/catalogue/cache/useActivities";
+import { useAreas } from "@front/catalogue/cache/useAreas";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { usesLifeAreas } from "@front/catalogue/areas/areaRules";
 import { ActivityForm } from "./ActivityForm";

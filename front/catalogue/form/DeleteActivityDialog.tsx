@@ -1,6 +1,6 @@
 // The delete dialog wired to the shared catalogue and the running entry.
 import type { Activity, DeleteActivityMode } from "@front/core/api/types";
-import { useActivities } from "@front/core/cache/useActivities";
+import { useActivities } from "@front/catalogue/cache/useActivities";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
 import { DeleteActivityFlow, type DeleteDialogVariant } from "./DeleteActivityFlow";

@@ -2,8 +2,8 @@
 import { useState } from "react";
 import { Plus } from "lucide-react";
 import type { Activity } from "@front/core/api/types";
-import { useActivities } from "@front/core/cache/useActivities";
-import { useAreas } from "@front/core/cache/useAreas";
+import { useActivities } from "@front/catalogue/cache/useActivities";
+import { useAreas } from "@front/catalogue/cache/useAreas";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { usesLifeAreas } from "@front/catalogue/areas/areaRules";

@@ -3,7 +3,7 @@ import type { ReactNode } from "react";
 import { Link } from "react-router";
 import { CalendarDays, ChevronLeft, ChevronRight } from "lucide-react";
 import type { Activity } from "@front/core/api/types";
-import { useAreas } from "@front/core/cache/useAreas";
+import { useAreas } from "@front/catalogue/cache/useAreas";
 import { Button } from "@front/ui/button";
 import { PageFrame } from "@front/ui/PageFrame";
 import { PageTitle } from "@front/ui/PageTitle";

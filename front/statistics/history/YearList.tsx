@@ -69,7 +69,6 @@ export function YearList({ year, weekStartDay, onOpenMonth }: { year: number; we
       });
     }
     // Requested again for another year, grouping or number of periods, or once the cache drops the first report.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [periods, firstStale]);
 
   const totalMinutes = reports.reduce((sum, r) => sum + (r?.total_minutes ?? 0), 0);

@@ -1,8 +1,8 @@
 // The statistics overview: one period's time by activity or area as a donut, a list and a tree.
 import { useEffect, useMemo, useState } from "react";
 import type { GroupBy, PercentageBase, StatisticsParams, StatisticsReport } from "@front/core/api/types";
-import { useActivities } from "@front/core/cache/useActivities";
-import { useAreas } from "@front/core/cache/useAreas";
+import { useActivities } from "@front/catalogue/cache/useActivities";
+import { useAreas } from "@front/catalogue/cache/useAreas";
 import { dataCache } from "@front/core/cache/DataCache";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { PageFrame } from "@front/ui/PageFrame";

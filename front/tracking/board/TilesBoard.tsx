@@ -3,7 +3,6 @@
 import "./tiles.css";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
-import type { Activity } from "@front/core/api/types";
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { Button } from "@front/ui/button";
 import { toggleActivity, useTimeTracking } from "../TimeTrackingProvider";
@@ -154,6 +153,8 @@ export function TilesBoard({
         else navigate(statisticsDetailsPath(activity, location.pathname + location.search));
       },
     }),
+    // Only the two drag handlers are read here, not the rest of the drag state that changes while dragging.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [dragging.mouseDown, dragging.touchStart, suppressTap],
   );
 

@@ -3,9 +3,9 @@
 import { useCallback, useState } from "react";
 import { CalendarRange, LayoutGrid, Maximize2 } from "lucide-react";
 import type { Activity } from "@front/core/api/types";
-import { useActivities } from "@front/core/cache/useActivities";
-import { useAreas } from "@front/core/cache/useAreas";
-import { OfflineStatusLine } from "@front/core/offline/OfflineNotice";
+import { useActivities } from "@front/catalogue/cache/useActivities";
+import { useAreas } from "@front/catalogue/cache/useAreas";
+import { OfflineStatusLine } from "@front/ui/OfflineNotice";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { usesLifeAreas } from "@front/catalogue/areas/areaRules";
