@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Desktop shell benchmarks (not a test): cold start to first paint and memory against surf on the
-# same WebKitGTK and UI build, binary size against the asset payload, asset requests per second.
+# same WebKitGTK and UI build (with the phases on the way and memory per process), binary size against
+# the asset payload, asset requests per second.
 # ORVELLA_BIN overrides the binary (default build/bin/orvella); BENCH_RUNS, BENCH_SETTLE_SECONDS tune it.
 set -euo pipefail
 cd "$(dirname "$0")/.."

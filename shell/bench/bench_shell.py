@@ -76,16 +76,18 @@ def descendants(pid):
     return out
 
 
-def pss_kib(pid):
-    total = 0
+def pss_by_process(pid):
+    """PSS in KiB of the process and everything below it, summed per command name."""
+    usage = {}
     for p in descendants(pid):
         try:
+            name = Path(f"/proc/{p}/comm").read_text().strip()
             for line in Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
                 if line.startswith("Pss:"):
-                    total += int(line.split()[1])
+                    usage[name] = usage.get(name, 0) + int(line.split()[1])
         except OSError:
             pass
-    return total
+    return usage
 
 
 def stop(proc):
@@ -97,15 +99,34 @@ def stop(proc):
         proc.wait()
 
 
-def time_to_first_paint(screen, cmd):
-    """Seconds from exec until the screen shows a painted page (many colours, not a blank window)."""
+def web_process_started(pid):
+    return any(Path(f"/proc/{p}/comm").read_text().startswith("WebKitWebProces")
+               for p in descendants(pid) if Path(f"/proc/{p}").exists())
+
+
+def time_to_first_paint(screen, cmd, phases=None):
+    """Seconds from exec until the screen shows a painted page (many colours, not a blank window).
+    `phases`, if given, gets the seconds until the window shows and until the web process runs."""
     baseline = screen.colours()
     start = time.monotonic()
     proc = subprocess.Popen(cmd, env=screen.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seen = {}
     try:
         while time.monotonic() - start < 30:
-            if screen.colours() > baseline + 3:
-                return time.monotonic() - start, proc
+            colours = screen.colours()
+            now = time.monotonic() - start
+            if colours > baseline:
+                seen.setdefault("window shown", now)
+            if "web process running" not in seen:
+                try:
+                    if web_process_started(proc.pid):
+                        seen["web process running"] = now
+                except OSError:
+                    pass
+            if colours > baseline + 3:
+                if phases is not None:
+                    phases.update(seen)
+                return now, proc
             time.sleep(0.005)
         raise RuntimeError(f"no first paint from {cmd[0]}")
     except BaseException:
@@ -114,14 +135,18 @@ def time_to_first_paint(screen, cmd):
 
 
 def cold_start(screen, cmd):
-    times = []
+    """Median seconds to first paint, and the median of each phase seen on the way."""
+    times, phases = [], {}
     for i in range(WARMUPS + RUNS):
-        elapsed, proc = time_to_first_paint(screen, cmd)
+        seen = {}
+        elapsed, proc = time_to_first_paint(screen, cmd, seen)
         stop(proc)
         time.sleep(0.3)
         if i >= WARMUPS:
             times.append(elapsed)
-    return statistics.median(times)
+            for phase, at in seen.items():
+                phases.setdefault(phase, []).append(at)
+    return statistics.median(times), {phase: statistics.median(at) for phase, at in phases.items()}
 
 
 def nginx_serving_front(root):
@@ -166,22 +191,29 @@ def main():
     try:
         shell_cmd = [str(ORVELLA)]
         surf_cmd = ["surf", front_url]
-        shell_start = cold_start(screen, shell_cmd)
-        surf_start = cold_start(screen, surf_cmd)
+        shell_start, shell_phases = cold_start(screen, shell_cmd)
+        surf_start, surf_phases = cold_start(screen, surf_cmd)
         print(f"cold start to first paint, median of {RUNS}: orvella {shell_start * 1000:.0f} ms, "
               f"surf {surf_start * 1000:.0f} ms, ratio {shell_start / surf_start:.2f}")
+        for name, phases in (("orvella", shell_phases), ("surf", surf_phases)):
+            print(f"  {name} phases from exec (median): " +
+                  ", ".join(f"{phase} {at * 1000:.0f} ms" for phase, at in sorted(phases.items(), key=lambda p: p[1])))
 
         # One program on screen at a time, so each one's first paint is seen against a bare root.
         usage = {}
         for name, cmd in (("orvella", shell_cmd), ("surf", surf_cmd)):
             _, proc = time_to_first_paint(screen, cmd)
             time.sleep(SETTLE_SECONDS)
-            usage[name] = pss_kib(proc.pid)
+            usage[name] = pss_by_process(proc.pid)
             stop(proc)
             time.sleep(0.3)
+        total = {name: sum(per.values()) for name, per in usage.items()}
         print(f"memory {SETTLE_SECONDS} s after load (PSS incl. web and network processes): "
-              f"orvella {usage['orvella'] / 1024:.1f} MiB, surf {usage['surf'] / 1024:.1f} MiB, "
-              f"ratio {usage['orvella'] / usage['surf']:.2f}")
+              f"orvella {total['orvella'] / 1024:.1f} MiB, surf {total['surf'] / 1024:.1f} MiB, "
+              f"ratio {total['orvella'] / total['surf']:.2f}")
+        for name, per in usage.items():
+            print(f"  {name} per process: " +
+                  ", ".join(f"{comm} {kib / 1024:.1f} MiB" for comm, kib in sorted(per.items(), key=lambda p: -p[1])))
 
         binary = ORVELLA.stat().st_size
         payload = BLOB.stat().st_size if BLOB.exists() else 0
