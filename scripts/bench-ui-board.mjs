@@ -15,9 +15,13 @@ const serverBin = path.resolve(process.env.ORVELLA_SERVER_BIN ?? "build/bin/orve
 const dataDir = mkdtempSync(path.join(tmpdir(), "orvella-bench-board-"));
 
 function startServer() {
-  const child = spawn(serverBin, ["--host", "127.0.0.1", "--port", "0", "--dev", "--web-root", webRoot, "--data-dir", dataDir], {
-    stdio: ["ignore", "pipe", "ignore"],
-  });
+  const child = spawn(
+    serverBin,
+    ["--host", "127.0.0.1", "--port", "0", "--dev", "--web-root", webRoot, "--data-dir", dataDir],
+    {
+      stdio: ["ignore", "pipe", "ignore"],
+    },
+  );
   return new Promise((resolve, reject) => {
     let out = "";
     child.stdout.on("data", (chunk) => {
@@ -69,18 +73,28 @@ try {
   const token = signup.tokens.access;
   const icons = ["💻", "📚", "🏃", "🍳", "😴", "🎹", "icon:coffee", "icon:book", null];
   for (let i = 0; i < TILES; i++) {
-    await api(origin, "POST", "activities/", {
-      name: `Activity ${i + 1}`,
-      icon: icons[i % icons.length],
-      icon_color: null,
-      parent_id: null,
-      trackable: true,
-      assignments: [],
-      goal: i % 3 === 0 ? { goalType: "minimum", targetMinutes: 60, periodType: "daily" } : null,
-    }, token);
+    await api(
+      origin,
+      "POST",
+      "activities/",
+      {
+        name: `Activity ${i + 1}`,
+        icon: icons[i % icons.length],
+        icon_color: null,
+        parent_id: null,
+        trackable: true,
+        assignments: [],
+        goal: i % 3 === 0 ? { goalType: "minimum", targetMinutes: 60, periodType: "daily" } : null,
+      },
+      token,
+    );
   }
 
-  const context = await browser.newContext({ baseURL: origin, viewport: { width: 1400, height: 1000 }, timezoneId: "UTC" });
+  const context = await browser.newContext({
+    baseURL: origin,
+    viewport: { width: 1400, height: 1000 },
+    timezoneId: "UTC",
+  });
   const page = await context.newPage();
   await page.goto("/verify-email");
   await page.evaluate((s) => {
@@ -89,7 +103,9 @@ try {
     localStorage.setItem("user_data", JSON.stringify(s.user));
   }, signup);
   await page.goto("/track");
-  await page.waitForFunction((n) => document.querySelectorAll('[data-slot="activity-tile"]').length === n, TILES, { timeout: 30_000 });
+  await page.waitForFunction((n) => document.querySelectorAll('[data-slot="activity-tile"]').length === n, TILES, {
+    timeout: 30_000,
+  });
   await page.waitForTimeout(1000);
 
   const latencies = [];
@@ -124,17 +140,25 @@ try {
   await page.waitForTimeout(1500);
   const cdp = await context.newCDPSession(page);
   await cdp.send("Performance.enable");
-  const scriptTime = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "ScriptDuration").value;
+  const scriptTime = async () =>
+    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "ScriptDuration").value;
   await page.evaluate(() => {
     window.__redrawn = [];
     const seen = new Set();
     const observer = new MutationObserver((records) => {
       for (const r of records) {
-        const tile = (r.target.nodeType === 1 ? r.target : r.target.parentElement)?.closest('[data-slot="activity-tile"]');
+        const tile = (r.target.nodeType === 1 ? r.target : r.target.parentElement)?.closest(
+          '[data-slot="activity-tile"]',
+        );
         if (tile) seen.add(tile);
       }
     });
-    observer.observe(document.querySelector('[data-slot="tiles-board"]'), { subtree: true, attributes: true, characterData: true, childList: true });
+    observer.observe(document.querySelector('[data-slot="tiles-board"]'), {
+      subtree: true,
+      attributes: true,
+      characterData: true,
+      childList: true,
+    });
     window.__ticks = setInterval(() => {
       window.__redrawn.push(seen.size);
       seen.clear();
@@ -148,10 +172,18 @@ try {
   const maxRedrawn = Math.max(...redrawn);
 
   console.log(`board: ${TILES} tiles, ${TAPS} taps`);
-  console.log(`tap to painted provisional: p50 ${percentile(latencies, 50).toFixed(1)} ms, p95 ${percentile(latencies, 95).toFixed(1)} ms (goal p95 <= 50 ms)`);
-  console.log(`  of which tap to committed: p50 ${percentile(commits, 50).toFixed(1)} ms, p95 ${percentile(commits, 95).toFixed(1)} ms`);
-  console.log(`  machine load while measuring: ${(await import("node:os")).loadavg()[0].toFixed(1)} on ${(await import("node:os")).cpus().length} cores`);
-  console.log(`one tile running: script ${(((after - before) * 1000) / seconds).toFixed(2)} ms per second, tiles redrawn per second at most ${maxRedrawn} (goal 1)`);
+  console.log(
+    `tap to painted provisional: p50 ${percentile(latencies, 50).toFixed(1)} ms, p95 ${percentile(latencies, 95).toFixed(1)} ms (goal p95 <= 50 ms)`,
+  );
+  console.log(
+    `  of which tap to committed: p50 ${percentile(commits, 50).toFixed(1)} ms, p95 ${percentile(commits, 95).toFixed(1)} ms`,
+  );
+  console.log(
+    `  machine load while measuring: ${(await import("node:os")).loadavg()[0].toFixed(1)} on ${(await import("node:os")).cpus().length} cores`,
+  );
+  console.log(
+    `one tile running: script ${(((after - before) * 1000) / seconds).toFixed(2)} ms per second, tiles redrawn per second at most ${maxRedrawn} (goal 1)`,
+  );
   await context.close();
 } finally {
   await browser.close();

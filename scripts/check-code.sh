@@ -12,5 +12,6 @@ step() {
 
 step "type check (tsc)" npx tsc --noEmit -p tsconfig.json
 step "lint (ESLint)" npx eslint --max-warnings 0 .
+step "UI formatting (Prettier)" npx prettier --check --log-level warn app front e2e scripts eslint.config.js vite.config.ts
 step "C++ formatting (clang-format)" bash -c "git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror"
 exit "$status"

@@ -44,8 +44,8 @@ export default function ForgotPasswordPage() {
             <CheckCircle2 aria-hidden className="mx-auto mb-4 size-12 text-emerald-500" />
             <h1 className="mb-3 text-2xl font-bold text-foreground">Check Your Email</h1>
             <p className="mb-2 text-sm text-muted-foreground" data-testid="reset-sent-text">
-              If an account exists with the email <strong className="text-foreground">{sentTo}</strong>, you will receive
-              a password reset link shortly.
+              If an account exists with the email <strong className="text-foreground">{sentTo}</strong>, you will
+              receive a password reset link shortly.
             </p>
             <p className="mb-6 text-sm text-muted-foreground">
               Please check your inbox and follow the instructions to reset your password.

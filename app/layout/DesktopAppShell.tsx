@@ -7,7 +7,11 @@ import { useFrameVisible } from "./useFrameVisible";
 export function DesktopAppShell({ children }: { children: ReactNode }) {
   const framed = useFrameVisible();
   return (
-    <div data-slot="app-shell" data-framed={framed ? "true" : "false"} className={cn("min-h-screen", framed && "pl-14")}>
+    <div
+      data-slot="app-shell"
+      data-framed={framed ? "true" : "false"}
+      className={cn("min-h-screen", framed && "pl-14")}
+    >
       {framed && <TimezoneMismatchBanner />}
       {children}
     </div>

@@ -79,7 +79,11 @@ function SidebarColumn() {
                   aria-current={active ? "page" : undefined}
                   title={dimmed ? "Not available offline" : undefined}
                   data-offline={dimmed ? "true" : undefined}
-                  className={cn(iconButton, active && "bg-primary/10 text-primary hover:bg-primary/15 hover:text-primary", dimmed && "opacity-40")}
+                  className={cn(
+                    iconButton,
+                    active && "bg-primary/10 text-primary hover:bg-primary/15 hover:text-primary",
+                    dimmed && "opacity-40",
+                  )}
                 >
                   <Icon className="size-5" aria-hidden />
                   {dimmed && <WifiOff className="absolute right-0.5 bottom-0.5 size-3" aria-hidden />}

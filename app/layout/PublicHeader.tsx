@@ -96,7 +96,9 @@ export function PublicHeader() {
             />
             <Dialog.Content
               aria-describedby={undefined}
-              className={cn("fixed inset-y-0 right-0 z-50 flex w-64 flex-col gap-3 bg-card p-4 text-card-foreground shadow-xl")}
+              className={cn(
+                "fixed inset-y-0 right-0 z-50 flex w-64 flex-col gap-3 bg-card p-4 text-card-foreground shadow-xl",
+              )}
             >
               <div className="flex items-center justify-between">
                 <Dialog.Title className="font-semibold">Menu</Dialog.Title>
@@ -104,7 +106,11 @@ export function PublicHeader() {
                   <X className="size-5" />
                 </Dialog.Close>
               </div>
-              <button type="button" onClick={toggleTheme} className="flex items-center gap-2 rounded-md p-2 hover:bg-muted">
+              <button
+                type="button"
+                onClick={toggleTheme}
+                className="flex items-center gap-2 rounded-md p-2 hover:bg-muted"
+              >
                 <ThemeIcon className="size-4" /> Theme
               </button>
               <Link to="/signin" className={signInClass} onClick={() => setMenuOpen(false)}>

@@ -22,7 +22,14 @@ beforeEach(() => {
   localStorage.setItem("access_token", jwt());
   localStorage.setItem("refresh_token", "r");
   localStorage.setItem("user_data", JSON.stringify(USER));
-  vi.stubGlobal("WebSocket", class { readyState = 0; close() {} send() {} });
+  vi.stubGlobal(
+    "WebSocket",
+    class {
+      readyState = 0;
+      close() {}
+      send() {}
+    },
+  );
   vi.stubGlobal(
     "fetch",
     vi.fn(async (url: string) => {

@@ -15,7 +15,10 @@ function mockWidth(wide: boolean) {
 }
 
 beforeEach(() => {
-  vi.stubGlobal("fetch", vi.fn(async () => new Response("null")));
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async () => new Response("null")),
+  );
 });
 
 afterEach(() => {

@@ -41,7 +41,10 @@ describe("route session rules", () => {
     tokenStore.setTokens(jwt(Date.now() / 1000 - 60), "refresh");
     tokenStore.setUser(user as never);
     let release!: (r: Response) => void;
-    vi.stubGlobal("fetch", vi.fn(() => new Promise<Response>((r) => (release = r))));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(() => new Promise<Response>((r) => (release = r))),
+    );
     const router = renderAt("/statistics");
     expect(screen.getByText("Loading your dashboard...")).toBeTruthy();
     await act(async () => release(answer({ detail: "bad" }, 401)));
@@ -55,7 +58,14 @@ describe("route session rules", () => {
       "fetch",
       vi.fn(async (url: string) => (String(url).endsWith("auth/profile/") ? answer({ user }) : answer(null))),
     );
-    vi.stubGlobal("WebSocket", class { readyState = 0; close() {} send() {} } as never);
+    vi.stubGlobal(
+      "WebSocket",
+      class {
+        readyState = 0;
+        close() {}
+        send() {}
+      } as never,
+    );
     const router = renderAt("/signin");
     await vi.waitFor(() => expect(router.state.location.pathname).toBe("/track"));
     expect(await screen.findByRole("link", { name: "Statistics" })).toBeTruthy();
@@ -82,7 +92,14 @@ describe("route session rules", () => {
       "fetch",
       vi.fn(async (url: string) => (String(url).endsWith("auth/profile/") ? answer({ user }) : answer(null))),
     );
-    vi.stubGlobal("WebSocket", class { readyState = 0; close() {} send() {} } as never);
+    vi.stubGlobal(
+      "WebSocket",
+      class {
+        readyState = 0;
+        close() {}
+        send() {}
+      } as never,
+    );
     const router = renderAt("/");
     expect(router.state.location.pathname).toBe("/track");
   });

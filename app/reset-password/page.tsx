@@ -117,7 +117,13 @@ export default function ResetPasswordPage() {
                   "Reset Password"
                 )}
               </Button>
-              <Button type="button" variant="link" className="w-full" disabled={busy} onClick={() => navigate("/signin")}>
+              <Button
+                type="button"
+                variant="link"
+                className="w-full"
+                disabled={busy}
+                onClick={() => navigate("/signin")}
+              >
                 Back to Sign In
               </Button>
             </form>

@@ -47,7 +47,11 @@ describe("sign-up screen", () => {
     expect(screen.getByText("Does not match.")).toBeTruthy();
     expect(document.querySelector("[data-slot=error-box]")).toBeNull();
     expect(signup).toHaveBeenCalledWith(
-      expect.objectContaining({ email: "a@b.co", password_confirm: "long-enough-1", turnstile_token: expect.any(String) }),
+      expect.objectContaining({
+        email: "a@b.co",
+        password_confirm: "long-enough-1",
+        turnstile_token: expect.any(String),
+      }),
     );
   });
 
@@ -57,7 +61,11 @@ describe("sign-up screen", () => {
       user: { id: 1, email: "a@b.co", timezone: "UTC" },
     });
     renderAt("/signup");
-    const user = await fill({ "email-input": "a@b.co", "password-input": "1234567", "confirm-password-input": "1234567" });
+    const user = await fill({
+      "email-input": "a@b.co",
+      "password-input": "1234567",
+      "confirm-password-input": "1234567",
+    });
     await user.click(screen.getByTestId("signup-button"));
     expect(screen.getByText("Password must be at least 8 characters")).toBeTruthy();
     expect(signup).not.toHaveBeenCalled();
@@ -71,13 +79,17 @@ describe("sign-up screen", () => {
 
 describe("sign-in screen", () => {
   it("shows a general failure in the box, and a field failure only at its field", async () => {
-    const login = vi.spyOn(apiClient, "login").mockRejectedValueOnce(new HttpError("Invalid email or password", 401, {
-      detail: "Invalid email or password",
-    }));
+    const login = vi.spyOn(apiClient, "login").mockRejectedValueOnce(
+      new HttpError("Invalid email or password", 401, {
+        detail: "Invalid email or password",
+      }),
+    );
     renderAt("/signin");
     const user = await fill({ "email-input": "a@b.co", "password-input": "wrong" });
     await user.click(screen.getByTestId("login-button"));
-    await waitFor(() => expect(document.querySelector("[data-slot=error-box]")?.textContent).toBe("Invalid email or password"));
+    await waitFor(() =>
+      expect(document.querySelector("[data-slot=error-box]")?.textContent).toBe("Invalid email or password"),
+    );
 
     login.mockRejectedValueOnce(new HttpError("x", 400, { password: ["Too short."] }));
     await user.click(screen.getByTestId("login-button"));

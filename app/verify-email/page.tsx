@@ -84,9 +84,17 @@ export default function VerifyEmailPage() {
           </div>
           <div data-slot="auth-card" className="rounded-xl border border-border bg-card p-8 text-center shadow-sm">
             {status === "loading" ? (
-              <Loader2 data-testid="loading-spinner" aria-hidden className="mx-auto mb-4 size-12 animate-spin text-primary" />
+              <Loader2
+                data-testid="loading-spinner"
+                aria-hidden
+                className="mx-auto mb-4 size-12 animate-spin text-primary"
+              />
             ) : status === "success" ? (
-              <CheckCircle2 data-testid="check-circle-icon" aria-hidden className="mx-auto mb-4 size-12 text-emerald-500" />
+              <CheckCircle2
+                data-testid="check-circle-icon"
+                aria-hidden
+                className="mx-auto mb-4 size-12 text-emerald-500"
+              />
             ) : (
               <XCircle data-testid="error-circle-icon" aria-hidden className="mx-auto mb-4 size-12 text-red-500" />
             )}

@@ -8,7 +8,13 @@ import { useSuite } from "./harness/fixture";
 
 const suite = useSuite();
 
-const SIGNED_OUT = ["/signin", "/signup", "/forgot-password", "/reset-password/sample-token", "/verify-email/not-a-token"];
+const SIGNED_OUT = [
+  "/signin",
+  "/signup",
+  "/forgot-password",
+  "/reset-password/sample-token",
+  "/verify-email/not-a-token",
+];
 
 const SIGNED_IN = [
   "/track",

@@ -73,7 +73,10 @@ describe("life areas", () => {
     expect(await areas.names()).toEqual(["Sleep", "Work", "Exercise"]);
 
     await areas.dragArea("Exercise", "Sleep");
-    await eventually(() => areas.names(), (n) => n[0] === "Exercise");
+    await eventually(
+      () => areas.names(),
+      (n) => n[0] === "Exercise",
+    );
     expect(await areas.names()).toEqual(["Exercise", "Sleep", "Work"]);
     const stored = await eventually(
       async () => ((await apiOk("GET", "areas/", user)) as { name: string }[]).map((a) => a.name),
@@ -88,7 +91,10 @@ describe("life areas", () => {
       await page.keyboard.press(key);
       await page.waitForTimeout(300);
     }
-    await eventually(() => areas.names(), (n) => n[2] !== "Work");
+    await eventually(
+      () => areas.names(),
+      (n) => n[2] !== "Work",
+    );
     expect(await areas.names()).toEqual(["Exercise", "Work", "Sleep"]);
 
     await page.reload();
@@ -172,7 +178,10 @@ describe("activities", () => {
     const drag = await activities.startDrag("Meetings", 44);
     await page.getByTestId("drop-slot").waitFor();
     await drag.drop();
-    await eventually(() => activities.rows(), (r) => r.includes("Meetings@2"));
+    await eventually(
+      () => activities.rows(),
+      (r) => r.includes("Meetings@2"),
+    );
     expect(await activities.rows()).toEqual(["Work@0", "Coding@1", "Meetings@2", "Email@1"]);
     const moved = await eventually(
       () => activityNamed(user, "Meetings"),
@@ -236,7 +245,9 @@ describe("activities", () => {
     await page.getByText("No Activities Created Yet").waitFor();
 
     const today = new Date(now - 5 * hour).toISOString().slice(0, 10);
-    const entries = (await apiOk("GET", `time-tracking/entries/by-date/?date=${today}`, user)) as { activity_id: number }[];
+    const entries = (await apiOk("GET", `time-tracking/entries/by-date/?date=${today}`, user)) as {
+      activity_id: number;
+    }[];
     expect(entries.filter((e) => e.activity_id === reading.id).length).toBe(1);
     expect(entries.filter((e) => e.activity_id === gaming.id).length).toBe(0);
   });
@@ -282,7 +293,11 @@ describe("accessibility", () => {
   it.each(["light", "dark"] as const)("has no serious axe violations in the %s theme", async (theme) => {
     const { user, page } = await signedInAt("/verify-email", { colorScheme: theme });
     const work = await apiOk("POST", "areas/", user, { name: "Work", color: "#ef4444" });
-    const folder = await createActivity(user, "Work", { trackable: false, icon: "icon:briefcase", icon_color: "#3b82f6" });
+    const folder = await createActivity(user, "Work", {
+      trackable: false,
+      icon: "icon:briefcase",
+      icon_color: "#3b82f6",
+    });
     await createActivity(user, "Coding", {
       parent_id: folder.id,
       icon: "🍕",

@@ -40,12 +40,17 @@ async function seed() {
     ["Read", at(D1, "23:00"), at(D2, "01:00")],
   ];
   for (const [name, start, end] of entries) {
-    await call(user, "POST", "time-tracking/create-entry/", { activity_id: ids[name], start_time: start, end_time: end });
+    await call(user, "POST", "time-tracking/create-entry/", {
+      activity_id: ids[name],
+      start_time: start,
+      end_time: end,
+    });
   }
   return user;
 }
 
-const texts = (locator: import("playwright-core").Locator) => locator.evaluateAll((els) => els.map((e) => (e as HTMLElement).innerText.replace(/\s+/g, " ").trim()));
+const texts = (locator: import("playwright-core").Locator) =>
+  locator.evaluateAll((els) => els.map((e) => (e as HTMLElement).innerText.replace(/\s+/g, " ").trim()));
 
 describe("history", () => {
   it("lists a week by day, groups it by day and by week, and counts only each day's part", async () => {
@@ -121,7 +126,9 @@ describe("history", () => {
     const id = await row.getAttribute("data-entry-id");
     await row.getByRole("button", { name: "Edit in day view" }).click();
     await page.waitForURL((url) => url.searchParams.get("date") === D && !url.searchParams.has("mode"));
-    await page.locator(`[data-slot="timeline-entry"][data-entry-id="${id}"][data-highlighted="true"]`).waitFor({ timeout: 3_000 });
+    await page
+      .locator(`[data-slot="timeline-entry"][data-entry-id="${id}"][data-highlighted="true"]`)
+      .waitFor({ timeout: 3_000 });
     expect(await page.evaluate(() => localStorage.getItem("history-view-mode"))).toBe("day");
   });
 
@@ -134,7 +141,11 @@ describe("history", () => {
       await page.evaluate((t) => localStorage.setItem("theme", t), theme);
       for (const mode of ["week", "month", "year"] as const) {
         await page.goto(`/history?mode=${mode}&date=${D}`);
-        await page.getByTestId(`history-${mode}`).locator('[data-slot="history-entry"], [data-slot="history-item"]').first().waitFor();
+        await page
+          .getByTestId(`history-${mode}`)
+          .locator('[data-slot="history-entry"], [data-slot="history-item"]')
+          .first()
+          .waitFor();
         await page.waitForLoadState("networkidle");
         expect(await seriousAxeViolations(page)).toEqual([]);
         await page.screenshot({ path: `${shotsDir}/${mode}-${theme}.png`, fullPage: true });

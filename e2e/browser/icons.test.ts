@@ -55,32 +55,36 @@ describe("icon picker in the activity form", () => {
     expect(box.width / box.height).toBeCloseTo(4 / 3, 1);
   }, 120_000);
 
-  it.each(["light", "dark"] as const)("is keyboard usable and accessible in the %s theme", async (theme) => {
-    const { page, picker } = await pickerInNewForm({ colorScheme: theme });
-    await picker.tab("Icons").click();
-    await picker.icon("running").waitFor();
-    expect(await seriousAxeViolations(page, "[data-slot=icon-picker]")).toEqual([]);
+  it.each(["light", "dark"] as const)(
+    "is keyboard usable and accessible in the %s theme",
+    async (theme) => {
+      const { page, picker } = await pickerInNewForm({ colorScheme: theme });
+      await picker.tab("Icons").click();
+      await picker.icon("running").waitFor();
+      expect(await seriousAxeViolations(page, "[data-slot=icon-picker]")).toEqual([]);
 
-    // Arrows move between the cells of a category; the focused cell shows a ring.
-    await picker.icon("running").focus();
-    await page.keyboard.press("ArrowRight");
-    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("biking");
-    const ring = await page.evaluate(() => getComputedStyle(document.activeElement!).boxShadow);
-    expect(ring).not.toBe("none");
-    await page.keyboard.press("Enter");
-    expect(await picker.icon("biking").getAttribute("aria-pressed")).toBe("true");
+      // Arrows move between the cells of a category; the focused cell shows a ring.
+      await picker.icon("running").focus();
+      await page.keyboard.press("ArrowRight");
+      expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("biking");
+      const ring = await page.evaluate(() => getComputedStyle(document.activeElement!).boxShadow);
+      expect(ring).not.toBe("none");
+      await page.keyboard.press("Enter");
+      expect(await picker.icon("biking").getAttribute("aria-pressed")).toBe("true");
 
-    if (shots) {
-      mkdirSync(shots, { recursive: true });
-      await page.screenshot({ path: path.join(shots, `app-picker-icons-${theme}.png`) });
-    }
-    await picker.tab("Emojis").click();
-    await picker.searchFor("flag");
-    await picker.root.getByText("+46 more emojis").waitFor();
-    expect(await seriousAxeViolations(page, "[data-slot=icon-picker]")).toEqual([]);
-    if (shots) await page.screenshot({ path: path.join(shots, `app-picker-search-${theme}.png`) });
-    // Two accessibility scans of a few hundred cells take a while on a busy machine.
-  }, 120_000);
+      if (shots) {
+        mkdirSync(shots, { recursive: true });
+        await page.screenshot({ path: path.join(shots, `app-picker-icons-${theme}.png`) });
+      }
+      await picker.tab("Emojis").click();
+      await picker.searchFor("flag");
+      await picker.root.getByText("+46 more emojis").waitFor();
+      expect(await seriousAxeViolations(page, "[data-slot=icon-picker]")).toEqual([]);
+      if (shots) await page.screenshot({ path: path.join(shots, `app-picker-search-${theme}.png`) });
+      // Two accessibility scans of a few hundred cells take a while on a busy machine.
+    },
+    120_000,
+  );
 });
 
 describe("icon bitmaps", () => {

@@ -15,11 +15,17 @@ describe("profile", () => {
     await openSignedIn(page, user, "/profile");
     await page.getByTestId("resend-verification").click();
     await page.getByText("Verification email sent! Please check your inbox.").waitFor();
-    await page.getByTestId("resend-verification").filter({ hasText: /^\d+s$/ }).waitFor();
+    await page
+      .getByTestId("resend-verification")
+      .filter({ hasText: /^\d+s$/ })
+      .waitFor();
     expect(await page.getByTestId("resend-verification").isDisabled()).toBe(true);
     expect(await suite.api.mailCountTo(user.email)).toBe(mailsBefore + 1);
     await page.reload();
-    const text = await page.getByTestId("resend-verification").filter({ hasText: /^\d+s$/ }).textContent();
+    const text = await page
+      .getByTestId("resend-verification")
+      .filter({ hasText: /^\d+s$/ })
+      .textContent();
     expect(Number(text?.replace("s", ""))).toBeGreaterThan(50);
   });
 

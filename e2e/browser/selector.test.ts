@@ -24,13 +24,25 @@ async function seed() {
     return json;
   };
   const activity = (name: string, extra: Record<string, unknown> = {}) =>
-    call("POST", "activities/", { name, icon: null, icon_color: null, parent_id: null, trackable: true, assignments: [], goal: null, ...extra });
+    call("POST", "activities/", {
+      name,
+      icon: null,
+      icon_color: null,
+      parent_id: null,
+      trackable: true,
+      assignments: [],
+      goal: null,
+      ...extra,
+    });
   const work = await activity("Work", { trackable: false });
   const website = await activity("Website", { parent_id: work.id, icon: "icon:code", icon_color: "#ef4444" });
   const tennis = await activity("Tennis", { icon: "🎾" });
   const reading = await activity("Reading");
   await activity("Sleep");
-  const areas = [await call("POST", "areas/", { name: "Career", color: "#3b82f6" }), await call("POST", "areas/", { name: "Health", color: "#10b981" })];
+  const areas = [
+    await call("POST", "areas/", { name: "Career", color: "#3b82f6" }),
+    await call("POST", "areas/", { name: "Health", color: "#10b981" }),
+  ];
   return { user, call, work, website, tennis, reading, areas };
 }
 
@@ -46,8 +58,16 @@ describe("activity selector", () => {
     const { user, call, tennis, reading } = await seed();
     const now = Date.now();
     // Tennis yesterday around this time of day; Reading today, but hours ago.
-    await call("POST", "time-tracking/create-entry/", { activity_id: tennis.id, start_time: iso(now - 24 * HOUR - 20 * 60_000), end_time: iso(now - 24 * HOUR + 20 * 60_000) });
-    await call("POST", "time-tracking/create-entry/", { activity_id: reading.id, start_time: iso(now - 3 * HOUR), end_time: iso(now - 3 * HOUR + 10 * 60_000) });
+    await call("POST", "time-tracking/create-entry/", {
+      activity_id: tennis.id,
+      start_time: iso(now - 24 * HOUR - 20 * 60_000),
+      end_time: iso(now - 24 * HOUR + 20 * 60_000),
+    });
+    await call("POST", "time-tracking/create-entry/", {
+      activity_id: reading.id,
+      start_time: iso(now - 3 * HOUR),
+      end_time: iso(now - 3 * HOUR + 10 * 60_000),
+    });
 
     const page = await suite.page();
     await openSignedIn(page, user, "/settings/activities");
@@ -77,7 +97,16 @@ describe("activity selector", () => {
 describe("activity selector in a dialog", () => {
   it("scrolls its long list with the wheel and picks with the mouse", async () => {
     const { user, call } = await seed();
-    for (let i = 0; i < 20; i++) await call("POST", "activities/", { name: `Chore ${String(i).padStart(2, "0")}`, icon: null, icon_color: null, parent_id: null, trackable: true, assignments: [], goal: null });
+    for (let i = 0; i < 20; i++)
+      await call("POST", "activities/", {
+        name: `Chore ${String(i).padStart(2, "0")}`,
+        icon: null,
+        icon_color: null,
+        parent_id: null,
+        trackable: true,
+        assignments: [],
+        goal: null,
+      });
     const page = await suite.page();
     await openSignedIn(page, user, "/settings/activities");
     const form = await openNewActivityForm(page);
@@ -146,11 +175,18 @@ describe("activity form", () => {
         { area_id: areas[0].id, percentage: 70 },
         { area_id: areas[1].id, percentage: 30 },
       ],
-      goal: { goalType: "minimum", periodType: "weekly", targetMinutes: 60, customSchedule: { type: "weekly", schedule: { monday: 60 } } },
+      goal: {
+        goalType: "minimum",
+        periodType: "weekly",
+        targetMinutes: 60,
+        customSchedule: { type: "weekly", schedule: { monday: 60 } },
+      },
     });
 
     // Editing the folder: neither it nor anything below it can become its parent.
-    const row = page.getByTestId("activity-row").filter({ has: page.getByTestId("activity-name").filter({ hasText: /^Work$/ }) });
+    const row = page
+      .getByTestId("activity-row")
+      .filter({ has: page.getByTestId("activity-name").filter({ hasText: /^Work$/ }) });
     await row.getByRole("button", { name: "Activity options" }).click();
     await page.getByRole("menuitem", { name: "Edit" }).click();
     const edit = new ActivityFormDialog(page);

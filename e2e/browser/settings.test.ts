@@ -14,7 +14,9 @@ describe("settings", () => {
     await openSignedIn(wide, user, "/settings");
     await wide.waitForURL("**/settings/activities");
     await wide.getByTestId("tab-activities").waitFor();
-    const ids = await wide.locator("[data-testid^=tab-]").evaluateAll((tabs) => tabs.map((t) => t.getAttribute("data-testid")));
+    const ids = await wide
+      .locator("[data-testid^=tab-]")
+      .evaluateAll((tabs) => tabs.map((t) => t.getAttribute("data-testid")));
     expect(ids).toEqual(["tab-activities", "tab-areas", "tab-pomodoro", "tab-general", "tab-downloads", "tab-help"]);
     const settings = new SettingsPage(wide);
     await settings.openTab("downloads");
@@ -96,10 +98,9 @@ describe("settings", () => {
 
     await page.getByTestId("disable-dev-mode").click();
     await page.waitForURL((url) => url.pathname.startsWith("/settings") && !url.pathname.includes("developer"));
-    expect(await page.evaluate(() => [localStorage.getItem("qz_dev_mode"), localStorage.getItem("qz_dev_api_url")])).toEqual([
-      null,
-      null,
-    ]);
+    expect(
+      await page.evaluate(() => [localStorage.getItem("qz_dev_mode"), localStorage.getItem("qz_dev_api_url")]),
+    ).toEqual([null, null]);
     await page.locator('a[aria-label="History"]:not([data-offline])').waitFor();
   });
 

@@ -43,12 +43,33 @@ async function seed(): Promise<Seeded> {
   const work = await call(user, "POST", "areas/", { name: "Work", color: "#ef4444" });
   const home = await call(user, "POST", "areas/", { name: "Home", color: "#22c55e" });
   const activity = async (name: string, extra: Record<string, unknown>) =>
-    (await call(user, "POST", "activities/", { name, icon: null, icon_color: null, parent_id: null, trackable: true, assignments: [], goal: null, ...extra })).id as number;
+    (
+      await call(user, "POST", "activities/", {
+        name,
+        icon: null,
+        icon_color: null,
+        parent_id: null,
+        trackable: true,
+        assignments: [],
+        goal: null,
+        ...extra,
+      })
+    ).id as number;
   const daily = (minutes: number) => ({ goalType: "minimum", targetMinutes: minutes, periodType: "daily" });
   const ids: Record<string, number> = {};
-  ids["Deep Work"] = await activity("Deep Work", { assignments: [{ area_id: work.id, percentage: 100 }], goal: daily(480) });
-  ids["Email"] = await activity("Email", { parent_id: ids["Deep Work"], assignments: [{ area_id: work.id, percentage: 100 }] });
-  ids["Reading"] = await activity("Reading", { icon: "📚", assignments: [{ area_id: home.id, percentage: 100 }], goal: daily(90) });
+  ids["Deep Work"] = await activity("Deep Work", {
+    assignments: [{ area_id: work.id, percentage: 100 }],
+    goal: daily(480),
+  });
+  ids["Email"] = await activity("Email", {
+    parent_id: ids["Deep Work"],
+    assignments: [{ area_id: work.id, percentage: 100 }],
+  });
+  ids["Reading"] = await activity("Reading", {
+    icon: "📚",
+    assignments: [{ area_id: home.id, percentage: 100 }],
+    goal: daily(90),
+  });
   const entries = [
     { name: "Deep Work", start: at(lastMonday, 10), end: at(lastMonday, 11, 30) },
     { name: "Reading", start: at(lastMonday, 12), end: at(lastMonday, 12, 45) },
@@ -56,7 +77,12 @@ async function seed(): Promise<Seeded> {
     { name: "Email", start: at(yesterday, 11), end: at(yesterday, 11, 30) },
     { name: "Reading", start: at(yesterday, 20), end: at(yesterday, 21) },
   ];
-  for (const e of entries) await call(user, "POST", "time-tracking/create-entry/", { activity_id: ids[e.name], start_time: e.start, end_time: e.end });
+  for (const e of entries)
+    await call(user, "POST", "time-tracking/create-entry/", {
+      activity_id: ids[e.name],
+      start_time: e.start,
+      end_time: e.end,
+    });
   return { user, ids, entries };
 }
 
@@ -83,14 +109,24 @@ function expectedRows(entries: Seeded["entries"], first: Date, last: Date) {
   const { byName, total } = sums(entries, first, last);
   return [...byName.entries()]
     .sort((a, b) => b[1] - a[1])
-    .map(([name, minutes]) => ({ name, minutes: compact(minutes), percentage: `${((minutes / total) * 100).toFixed(1)}%` }));
+    .map(([name, minutes]) => ({
+      name,
+      minutes: compact(minutes),
+      percentage: `${((minutes / total) * 100).toFixed(1)}%`,
+    }));
 }
 
 async function expectAccessible(page: Page) {
   await page.addScriptTag({ path: axePath });
   const violations = await page.evaluate(async () => {
-    const result = await (window as unknown as { axe: { run(): Promise<{ violations: { id: string; impact: string; nodes: { target: string[] }[] }[] }> } }).axe.run();
-    return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+    const result = await (
+      window as unknown as {
+        axe: { run(): Promise<{ violations: { id: string; impact: string; nodes: { target: string[] }[] }[] }> };
+      }
+    ).axe.run();
+    return result.violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
   });
   expect(violations).toEqual([]);
 }
@@ -131,7 +167,11 @@ describe("statistics overview", () => {
     await page.locator("[data-testid=statistics-row][data-name=Work]").waitFor();
     const work = (day.byName.get("Deep Work")! + day.byName.get("Email")!) / day.total;
     expect(await stats.rows()).toEqual([
-      { name: "Work", minutes: compact(day.byName.get("Deep Work")! + day.byName.get("Email")!), percentage: `${(work * 100).toFixed(1)}%` },
+      {
+        name: "Work",
+        minutes: compact(day.byName.get("Deep Work")! + day.byName.get("Email")!),
+        percentage: `${(work * 100).toFixed(1)}%`,
+      },
       { name: "Home", minutes: compact(day.byName.get("Reading")!), percentage: `${((1 - work) * 100).toFixed(1)}%` },
     ]);
 
@@ -152,7 +192,10 @@ describe("statistics overview", () => {
     await stats.previous();
     const lastWeekEnd = new Date(lastWeekStart.getTime() + 6 * DAY);
     const week = sums(entries, lastWeekStart, lastWeekEnd);
-    await page.waitForFunction((text) => document.querySelector("[data-testid=total-tracked]")?.textContent === text, compact(week.total));
+    await page.waitForFunction(
+      (text) => document.querySelector("[data-testid=total-tracked]")?.textContent === text,
+      compact(week.total),
+    );
     expect(await stats.share()).toBe(`${((week.total / 10080) * 100).toFixed(1)}% of 168h`);
     expect(await stats.rows()).toEqual(expectedRows(entries, lastWeekStart, lastWeekEnd));
 
@@ -163,7 +206,10 @@ describe("statistics overview", () => {
     await page.getByText("Select start and end dates to view statistics").waitFor();
     await stats.pickCustomDate("end", iso(yesterday));
     const range = sums(entries, lastMonday, yesterday);
-    await page.waitForFunction((text) => document.querySelector("[data-testid=total-tracked]")?.textContent === text, compact(range.total));
+    await page.waitForFunction(
+      (text) => document.querySelector("[data-testid=total-tracked]")?.textContent === text,
+      compact(range.total),
+    );
     const days = Math.round((yesterday.getTime() - lastMonday.getTime()) / DAY) + 1;
     expect(await stats.share()).toBe(`${((range.total / (days * 1440)) * 100).toFixed(1)}% of ${compact(days * 1440)}`);
     expect(await stats.rows()).toEqual(expectedRows(entries, lastMonday, yesterday));
@@ -176,7 +222,9 @@ describe("statistics overview", () => {
     await page.getByTestId("goal-badge").getByText("Min goal").waitFor();
     await stats.waitForHistoryIdle();
 
-    const deepWork = entries.filter((e) => e.name === "Deep Work").reduce((s, e) => s + (Date.parse(e.end) - Date.parse(e.start)) / 60_000, 0);
+    const deepWork = entries
+      .filter((e) => e.name === "Deep Work")
+      .reduce((s, e) => s + (Date.parse(e.end) - Date.parse(e.start)) / 60_000, 0);
     expect(await stats.summary("total")).toBe(compact(deepWork));
     await expectAccessible(page);
 
@@ -188,11 +236,17 @@ describe("statistics overview", () => {
     expect(await tooltip.textContent()).toContain("Minimum: 8h");
 
     // Thirty days ending today, then four more after zooming out.
-    const written = (date: Date) => new Intl.DateTimeFormat("en-US", { year: "numeric", month: "short", day: "numeric", timeZone: "UTC" }).format(date);
+    const written = (date: Date) =>
+      new Intl.DateTimeFormat("en-US", { year: "numeric", month: "short", day: "numeric", timeZone: "UTC" }).format(
+        date,
+      );
     await page.getByTestId("switch-skip-empty").click();
     expect(await stats.range()).toBe(`${written(dayOf(-29))} — ${written(today)}`);
     await page.getByRole("button", { name: "Zoom out", exact: true }).click();
-    await page.waitForFunction((text) => document.querySelector("[data-testid=history-range]")?.textContent === text, `${written(dayOf(-33))} — ${written(today)}`);
+    await page.waitForFunction(
+      (text) => document.querySelector("[data-testid=history-range]")?.textContent === text,
+      `${written(dayOf(-33))} — ${written(today)}`,
+    );
     expect(await page.evaluate(() => localStorage.getItem("statistics-history-hide-leading-empty"))).toBe("false");
 
     // Weeks: the same total, nothing in the twelve weeks before, and back again.
@@ -203,7 +257,10 @@ describe("statistics overview", () => {
     await page.waitForFunction(() => document.querySelector("[data-testid=summary-total]")?.textContent === "0m");
     await stats.waitForHistoryIdle();
     await page.getByRole("button", { name: "Show newer periods" }).click();
-    await page.waitForFunction((text) => document.querySelector("[data-testid=summary-total]")?.textContent === text, compact(deepWork));
+    await page.waitForFunction(
+      (text) => document.querySelector("[data-testid=summary-total]")?.textContent === text,
+      compact(deepWork),
+    );
     await page.getByRole("link", { name: "Back" }).click();
     await page.waitForURL((url) => url.pathname === "/statistics");
   });
@@ -214,8 +271,15 @@ describe("live changes", () => {
     const { page, stats, user, ids, entries } = await openYesterday();
     const before = sums(entries, yesterday, yesterday).total;
     expect(await stats.total()).toBe(compact(before));
-    await call(user, "POST", "time-tracking/create-entry/", { activity_id: ids["Reading"], start_time: at(yesterday, 22), end_time: at(yesterday, 22, 40) });
-    await page.waitForFunction((text) => document.querySelector("[data-testid=total-tracked]")?.textContent === text, compact(before + 40));
+    await call(user, "POST", "time-tracking/create-entry/", {
+      activity_id: ids["Reading"],
+      start_time: at(yesterday, 22),
+      end_time: at(yesterday, 22, 40),
+    });
+    await page.waitForFunction(
+      (text) => document.querySelector("[data-testid=total-tracked]")?.textContent === text,
+      compact(before + 40),
+    );
   });
 });
 
@@ -264,7 +328,9 @@ describe("goal views", () => {
 
     await view.activity("Reading").click();
     await page.locator('[data-testid=goal-activity][data-name="Reading"][data-running=true]').waitFor();
-    await expect.poll(async () => (await call(user, "GET", "time-tracking/current/"))?.activity_id).toBe(ids["Reading"]);
+    await expect
+      .poll(async () => (await call(user, "GET", "time-tracking/current/"))?.activity_id)
+      .toBe(ids["Reading"]);
   });
 
   it("shows the week's and the month's planned time", async () => {
@@ -287,38 +353,42 @@ describe("goal views", () => {
 });
 
 describe("screens", () => {
-  it.each(["light", "dark"] as const)("draws each page in the %s theme", async (theme) => {
-    const { user, ids } = await seed();
-    const page = await suite.page({ width: 1280, height: 900 });
-    await openSignedIn(page, user, "/statistics");
-    await setTheme(page, theme);
-    const stats = new StatisticsPage(page);
-    await stats.previous();
-    await stats.waitForReport();
-    // The first slice starts at twelve o'clock: point at the ring just above the centre.
-    const box = (await page.getByTestId("donut").boundingBox())!;
-    await page.mouse.move(box.x + box.width / 2 + 5, box.y + box.height / 2 - 70);
-    await page.getByTestId("donut-callout").waitFor();
-    await shoot(page, `statistics-${theme}`);
-    await expectAccessible(page);
-    await stats.chooseKind("custom");
-    await page.getByTestId("custom-start").click();
-    await page.locator(".rdp-root").waitFor();
-    await shoot(page, `statistics-custom-${theme}`);
-    await expectAccessible(page);
-    await page.keyboard.press("Escape");
+  it.each(["light", "dark"] as const)(
+    "draws each page in the %s theme",
+    async (theme) => {
+      const { user, ids } = await seed();
+      const page = await suite.page({ width: 1280, height: 900 });
+      await openSignedIn(page, user, "/statistics");
+      await setTheme(page, theme);
+      const stats = new StatisticsPage(page);
+      await stats.previous();
+      await stats.waitForReport();
+      // The first slice starts at twelve o'clock: point at the ring just above the centre.
+      const box = (await page.getByTestId("donut").boundingBox())!;
+      await page.mouse.move(box.x + box.width / 2 + 5, box.y + box.height / 2 - 70);
+      await page.getByTestId("donut-callout").waitFor();
+      await shoot(page, `statistics-${theme}`);
+      await expectAccessible(page);
+      await stats.chooseKind("custom");
+      await page.getByTestId("custom-start").click();
+      await page.locator(".rdp-root").waitFor();
+      await shoot(page, `statistics-custom-${theme}`);
+      await expectAccessible(page);
+      await page.keyboard.press("Escape");
 
-    await page.goto(`/statistics/details?type=activity&id=${ids["Deep Work"]}&name=Deep%20Work&color=%23ef4444`);
-    await stats.waitForHistoryIdle();
-    await page.getByTestId("switch-trend").click();
-    await shoot(page, `details-${theme}`);
-    await expectAccessible(page);
+      await page.goto(`/statistics/details?type=activity&id=${ids["Deep Work"]}&name=Deep%20Work&color=%23ef4444`);
+      await stats.waitForHistoryIdle();
+      await page.getByTestId("switch-trend").click();
+      await shoot(page, `details-${theme}`);
+      await expectAccessible(page);
 
-    for (const view of ["daily", "weekly", "monthly"] as const) {
-      await page.goto(`/${view}`);
-      await new GoalViewPage(page).waitForContent(view);
-      await shoot(page, `${view}-${theme}`);
-      if (view === "daily") await expectAccessible(page);
-    }
-  }, 120_000);
+      for (const view of ["daily", "weekly", "monthly"] as const) {
+        await page.goto(`/${view}`);
+        await new GoalViewPage(page).waitForContent(view);
+        await shoot(page, `${view}-${theme}`);
+        if (view === "daily") await expectAccessible(page);
+      }
+    },
+    120_000,
+  );
 });

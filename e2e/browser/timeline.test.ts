@@ -32,7 +32,11 @@ async function seed(entries: [string, string, string][], names = ["Work", "Read"
   const ids: Record<string, number> = {};
   for (const name of names) ids[name] = await suite.api.createActivity(user.access, name);
   for (const [name, start, end] of entries) {
-    await call(user, "POST", "time-tracking/create-entry/", { activity_id: ids[name], start_time: at(start), end_time: at(end) });
+    await call(user, "POST", "time-tracking/create-entry/", {
+      activity_id: ids[name],
+      start_time: at(start),
+      end_time: at(end),
+    });
   }
   return { user, ids };
 }
@@ -42,7 +46,8 @@ async function dayEntries(user: User): Promise<Entry[]> {
   return list.sort((a, b) => a.start_time.localeCompare(b.start_time));
 }
 
-const spans = (list: Entry[]) => list.map((e) => [e.activity_name, e.start_time.slice(11, 19), e.end_time?.slice(11, 19)]);
+const spans = (list: Entry[]) =>
+  list.map((e) => [e.activity_name, e.start_time.slice(11, 19), e.end_time?.slice(11, 19)]);
 
 async function eventually<T>(read: () => Promise<T>, expected: T, timeoutMs = 8_000): Promise<void> {
   const deadline = Date.now() + timeoutMs;
@@ -79,27 +84,36 @@ describe("day timeline", () => {
 
     // Halfway across the 90 px gap block the end follows the pointer…
     await timeline.drag("Move the end of Work", -45);
-    await eventually(async () => spans(await dayEntries(user)), [
-      ["Work", "10:00:00", "10:37:30"],
-      ["Read", "10:45:00", "11:30:00"],
-    ]);
+    await eventually(
+      async () => spans(await dayEntries(user)),
+      [
+        ["Work", "10:00:00", "10:37:30"],
+        ["Read", "10:45:00", "11:30:00"],
+      ],
+    );
     // …and once the pointer has travelled the whole gap it snaps to the next start with a burst.
     await timeline.drag("Move the end of Work", -160);
     await page.locator('[data-slot="snap-burst"]').waitFor({ state: "attached", timeout: 1_000 });
-    await eventually(async () => spans(await dayEntries(user)), [
-      ["Work", "10:00:00", "10:45:00"],
-      ["Read", "10:45:00", "11:30:00"],
-    ]);
+    await eventually(
+      async () => spans(await dayEntries(user)),
+      [
+        ["Work", "10:00:00", "10:45:00"],
+        ["Read", "10:45:00", "11:30:00"],
+      ],
+    );
     await page.locator('[data-slot="timeline-gap"]').waitFor({ state: "detached" });
 
     // The shared handle moves both edges; each arrow press is one minute.
     const shared = page.getByRole("button", { name: "Move the boundary between Work and Read" });
     await shared.focus();
     await shared.press("ArrowDown");
-    await eventually(async () => spans(await dayEntries(user)), [
-      ["Work", "10:00:00", "10:44:00"],
-      ["Read", "10:44:00", "11:30:00"],
-    ]);
+    await eventually(
+      async () => spans(await dayEntries(user)),
+      [
+        ["Work", "10:00:00", "10:44:00"],
+        ["Read", "10:44:00", "11:30:00"],
+      ],
+    );
   });
 
   it("splits an entry at the slider's second and gives the second part another activity", async () => {
@@ -115,10 +129,13 @@ describe("day timeline", () => {
     await timeline.pick("Sleep");
     await dialog.getByRole("button", { name: "Split Entry" }).click();
     await dialog.waitFor({ state: "detached" });
-    await eventually(async () => spans(await dayEntries(user)), [
-      ["Read", "10:45:00", "11:07:30"],
-      ["Sleep", "11:07:30", "11:30:00"],
-    ]);
+    await eventually(
+      async () => spans(await dayEntries(user)),
+      [
+        ["Read", "10:45:00", "11:07:30"],
+        ["Sleep", "11:07:30", "11:30:00"],
+      ],
+    );
     await eventually(() => timeline.names(), ["Sleep", "Read"]);
   });
 
@@ -179,7 +196,11 @@ describe("day timeline", () => {
     const { timeline } = await openDay(user);
     await timeline.entry("Work").waitFor();
     await new Promise((r) => setTimeout(r, 1_000));
-    await call(user, "POST", "time-tracking/create-entry/", { activity_id: ids.Read, start_time: at("15:00:00"), end_time: at("16:00:00") });
+    await call(user, "POST", "time-tracking/create-entry/", {
+      activity_id: ids.Read,
+      start_time: at("15:00:00"),
+      end_time: at("16:00:00"),
+    });
     await eventually(() => timeline.names(), ["Read", "Work"]);
     const work = (await dayEntries(user)).find((e) => e.activity_name === "Work")!;
     await call(user, "DELETE", `time-tracking/entries/${work.id}/`);

@@ -86,7 +86,9 @@ describe("tracking page", () => {
     await page.context().setOffline(false);
     await expectRunning(user, walking);
     const today = new Date().toISOString().slice(0, 10);
-    const entries = (await call(user, "GET", `time-tracking/entries/by-date/?date=${today}`)) as { activity_id: number }[];
+    const entries = (await call(user, "GET", `time-tracking/entries/by-date/?date=${today}`)) as {
+      activity_id: number;
+    }[];
     expect(entries.map((e) => e.activity_id).sort()).toEqual([reading, walking].sort());
 
     await track.tap("Walking");
@@ -107,7 +109,11 @@ describe("tracking page", () => {
 
     await expect
       .poll(async () => {
-        const positions = (await call(user, "GET", "tile-positions/")) as { activityId: number; col: number; row: number }[];
+        const positions = (await call(user, "GET", "tile-positions/")) as {
+          activityId: number;
+          col: number;
+          row: number;
+        }[];
         return Object.fromEntries(positions.map((p) => [p.activityId, [p.col, p.row]]));
       })
       .toEqual({ [c]: [0, 0], [a]: [1, 0], [b]: [2, 0] });
@@ -130,15 +136,22 @@ describe("tracking page", () => {
 
     await expect
       .poll(async () => {
-        const positions = (await call(user, "GET", "tile-positions/")) as { activityId: number; col: number; row: number }[];
+        const positions = (await call(user, "GET", "tile-positions/")) as {
+          activityId: number;
+          col: number;
+          row: number;
+        }[];
         const activities = (await call(user, "GET", "activities/")) as { id: number; name: string }[];
         const tennis = activities.find((a) => a.name === "Tennis")?.id;
         const cell = positions.find((p) => p.activityId === tennis);
         return cell ? [cell.col, cell.row] : null;
       })
       .toEqual([2, 1]);
-    expect(await track.tile("Tennis").evaluate((el) => el.closest("[data-slot=activity-tile-cell]")!.getBoundingClientRect().top))
-      .toBeGreaterThan(await track.tile("Alpha").evaluate((el) => el.getBoundingClientRect().top));
+    expect(
+      await track
+        .tile("Tennis")
+        .evaluate((el) => el.closest("[data-slot=activity-tile-cell]")!.getBoundingClientRect().top),
+    ).toBeGreaterThan(await track.tile("Alpha").evaluate((el) => el.getBoundingClientRect().top));
   });
 
   it("shows the week's time in the week period", async () => {
@@ -155,7 +168,11 @@ describe("tracking page", () => {
     await expect.poll(() => track.trackedSeconds("Piano")).toBe(1800);
 
     await track.choosePeriod("Week");
-    const report = await call(user, "GET", `statistics/?group_by=activity&period_type=week&date=${new Date().toISOString().slice(0, 10)}&week_start_day=0`);
+    const report = await call(
+      user,
+      "GET",
+      `statistics/?group_by=activity&period_type=week&date=${new Date().toISOString().slice(0, 10)}&week_start_day=0`,
+    );
     const minutes = (report.items as { id: number; minutes: number }[]).find((i) => i.id === id)?.minutes ?? 0;
     await expect.poll(() => track.trackedSeconds("Piano")).toBe(Math.round(minutes * 60));
     expect(await page.evaluate(() => localStorage.getItem("activities-time-period"))).toBe("week");
@@ -184,57 +201,61 @@ describe("tracking page", () => {
     await page.waitForURL(/\/track$/);
   });
 
-  it.each(["light", "dark"] as const)("captures the board in the %s theme", async (theme) => {
-    mkdirSync(shotsDir, { recursive: true });
-    const user = await suite.api.createUser();
-    const goal = { goalType: "minimum", targetMinutes: 60, periodType: "daily" };
-    const ids: number[] = [];
-    for (const [name, icon, extra] of [
-      ["Deep work", "💻", { goal }],
-      ["Sleep", "😴", {}],
-      ["Running", "🏃", { goal: { goalType: "maximum", targetMinutes: 30, periodType: "daily" } }],
-      ["Reading", "📚", {}],
-      ["Family", "👨‍👩‍👧", {}],
-      ["Cooking", "🍳", {}],
-    ] as const) {
-      ids.push(await createActivity(user, name, { icon, ...extra }));
-    }
-    const now = Date.now();
-    await call(user, "POST", "time-tracking/create-entry/", {
-      activity_id: ids[0],
-      start_time: new Date(now - 120 * 60_000).toISOString(),
-      end_time: new Date(now - 75 * 60_000).toISOString(),
-    });
-    await call(user, "POST", "time-tracking/create-entry/", {
-      activity_id: ids[2],
-      start_time: new Date(now - 70 * 60_000).toISOString(),
-      end_time: new Date(now - 30 * 60_000).toISOString(),
-    });
-    const page = await suite.page({ colorScheme: theme, width: 1280, height: 860 });
-    const track = await signedInBoard(page, user);
-    await track.tap("Reading");
-    await track.waitActive("Reading");
-    await page.waitForTimeout(1500);
-    await page.mouse.move(5, 5);
-    await page.screenshot({ path: path.join(shotsDir, `track-tiles-${theme}.png`) });
-    expect(await seriousAxeViolations(page)).toEqual([]);
-    await track.chooseView("Tree");
-    await page.waitForTimeout(300);
-    await page.screenshot({ path: path.join(shotsDir, `track-tree-${theme}.png`) });
-    expect(await seriousAxeViolations(page)).toEqual([]);
-    await track.chooseView("A-Z");
-    await page.waitForTimeout(300);
-    expect(await seriousAxeViolations(page)).toEqual([]);
-    await track.chooseView("Tiles");
-    await track.enterFullscreen();
-    await page.waitForTimeout(500);
-    await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-${theme}.png`) });
-    expect(await seriousAxeViolations(page)).toEqual([]);
-    await page.keyboard.press("ArrowRight");
-    await page.waitForTimeout(1200);
-    await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-history-${theme}.png`) });
-    await page.keyboard.press("Escape");
-    await track.tap("Reading");
-    await expectRunning(user, null);
-  }, 180_000);
+  it.each(["light", "dark"] as const)(
+    "captures the board in the %s theme",
+    async (theme) => {
+      mkdirSync(shotsDir, { recursive: true });
+      const user = await suite.api.createUser();
+      const goal = { goalType: "minimum", targetMinutes: 60, periodType: "daily" };
+      const ids: number[] = [];
+      for (const [name, icon, extra] of [
+        ["Deep work", "💻", { goal }],
+        ["Sleep", "😴", {}],
+        ["Running", "🏃", { goal: { goalType: "maximum", targetMinutes: 30, periodType: "daily" } }],
+        ["Reading", "📚", {}],
+        ["Family", "👨‍👩‍👧", {}],
+        ["Cooking", "🍳", {}],
+      ] as const) {
+        ids.push(await createActivity(user, name, { icon, ...extra }));
+      }
+      const now = Date.now();
+      await call(user, "POST", "time-tracking/create-entry/", {
+        activity_id: ids[0],
+        start_time: new Date(now - 120 * 60_000).toISOString(),
+        end_time: new Date(now - 75 * 60_000).toISOString(),
+      });
+      await call(user, "POST", "time-tracking/create-entry/", {
+        activity_id: ids[2],
+        start_time: new Date(now - 70 * 60_000).toISOString(),
+        end_time: new Date(now - 30 * 60_000).toISOString(),
+      });
+      const page = await suite.page({ colorScheme: theme, width: 1280, height: 860 });
+      const track = await signedInBoard(page, user);
+      await track.tap("Reading");
+      await track.waitActive("Reading");
+      await page.waitForTimeout(1500);
+      await page.mouse.move(5, 5);
+      await page.screenshot({ path: path.join(shotsDir, `track-tiles-${theme}.png`) });
+      expect(await seriousAxeViolations(page)).toEqual([]);
+      await track.chooseView("Tree");
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: path.join(shotsDir, `track-tree-${theme}.png`) });
+      expect(await seriousAxeViolations(page)).toEqual([]);
+      await track.chooseView("A-Z");
+      await page.waitForTimeout(300);
+      expect(await seriousAxeViolations(page)).toEqual([]);
+      await track.chooseView("Tiles");
+      await track.enterFullscreen();
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-${theme}.png`) });
+      expect(await seriousAxeViolations(page)).toEqual([]);
+      await page.keyboard.press("ArrowRight");
+      await page.waitForTimeout(1200);
+      await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-history-${theme}.png`) });
+      await page.keyboard.press("Escape");
+      await track.tap("Reading");
+      await expectRunning(user, null);
+    },
+    180_000,
+  );
 });

@@ -66,7 +66,12 @@ async function signUp(origin) {
 async function api(origin, token, method, apiPath, body) {
   const response = await fetch(`${origin}/api/${apiPath}`, {
     method,
-    headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}`, "X-Client-Type": "web", "X-Client-Version": "2.1.0" },
+    headers: {
+      "Content-Type": "application/json",
+      Authorization: `Bearer ${token}`,
+      "X-Client-Type": "web",
+      "X-Client-Version": "2.1.0",
+    },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   if (!response.ok) throw new Error(`${method} ${apiPath}: ${response.status} ${await response.text()}`);
@@ -83,8 +88,21 @@ async function firstActivityId(origin, token) {
 async function createActivity(origin, token, name) {
   const response = await fetch(`${origin}/api/activities/`, {
     method: "POST",
-    headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}`, "X-Client-Type": "web", "X-Client-Version": "2.1.0" },
-    body: JSON.stringify({ name, icon: null, icon_color: null, parent_id: null, trackable: true, assignments: [], goal: null }),
+    headers: {
+      "Content-Type": "application/json",
+      Authorization: `Bearer ${token}`,
+      "X-Client-Type": "web",
+      "X-Client-Version": "2.1.0",
+    },
+    body: JSON.stringify({
+      name,
+      icon: null,
+      icon_color: null,
+      parent_id: null,
+      trackable: true,
+      assignments: [],
+      goal: null,
+    }),
   });
   if (!response.ok) console.log(`# activities not available from the service yet (${response.status})`);
   return response.ok;
@@ -106,7 +124,16 @@ async function main() {
     console.log("# no service binary: serving the build with vite preview (signed-out checks only)");
     origin = await start(
       process.execPath,
-      [path.join(root, "node_modules/vite/bin/vite.js"), "preview", "--host", "127.0.0.1", "--port", "0", "--strictPort", "false"],
+      [
+        path.join(root, "node_modules/vite/bin/vite.js"),
+        "preview",
+        "--host",
+        "127.0.0.1",
+        "--port",
+        "0",
+        "--strictPort",
+        "false",
+      ],
       /Local:\s+(http:\/\/\S+)/,
       { cwd: root },
     );
@@ -125,7 +152,11 @@ async function main() {
     ],
   });
   try {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: "UTC", locale: "en-US" });
+    const context = await browser.newContext({
+      viewport: { width: 1280, height: 800 },
+      timezoneId: "UTC",
+      locale: "en-US",
+    });
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(String(error)));
@@ -140,7 +171,10 @@ async function main() {
     await page.waitForURL(/\/signup$/, { timeout: 15_000 });
     check(true, "a signed-out visitor of /statistics is sent to /signup");
     await page.goto(`${origin}/nowhere`);
-    check((await page.textContent("body")).includes("404: This page could not be found."), "unknown paths show the not-found text");
+    check(
+      (await page.textContent("body")).includes("404: This page could not be found."),
+      "unknown paths show the not-found text",
+    );
 
     if (withService) {
       const auth = await signUp(origin);
@@ -169,10 +203,14 @@ async function main() {
         await page.getByRole("button", { name: /Deep work/ }).click();
         await page.locator('[data-slot="running-dot"]').waitFor({ timeout: 15_000 });
         check(true, "starting an activity shows the running dot in the sidebar");
-        await page.waitForFunction(() => {
-          const time = document.querySelector('[data-active="true"] [data-slot="tile-time"]')?.textContent ?? "";
-          return time !== "" && !/^0:0[01]$/.test(time);
-        }, null, { timeout: 5000 });
+        await page.waitForFunction(
+          () => {
+            const time = document.querySelector('[data-active="true"] [data-slot="tile-time"]')?.textContent ?? "";
+            return time !== "" && !/^0:0[01]$/.test(time);
+          },
+          null,
+          { timeout: 5000 },
+        );
         check(true, "the running time advances");
         await page.getByRole("button", { name: /Deep work/ }).click();
         await page.locator('[data-slot="running-dot"]').waitFor({ state: "detached", timeout: 15_000 });
@@ -186,8 +224,13 @@ async function main() {
         await page.getByRole("button", { name: /Deep work/ }).click();
         await page.locator('[data-slot="running-dot"]').waitFor({ state: "detached", timeout: 15_000 });
         await context.setOffline(true);
-        await page.getByText("Offline — tracking is saved on this device and will sync when you’re back online.").waitFor();
-        check((await page.getByRole("link", { name: "History" }).getAttribute("data-offline")) === "true", "offline dims History");
+        await page
+          .getByText("Offline — tracking is saved on this device and will sync when you’re back online.")
+          .waitFor();
+        check(
+          (await page.getByRole("link", { name: "History" }).getAttribute("data-offline")) === "true",
+          "offline dims History",
+        );
         await page.getByRole("button", { name: /Deep work/ }).click();
         await page.getByText("Offline — 1 change saved on this device, will sync when you’re back online.").waitFor();
         check(true, "an offline start is kept on the device");
@@ -219,7 +262,11 @@ async function main() {
   } catch (error) {
     const failure = path.join(path.dirname(screenshot), "smoke-failure.png");
     mkdirSync(path.dirname(failure), { recursive: true });
-    await browser.contexts()[0]?.pages()[0]?.screenshot({ path: failure }).catch(() => undefined);
+    await browser
+      .contexts()[0]
+      ?.pages()[0]
+      ?.screenshot({ path: failure })
+      .catch(() => undefined);
     console.error(`# failure screenshot: ${failure}`);
     throw error;
   } finally {

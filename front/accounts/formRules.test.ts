@@ -45,15 +45,23 @@ describe("form rules", () => {
   });
 
   it.each([
-    [{ currentPassword: "", newPassword: "", confirmPassword: "" }, true, {
-      currentPassword: "Current password is required",
-      newPassword: "New password is required",
-      confirmPassword: "Please confirm your new password",
-    }],
+    [
+      { currentPassword: "", newPassword: "", confirmPassword: "" },
+      true,
+      {
+        currentPassword: "Current password is required",
+        newPassword: "New password is required",
+        confirmPassword: "Please confirm your new password",
+      },
+    ],
     [{ newPassword: "abcdefgh", confirmPassword: "abcdefgx" }, false, { confirmPassword: "Passwords do not match" }],
-    [{ currentPassword: "old", newPassword: "abc", confirmPassword: "abc" }, true, {
-      newPassword: "Password must be at least 8 characters",
-    }],
+    [
+      { currentPassword: "old", newPassword: "abc", confirmPassword: "abc" },
+      true,
+      {
+        newPassword: "Password must be at least 8 characters",
+      },
+    ],
   ])("profile password forms %#", (fields, requireCurrent, expected) => {
     expect(validateProfilePassword(fields, requireCurrent)).toEqual(expected);
   });

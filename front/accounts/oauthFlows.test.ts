@@ -23,7 +23,11 @@ function scriptedShell(answers: Record<string, unknown>) {
 
 describe("Google authorization request", () => {
   it("carries the parameters in order, form-encoded", () => {
-    const url = googleAuthorizationURL("http://127.0.0.1:8000/dev/oauth/google/authorize", "id.apps", "http://localhost:21849");
+    const url = googleAuthorizationURL(
+      "http://127.0.0.1:8000/dev/oauth/google/authorize",
+      "id.apps",
+      "http://localhost:21849",
+    );
     expect(url).toBe(
       "http://127.0.0.1:8000/dev/oauth/google/authorize?client_id=id.apps&redirect_uri=http%3A%2F%2Flocalhost%3A21849" +
         "&response_type=code&scope=openid+email+profile&prompt=select_account&access_type=offline",
@@ -50,10 +54,14 @@ describe("Google desktop flow", () => {
 
   it.each([
     ["refusal at Google", { wait_for_oauth_callback: new Error("OAuth error: access_denied") }, { kind: "silent" }],
-    ["busy port", { start_oauth_server: new Error("Failed to bind OAuth server on port 21849: in use") }, {
-      kind: "error",
-      message: "Failed to bind OAuth server on port 21849: in use",
-    }],
+    [
+      "busy port",
+      { start_oauth_server: new Error("Failed to bind OAuth server on port 21849: in use") },
+      {
+        kind: "error",
+        message: "Failed to bind OAuth server on port 21849: in use",
+      },
+    ],
     ["no opener", { open_url: new Error("no opener") }, { kind: "error", message: "no opener" }],
   ])("%s", async (_name, failures, outcome) => {
     const { shell } = scriptedShell({

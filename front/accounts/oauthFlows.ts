@@ -9,7 +9,12 @@ export interface ShellCalls {
 /** How a flow ended: signed in, stopped without a word, or failed with a message for `onError`. */
 export type FlowOutcome = { kind: "success" } | { kind: "silent" } | { kind: "error"; message: string };
 
-export function googleAuthorizationURL(endpoint: string, clientId: string, redirectUri: string, state?: string): string {
+export function googleAuthorizationURL(
+  endpoint: string,
+  clientId: string,
+  redirectUri: string,
+  state?: string,
+): string {
   const url = new URL(endpoint);
   const query = new URLSearchParams({
     client_id: clientId,

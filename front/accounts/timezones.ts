@@ -125,9 +125,7 @@ export function filterTimezones(search: string, regions: TimezoneRegion[] = TIME
       const regionHit = region.toLowerCase().includes(text);
       return {
         region,
-        zones: regionHit
-          ? zones
-          : zones.filter((z) => `${z.toLowerCase()} ${cityOf(z).toLowerCase()}`.includes(text)),
+        zones: regionHit ? zones : zones.filter((z) => `${z.toLowerCase()} ${cityOf(z).toLowerCase()}`.includes(text)),
       };
     })
     .filter((r) => r.zones.length > 0);

@@ -56,8 +56,15 @@ describe("automatic phase changes", () => {
     {
       every: 4,
       expected: [
-        "focus:1/1", "short_break:1/1", "focus:2/1", "short_break:2/1", "focus:3/1", "short_break:3/1",
-        "focus:4/1", "long_break:4/1", "focus:1/2",
+        "focus:1/1",
+        "short_break:1/1",
+        "focus:2/1",
+        "short_break:2/1",
+        "focus:3/1",
+        "short_break:3/1",
+        "focus:4/1",
+        "long_break:4/1",
+        "focus:1/2",
       ],
     },
     { every: 1, expected: ["focus:1/1", "long_break:1/1", "focus:1/2", "long_break:1/2", "focus:1/3"] },
@@ -98,7 +105,12 @@ describe("automatic phase changes", () => {
     const t = setup({ pomodoro_auto_switch_mode: false });
     t.machine.startPomodoro();
     await vi.advanceTimersByTimeAsync(25 * MIN);
-    expect(t.machine.getState()).toMatchObject({ phase: "focus", extensionMs: 5 * MIN, totalMs: 30 * MIN, remainingMs: 5 * MIN });
+    expect(t.machine.getState()).toMatchObject({
+      phase: "focus",
+      extensionMs: 5 * MIN,
+      totalMs: 30 * MIN,
+      remainingMs: 5 * MIN,
+    });
     expect(t.last()).toMatchObject({ phaseDurationMs: 5 * MIN, originalDurationMs: 30 * MIN, extensionMs: 5 * MIN });
     await vi.advanceTimersByTimeAsync(5 * MIN);
     expect(t.machine.getState()).toMatchObject({ extensionMs: 10 * MIN, totalMs: 35 * MIN });
@@ -107,7 +119,11 @@ describe("automatic phase changes", () => {
   });
 
   it("uses the profile's extra break minutes during a break", async () => {
-    const t = setup({ pomodoro_auto_switch_mode: false, pomodoro_extra_break_minutes: 2, pomodoro_prompt_activity_switch: false });
+    const t = setup({
+      pomodoro_auto_switch_mode: false,
+      pomodoro_extra_break_minutes: 2,
+      pomodoro_prompt_activity_switch: false,
+    });
     t.machine.startPomodoro();
     await t.machine.skipToNext();
     await vi.advanceTimersByTimeAsync(5 * MIN);
@@ -121,7 +137,11 @@ describe("the prompt", () => {
     t.machine.startPomodoro();
     t.machine.minimize();
     await vi.advanceTimersByTimeAsync(25 * MIN);
-    expect(t.machine.getState()).toMatchObject({ pendingTransition: "short_break", isMinimized: false, remainingMs: 0 });
+    expect(t.machine.getState()).toMatchObject({
+      pendingTransition: "short_break",
+      isMinimized: false,
+      remainingMs: 0,
+    });
     expect(t.played).toEqual(["achievement"]);
     expect(t.haptics).toEqual(["medium", "success"]);
     expect(t.sent).toHaveLength(1);
@@ -166,7 +186,12 @@ describe("the prompt", () => {
     await vi.advanceTimersByTimeAsync(25 * MIN);
     t.played.length = 0;
     await t.machine.skipToNext();
-    expect(t.machine.getState()).toMatchObject({ phase: "short_break", extensionMs: 0, remainingMs: 5 * MIN, totalMs: 5 * MIN });
+    expect(t.machine.getState()).toMatchObject({
+      phase: "short_break",
+      extensionMs: 0,
+      remainingMs: 5 * MIN,
+      totalMs: 5 * MIN,
+    });
     expect(t.played).toEqual([]);
   });
 
@@ -177,7 +202,12 @@ describe("the prompt", () => {
     await t.machine.confirmTransition(3);
     await t.machine.skipToNext();
     await t.machine.skipTransition();
-    expect(t.machine.getState()).toMatchObject({ phase: "focus", sessionNumber: 2, focusActivityId: 7, breakActivityId: null });
+    expect(t.machine.getState()).toMatchObject({
+      phase: "focus",
+      sessionNumber: 2,
+      focusActivityId: 7,
+      breakActivityId: null,
+    });
     expect(t.switches).toEqual([3]);
   });
 });
@@ -192,7 +222,13 @@ describe("operations", () => {
     expect(before).toMatchObject({ isPaused: true, remainingMs: 3 * MIN, totalMs: 30 * MIN });
     await vi.advanceTimersByTimeAsync(60 * MIN);
     const again = t.reload();
-    expect(again.getState()).toMatchObject({ isActive: true, isPaused: true, remainingMs: 3 * MIN, totalMs: 30 * MIN, extensionMs: 5 * MIN });
+    expect(again.getState()).toMatchObject({
+      isActive: true,
+      isPaused: true,
+      remainingMs: 3 * MIN,
+      totalMs: 30 * MIN,
+      extensionMs: 5 * MIN,
+    });
     again.resume();
     expect(again.getState()).toMatchObject({ isPaused: false, remainingMs: 3 * MIN, totalMs: 30 * MIN });
     await vi.advanceTimersByTimeAsync(MIN);
@@ -257,7 +293,11 @@ describe("operations", () => {
     await vi.advanceTimersByTimeAsync(MIN);
     await t.machine.switchFocusActivity(4);
     expect(t.switches).toEqual([4]);
-    expect(t.last()).toMatchObject({ focusActivityId: 4, phaseStartTime: "2026-03-02T09:00:00.000Z", phaseDurationMs: 25 * MIN });
+    expect(t.last()).toMatchObject({
+      focusActivityId: 4,
+      phaseStartTime: "2026-03-02T09:00:00.000Z",
+      phaseDurationMs: 25 * MIN,
+    });
     expect(t.last()).not.toHaveProperty("originalDurationMs");
   });
 
@@ -304,7 +344,10 @@ describe("service messages", () => {
     await vi.advanceTimersByTimeAsync(1500);
     t.machine.applyMessage({ type: "pomodoro_state_changed", state: remote({ phase: "short_break" }) });
     expect(t.machine.getState().phase).toBe("focus");
-    t.machine.applyMessage({ type: "pomodoro_state", state: remote({ phase: "short_break", phaseDurationMs: 5 * MIN }) });
+    t.machine.applyMessage({
+      type: "pomodoro_state",
+      state: remote({ phase: "short_break", phaseDurationMs: 5 * MIN }),
+    });
     expect(t.machine.getState()).toMatchObject({ phase: "short_break", remainingMs: 5 * MIN });
     expect(t.played).toEqual([]);
     await vi.advanceTimersByTimeAsync(600);
@@ -315,9 +358,20 @@ describe("service messages", () => {
 
   it("follows another device's session without broadcasting or switching tracking", async () => {
     const t = setup();
-    t.machine.applyMessage({ type: "pomodoro_state_changed", state: remote({ isPaused: true, phaseDurationMs: 4 * MIN, originalDurationMs: 25 * MIN }) });
-    expect(t.machine.getState()).toMatchObject({ isActive: true, isPaused: true, remainingMs: 4 * MIN, totalMs: 25 * MIN });
-    t.machine.applyMessage({ type: "pomodoro_state_changed", state: remote({ extensionMs: MIN, phaseDurationMs: MIN, originalDurationMs: 26 * MIN }) });
+    t.machine.applyMessage({
+      type: "pomodoro_state_changed",
+      state: remote({ isPaused: true, phaseDurationMs: 4 * MIN, originalDurationMs: 25 * MIN }),
+    });
+    expect(t.machine.getState()).toMatchObject({
+      isActive: true,
+      isPaused: true,
+      remainingMs: 4 * MIN,
+      totalMs: 25 * MIN,
+    });
+    t.machine.applyMessage({
+      type: "pomodoro_state_changed",
+      state: remote({ extensionMs: MIN, phaseDurationMs: MIN, originalDurationMs: 26 * MIN }),
+    });
     expect(t.played).toEqual(["sorted"]);
     expect(JSON.parse(localStorage.getItem(POMODORO_STATE_KEY)!)).toMatchObject({ extensionMs: MIN });
     expect([t.sent, t.switches]).toEqual([[], []]);

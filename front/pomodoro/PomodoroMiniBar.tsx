@@ -61,13 +61,20 @@ export function PomodoroMiniBar({ className }: { className?: string }) {
       </button>
       {askStop ? (
         <>
-          <button type="button" onClick={() => setAskStop(false)} className={cn("rounded-full px-2 py-1 text-xs hover:bg-black/5", FOCUS_RING)}>
+          <button
+            type="button"
+            onClick={() => setAskStop(false)}
+            className={cn("rounded-full px-2 py-1 text-xs hover:bg-black/5", FOCUS_RING)}
+          >
             No
           </button>
           <button
             type="button"
             onClick={p.exitPomodoro}
-            className={cn("rounded-full bg-red-600 px-2 py-1 text-xs font-semibold text-white hover:bg-red-700", FOCUS_RING)}
+            className={cn(
+              "rounded-full bg-red-600 px-2 py-1 text-xs font-semibold text-white hover:bg-red-700",
+              FOCUS_RING,
+            )}
           >
             Stop
           </button>
@@ -78,7 +85,10 @@ export function PomodoroMiniBar({ className }: { className?: string }) {
           aria-label="Stop Pomodoro"
           title="Stop Pomodoro"
           onClick={() => setAskStop(true)}
-          className={cn("flex size-7 items-center justify-center rounded-full hover:bg-black/5 dark:hover:bg-white/10", FOCUS_RING)}
+          className={cn(
+            "flex size-7 items-center justify-center rounded-full hover:bg-black/5 dark:hover:bg-white/10",
+            FOCUS_RING,
+          )}
         >
           <span className="size-2.5 rounded-[2px] bg-current" aria-hidden />
         </button>

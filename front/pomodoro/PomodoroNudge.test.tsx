@@ -64,7 +64,9 @@ describe("PomodoroNudge", () => {
     const card = await screen.findByRole("region", { name: "Pomodoro suggestion" });
     expect(card.querySelector("a")?.getAttribute("href")).toBe("/settings/pomodoro");
     fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
-    await vi.waitFor(() => expect(console.error).toHaveBeenCalledWith("Failed to dismiss Pomodoro nudge:", expect.anything()));
+    await vi.waitFor(() =>
+      expect(console.error).toHaveBeenCalledWith("Failed to dismiss Pomodoro nudge:", expect.anything()),
+    );
     expect(screen.getByRole("region", { name: "Pomodoro suggestion" })).toBeTruthy();
     patchFails = false;
     fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));

@@ -38,7 +38,10 @@ export function PomodoroNudge() {
       <h2 className="text-sm font-semibold">Try the Pomodoro timer</h2>
       <p className="mt-1 text-sm text-muted-foreground">
         Work in focused sessions with short breaks. You can enable it any time from{" "}
-        <Link to="/settings/pomodoro" className="font-medium text-orange-700 underline underline-offset-2 dark:text-orange-400">
+        <Link
+          to="/settings/pomodoro"
+          className="font-medium text-orange-700 underline underline-offset-2 dark:text-orange-400"
+        >
           Settings → Pomodoro
         </Link>
         .

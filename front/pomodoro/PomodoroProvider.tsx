@@ -1,6 +1,15 @@
 // The one pomodoro session of the page: a thin React layer over PomodoroMachine, wired to the
 // session, the tracking engine and its live channel.
-import { createContext, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import {
+  createContext,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type ReactNode,
+} from "react";
 import { apiClient } from "@front/core/api/ApiClient";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { SoundPlayer } from "@front/sounds/SoundPlayer";

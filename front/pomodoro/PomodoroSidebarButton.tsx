@@ -17,7 +17,11 @@ export function PomodoroSidebarButton({ className }: { className?: string }) {
         data-slot="pomodoro-sidebar-button"
         data-active={isActive ? "true" : undefined}
         onClick={togglePomodoro}
-        className={cn(className, isActive && "bg-orange-500/10 text-orange-600 hover:bg-orange-500/15 hover:text-orange-600 dark:text-orange-400")}
+        className={cn(
+          className,
+          isActive &&
+            "bg-orange-500/10 text-orange-600 hover:bg-orange-500/15 hover:text-orange-600 dark:text-orange-400",
+        )}
       >
         <Timer className="size-5" aria-hidden />
         {isActive && (

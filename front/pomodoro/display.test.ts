@@ -25,7 +25,9 @@ describe("pomodoro display", () => {
     [1, "short_break", 4, ["filled", "current", "empty", "empty"]],
     [4, "long_break", 4, ["filled", "filled", "filled", "filled"]],
     [3, "focus", 4, ["filled", "filled", "current", "empty"]],
-  ] as const)("session %i in %s of %i: %j", (n, phase, count, dots) => expect(sessionDots(n, phase, count)).toEqual(dots));
+  ] as const)("session %i in %s of %i: %j", (n, phase, count, dots) =>
+    expect(sessionDots(n, phase, count)).toEqual(dots),
+  );
 
   it("adds the series only after the first", () => {
     expect(sessionLine(1, 4, 1)).toBe("Session 1 of 4");

@@ -19,7 +19,9 @@ export type DotState = "filled" | "current" | "empty";
 /** One dot per session of the series: done, the current one, still to come. */
 export function sessionDots(sessionNumber: number, phase: PomodoroPhase, count: number): DotState[] {
   const current = phase === "focus" ? sessionNumber - 1 : sessionNumber;
-  return Array.from({ length: Math.max(0, count) }, (_, i) => (i < current ? "filled" : i === current ? "current" : "empty"));
+  return Array.from({ length: Math.max(0, count) }, (_, i) =>
+    i < current ? "filled" : i === current ? "current" : "empty",
+  );
 }
 
 export function sessionLine(sessionNumber: number, sessionsPerSeries: number, seriesNumber: number): string {
@@ -63,10 +65,18 @@ export function sessionsPerSeries(snapshot: PomodoroSettings | null, user: User 
 }
 
 /** Minutes of the current phase: the snapshot's length, else the profile's minutes. */
-export function phaseMinutes(phase: PomodoroPhase, snapshot: PomodoroSettings | null, user: User | null | undefined): number {
+export function phaseMinutes(
+  phase: PomodoroPhase,
+  snapshot: PomodoroSettings | null,
+  user: User | null | undefined,
+): number {
   if (!snapshot) return profilePhaseMinutes(user, phase);
   const ms =
-    phase === "focus" ? snapshot.focusDurationMs : phase === "short_break" ? snapshot.shortBreakDurationMs : snapshot.longBreakDurationMs;
+    phase === "focus"
+      ? snapshot.focusDurationMs
+      : phase === "short_break"
+        ? snapshot.shortBreakDurationMs
+        : snapshot.longBreakDurationMs;
   return Math.round(ms / 60_000);
 }
 
@@ -74,6 +84,9 @@ export function phaseMinutes(phase: PomodoroPhase, snapshot: PomodoroSettings | 
  * Whether the full-window overlay shows: a running session that is not minimised, or the Ready
  * screen while no session runs (a session started elsewhere replaces it).
  */
-export function overlayVisible(signedIn: boolean, s: { isActive: boolean; isMinimized: boolean; isOpen: boolean }): boolean {
+export function overlayVisible(
+  signedIn: boolean,
+  s: { isActive: boolean; isMinimized: boolean; isOpen: boolean },
+): boolean {
   return signedIn && ((s.isActive && !s.isMinimized) || (s.isOpen && !s.isActive));
 }

@@ -1,15 +1,18 @@
 // The settings entries in their order, and which of them this host shows.
-import { Bell, Download, FolderTree, HelpCircle, Layers, Palette, Terminal, Timer, type LucideIcon } from "lucide-react";
+import {
+  Bell,
+  Download,
+  FolderTree,
+  HelpCircle,
+  Layers,
+  Palette,
+  Terminal,
+  Timer,
+  type LucideIcon,
+} from "lucide-react";
 
 export type SettingsEntryId =
-  | "activities"
-  | "areas"
-  | "pomodoro"
-  | "notifications"
-  | "general"
-  | "downloads"
-  | "help"
-  | "developer";
+  "activities" | "areas" | "pomodoro" | "notifications" | "general" | "downloads" | "help" | "developer";
 
 export interface SettingsEntry {
   id: SettingsEntryId;
@@ -20,14 +23,56 @@ export interface SettingsEntry {
 }
 
 export const SETTINGS_ENTRIES: SettingsEntry[] = [
-  { id: "activities", label: "Activities", description: "Manage your trackable activities", href: "/settings/activities", icon: FolderTree },
-  { id: "areas", label: "Life Areas", description: "Organize activities into life areas", href: "/settings/areas", icon: Layers },
+  {
+    id: "activities",
+    label: "Activities",
+    description: "Manage your trackable activities",
+    href: "/settings/activities",
+    icon: FolderTree,
+  },
+  {
+    id: "areas",
+    label: "Life Areas",
+    description: "Organize activities into life areas",
+    href: "/settings/areas",
+    icon: Layers,
+  },
   { id: "pomodoro", label: "Pomodoro", description: "Focus timer and sounds", href: "/settings/pomodoro", icon: Timer },
-  { id: "notifications", label: "Notifications", description: "Tracking notification settings", href: "/settings/notifications", icon: Bell },
-  { id: "general", label: "Other", description: "Theme and display preferences", href: "/settings/general", icon: Palette },
-  { id: "downloads", label: "Downloads", description: "Get the app on every platform", href: "/settings/downloads", icon: Download },
-  { id: "help", label: "Help & About", description: "Contact and version info", href: "/settings/help", icon: HelpCircle },
-  { id: "developer", label: "Developer", description: "Offline testing & diagnostics", href: "/settings/developer", icon: Terminal },
+  {
+    id: "notifications",
+    label: "Notifications",
+    description: "Tracking notification settings",
+    href: "/settings/notifications",
+    icon: Bell,
+  },
+  {
+    id: "general",
+    label: "Other",
+    description: "Theme and display preferences",
+    href: "/settings/general",
+    icon: Palette,
+  },
+  {
+    id: "downloads",
+    label: "Downloads",
+    description: "Get the app on every platform",
+    href: "/settings/downloads",
+    icon: Download,
+  },
+  {
+    id: "help",
+    label: "Help & About",
+    description: "Contact and version info",
+    href: "/settings/help",
+    icon: HelpCircle,
+  },
+  {
+    id: "developer",
+    label: "Developer",
+    description: "Offline testing & diagnostics",
+    href: "/settings/developer",
+    icon: Terminal,
+  },
 ];
 
 /**

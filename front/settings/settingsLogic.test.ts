@@ -72,7 +72,10 @@ describe("update check run", () => {
       checking: true,
     });
     expect(found).toMatchObject({ updateAvailable: true, latestVersion: "2.1.1", downloadUrl: "u", checking: false });
-    const failed = await runUpdateCheck(async () => Promise.reject(new Error("offline")), ua, { ...found, checking: true });
+    const failed = await runUpdateCheck(async () => Promise.reject(new Error("offline")), ua, {
+      ...found,
+      checking: true,
+    });
     expect(failed).toEqual({ ...found, checking: false });
     const missing = await runUpdateCheck(async () => ({ macos: { version: "9" } }), ua, INITIAL_UPDATE_STATE);
     expect(missing.updateAvailable).toBe(false);

@@ -62,7 +62,11 @@ describe("sounds", () => {
   it("catalogues ten sounds with a file for each of the nine clips", () => {
     expect(SOUNDS).toHaveLength(10);
     expect(SOUNDS.map((s) => soundUrl(s.id)).filter(Boolean)).toHaveLength(9);
-    expect([soundUrl("beep"), soundUrl("../../etc/passwd"), soundUrl("chime")]).toEqual([null, null, "/sounds/chime.mp3"]);
+    expect([soundUrl("beep"), soundUrl("../../etc/passwd"), soundUrl("chime")]).toEqual([
+      null,
+      null,
+      "/sounds/chime.mp3",
+    ]);
   });
 
   it("the timer's beep is two tones 350 ms apart; the preview's is one", async () => {

@@ -117,7 +117,11 @@ export async function previewSound(id: string, env: AudioEnvironment = browserAu
       const context = env.createContext();
       const response = await env.fetch(url);
       if (!response.ok) throw new Error(`HTTP ${response.status}`);
-      const source = await playBuffer(context, await context.decodeAudioData(await response.arrayBuffer()), CLIP_VOLUME);
+      const source = await playBuffer(
+        context,
+        await context.decodeAudioData(await response.arrayBuffer()),
+        CLIP_VOLUME,
+      );
       source.onended = () => void context.close().catch(() => undefined);
     } catch {
       const element = env.createAudio(url);

@@ -16,7 +16,11 @@ export function playTone(context: AudioContext, hz: number, delaySeconds = 0): O
   return oscillator;
 }
 
-export async function playBuffer(context: AudioContext, buffer: AudioBuffer, volume: number): Promise<AudioBufferSourceNode> {
+export async function playBuffer(
+  context: AudioContext,
+  buffer: AudioBuffer,
+  volume: number,
+): Promise<AudioBufferSourceNode> {
   if (context.state === "suspended") await context.resume();
   const source = context.createBufferSource();
   const gain = context.createGain();

@@ -13,8 +13,15 @@ function Page({ onRefresh }: { onRefresh(): void }) {
 
 function pull(target: Element, from: number, to: number) {
   const touch = (y: number) => ({ clientY: y, identifier: 1, target }) as unknown as Touch;
-  target.dispatchEvent(Object.assign(new Event("touchstart", { bubbles: true }), { touches: [touch(from)], changedTouches: [touch(from)] }));
-  target.dispatchEvent(Object.assign(new Event("touchend", { bubbles: true }), { touches: [], changedTouches: [touch(to)] }));
+  target.dispatchEvent(
+    Object.assign(new Event("touchstart", { bubbles: true }), {
+      touches: [touch(from)],
+      changedTouches: [touch(from)],
+    }),
+  );
+  target.dispatchEvent(
+    Object.assign(new Event("touchend", { bubbles: true }), { touches: [], changedTouches: [touch(to)] }),
+  );
 }
 
 describe("pull to refresh", () => {

@@ -51,11 +51,13 @@ export function AddEntryDialog({ open, onOpenChange, day, entries, activities, o
     return before[0]?.activity_id ?? null;
   }, [entries, start, day]);
 
-  const edit = <T,>(set: (v: T) => void) => (v: T) => {
-    set(v);
-    setFailure(null);
-    setNow(new Date());
-  };
+  const edit =
+    <T,>(set: (v: T) => void) =>
+    (v: T) => {
+      set(v);
+      setFailure(null);
+      setNow(new Date());
+    };
 
   const close = () => {
     setActivityId(null);
@@ -117,18 +119,30 @@ export function AddEntryDialog({ open, onOpenChange, day, entries, activities, o
       <div className="grid grid-cols-2 gap-3">
         <label className="flex flex-col gap-1.5 text-sm font-medium">
           Start Time
-          <input type="time" step={1} className={FIELD} value={start} onChange={(e) => edit(setStart)(e.target.value)} />
+          <input
+            type="time"
+            step={1}
+            className={FIELD}
+            value={start}
+            onChange={(e) => edit(setStart)(e.target.value)}
+          />
         </label>
         <label className="flex flex-col gap-1.5 text-sm font-medium">
           End Time
           <input type="time" step={1} className={FIELD} value={end} onChange={(e) => edit(setEnd)(e.target.value)} />
         </label>
       </div>
-      <p data-testid="add-entry-duration" className={cn("text-sm", line.ok ? "text-muted-foreground" : "text-red-600 dark:text-red-400")}>
+      <p
+        data-testid="add-entry-duration"
+        className={cn("text-sm", line.ok ? "text-muted-foreground" : "text-red-600 dark:text-red-400")}
+      >
         Duration: {line.ok ? shortDuration(line.seconds, true) : line.error}
       </p>
       {failure && (
-        <div role="alert" className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-800 dark:border-red-800 dark:bg-red-950 dark:text-red-200">
+        <div
+          role="alert"
+          className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-800 dark:border-red-800 dark:bg-red-950 dark:text-red-200"
+        >
           {failure}
         </div>
       )}

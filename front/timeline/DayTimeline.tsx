@@ -15,7 +15,16 @@ import { useElapsedClock } from "@front/tracking/ElapsedClock";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
 import { Button } from "@front/ui/button";
 import { AddEntryDialog } from "./AddEntryDialog";
-import { dayBounds, dayItems, displayEntries, durationMs, blockHeight, gapHeight, parseLocalDate, type DisplayEntry } from "./dayItems";
+import {
+  dayBounds,
+  dayItems,
+  displayEntries,
+  durationMs,
+  blockHeight,
+  gapHeight,
+  parseLocalDate,
+  type DisplayEntry,
+} from "./dayItems";
 import { DeleteEntryDialog } from "./DeleteEntryDialog";
 import { DragHandle } from "./DragHandle";
 import { DragMagnifier } from "./DragMagnifier";
@@ -246,7 +255,9 @@ export function DayTimeline({
       <div className="flex flex-col items-center gap-3 py-16 text-center">
         <Clock className="size-10 text-muted-foreground" aria-hidden />
         <h3 className="text-base font-semibold">No time tracked</h3>
-        <p className="text-sm text-muted-foreground">No entries for this day. Start tracking or add an entry manually.</p>
+        <p className="text-sm text-muted-foreground">
+          No entries for this day. Start tracking or add an entry manually.
+        </p>
         <Button onClick={() => setAddOpen(true)} disabled={!online} title={offlineHint}>
           <Plus aria-hidden />
           Add Entry
@@ -259,13 +270,25 @@ export function DayTimeline({
         {items.map((it) => {
           if (it.kind === "gap") {
             const ms = it.end - it.start;
-            return <GapBlock key={`gap-${it.below.id}`} seconds={Math.floor(ms / 1000)} height={gapHeight(ms, it.closing && view !== null)} closing={it.closing && view !== null} />;
+            return (
+              <GapBlock
+                key={`gap-${it.below.id}`}
+                seconds={Math.floor(ms / 1000)}
+                height={gapHeight(ms, it.closing && view !== null)}
+                closing={it.closing && view !== null}
+              />
+            );
           }
           if (it.kind === "boundary") {
             return (
               <div key={`b-${it.lower.id}`} className="relative h-0">
                 {sharedHandleOffered(it.upper, it.lower) &&
-                  handleFor("top", it.lower, "between", `Move the boundary between ${it.lower.entry.activity_name} and ${it.upper.entry.activity_name}`)}
+                  handleFor(
+                    "top",
+                    it.lower,
+                    "between",
+                    `Move the boundary between ${it.lower.entry.activity_name} and ${it.upper.entry.activity_name}`,
+                  )}
               </div>
             );
           }
@@ -285,7 +308,10 @@ export function DayTimeline({
                 offline={!online}
                 onAction={(action) => onAction(item, action)}
                 handles={{
-                  top: !top && handleOffered("top", item, around, day) ? handleFor("top", item, "top", `Move the end of ${name}`) : null,
+                  top:
+                    !top && handleOffered("top", item, around, day)
+                      ? handleFor("top", item, "top", `Move the end of ${name}`)
+                      : null,
                   bottom:
                     !bottom && handleOffered("bottom", item, around, day)
                       ? handleFor("bottom", item, "bottom", `Move the start of ${name}`)
@@ -345,7 +371,14 @@ export function DayTimeline({
         />
       )}
       <SplitEntryDialog item={splitting} activities={activities} onClose={() => setSplitting(null)} onSplit={split} />
-      <AddEntryDialog open={addOpen} onOpenChange={setAddOpen} day={dayDate} entries={entries} activities={activities} onAdd={add} />
+      <AddEntryDialog
+        open={addOpen}
+        onOpenChange={setAddOpen}
+        day={dayDate}
+        entries={entries}
+        activities={activities}
+        onAdd={add}
+      />
       <DeleteEntryDialog entry={deleting} onClose={() => setDeleting(null)} onDelete={remove} />
     </section>
   );

@@ -22,7 +22,16 @@ const STAGES: Record<TouchStage, string> = {
   dragging: "h-3 w-16 bg-yellow-500",
 };
 
-export function DragHandle({ label, place, disabled, stage, active, onMouseStart, onTouchStart, onStep }: DragHandleProps) {
+export function DragHandle({
+  label,
+  place,
+  disabled,
+  stage,
+  active,
+  onMouseStart,
+  onTouchStart,
+  onStep,
+}: DragHandleProps) {
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.key !== "ArrowUp" && e.key !== "ArrowDown") return;
     e.preventDefault();
@@ -56,7 +65,11 @@ export function DragHandle({ label, place, disabled, stage, active, onMouseStart
         aria-hidden
         className={cn(
           "block rounded-full border border-white/70 shadow transition-all",
-          stage ? STAGES[stage] : active ? "h-2 w-14 bg-yellow-400" : "h-1.5 w-10 bg-gray-400 group-hover:bg-gray-600 dark:bg-gray-500 dark:group-hover:bg-gray-300",
+          stage
+            ? STAGES[stage]
+            : active
+              ? "h-2 w-14 bg-yellow-400"
+              : "h-1.5 w-10 bg-gray-400 group-hover:bg-gray-600 dark:bg-gray-500 dark:group-hover:bg-gray-300",
         )}
       />
     </button>

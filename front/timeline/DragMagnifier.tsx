@@ -40,7 +40,8 @@ export function DragMagnifier({ ctx, shown, pointerY, stripLeft, background }: M
     fill: background(item),
     label: shortDuration(durationMs(item) / 1000),
   });
-  const gap = (ms: number): Part | null => (ms > 0 ? { key: "gap", ms, fill: "rgb(156 163 175 / 0.5)", label: null } : null);
+  const gap = (ms: number): Part | null =>
+    ms > 0 ? { key: "gap", ms, fill: "rgb(156 163 175 / 0.5)", label: null } : null;
   if (ctx.shared) {
     const other = find(ctx.edge === "top" ? ctx.around.above?.id : ctx.around.below?.id);
     const [a, b] = ctx.edge === "top" ? [other, entry] : [entry, other];
@@ -82,7 +83,9 @@ export function DragMagnifier({ ctx, shown, pointerY, stripLeft, background }: M
     >
       <div className="text-center tabular-nums">{clockTime(topTime, true)}</div>
       {part(upper)}
-      <div className="rounded bg-yellow-400 py-0.5 text-center font-semibold text-gray-900 tabular-nums">{clockTime(boundary, true)}</div>
+      <div className="rounded bg-yellow-400 py-0.5 text-center font-semibold text-gray-900 tabular-nums">
+        {clockTime(boundary, true)}
+      </div>
       {part(lower)}
       <div className="mt-auto text-center tabular-nums">{clockTime(bottomTime, true)}</div>
     </div>

@@ -25,7 +25,16 @@ export interface EntryBlockProps {
 
 const LONG_PRESS_MS = 400;
 
-export function EntryBlock({ item, height, background, sharedTop, sharedBottom, offline, handles, onAction }: EntryBlockProps) {
+export function EntryBlock({
+  item,
+  height,
+  background,
+  sharedTop,
+  sharedBottom,
+  offline,
+  handles,
+  onAction,
+}: EntryBlockProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const press = useRef<ReturnType<typeof setTimeout> | null>(null);
   const seconds = Math.floor(durationMs(item) / 1000);
@@ -50,7 +59,8 @@ export function EntryBlock({ item, height, background, sharedTop, sharedBottom, 
       )}
       onPointerUp={(e) => {
         clearPress();
-        if (e.pointerType === "touch" && !offline && (e.target as HTMLElement).closest("button") === null) setMenuOpen(true);
+        if (e.pointerType === "touch" && !offline && (e.target as HTMLElement).closest("button") === null)
+          setMenuOpen(true);
       }}
       onPointerDown={(e) => {
         if (e.pointerType !== "touch" || offline) return;
@@ -83,7 +93,9 @@ export function EntryBlock({ item, height, background, sharedTop, sharedBottom, 
         <div className="text-xs text-gray-700 tabular-nums dark:text-gray-300">
           {clockTime(item.start, true)} - {clockTime(item.end, true)}
         </div>
-        <div className="font-mono text-xs text-gray-700 tabular-nums dark:text-gray-300">{durationWithSeconds(seconds)}</div>
+        <div className="font-mono text-xs text-gray-700 tabular-nums dark:text-gray-300">
+          {durationWithSeconds(seconds)}
+        </div>
       </div>
       <DropdownMenu.Root open={menuOpen} onOpenChange={setMenuOpen}>
         <DropdownMenu.Trigger asChild>
@@ -103,9 +115,7 @@ export function EntryBlock({ item, height, background, sharedTop, sharedBottom, 
             className="z-50 min-w-40 rounded-md border border-border bg-popover p-1 text-sm text-popover-foreground shadow-md"
           >
             <MenuItem onSelect={() => onAction("replace")}>Replace Activity</MenuItem>
-            {canSplit(...splitSpan(item)) && (
-              <MenuItem onSelect={() => onAction("split")}>Split Entry</MenuItem>
-            )}
+            {canSplit(...splitSpan(item)) && <MenuItem onSelect={() => onAction("split")}>Split Entry</MenuItem>}
             <DropdownMenu.Separator className="my-1 h-px bg-border" />
             <MenuItem destructive onSelect={() => onAction("delete")}>
               Delete Entry
@@ -118,7 +128,15 @@ export function EntryBlock({ item, height, background, sharedTop, sharedBottom, 
   );
 }
 
-function MenuItem({ children, onSelect, destructive }: { children: React.ReactNode; onSelect(): void; destructive?: boolean }) {
+function MenuItem({
+  children,
+  onSelect,
+  destructive,
+}: {
+  children: React.ReactNode;
+  onSelect(): void;
+  destructive?: boolean;
+}) {
   return (
     <DropdownMenu.Item
       onSelect={onSelect}

@@ -84,7 +84,10 @@ export function SplitEntryDialog({ item, activities, onClose, onSplit }: SplitEn
           <span
             key={i}
             aria-hidden
-            className={cn("absolute top-0 w-px -translate-x-1/2", tick.accent ? "h-8 bg-foreground" : "top-2 h-4 bg-muted-foreground/50")}
+            className={cn(
+              "absolute top-0 w-px -translate-x-1/2",
+              tick.accent ? "h-8 bg-foreground" : "top-2 h-4 bg-muted-foreground/50",
+            )}
             style={{ left: `${tick.percent}%` }}
           />
         ))}

@@ -12,7 +12,15 @@ export interface TimelineDialogProps {
   testId: string;
 }
 
-export function TimelineDialog({ open, onOpenChange, title, description, children, footer, testId }: TimelineDialogProps) {
+export function TimelineDialog({
+  open,
+  onOpenChange,
+  title,
+  description,
+  children,
+  footer,
+  testId,
+}: TimelineDialogProps) {
   return (
     <Dialog.Root open={open} onOpenChange={onOpenChange}>
       <Dialog.Portal>

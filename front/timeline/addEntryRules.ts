@@ -15,7 +15,10 @@ export function parseTimeOfDay(value: string): number | null {
 export function initialTimes(now: Date): { start: string; end: string } {
   const minutes = now.getHours() * 60 + now.getMinutes();
   const from = Math.max(0, minutes - 60);
-  return { start: `${pad(Math.floor(from / 60))}:${pad(from % 60)}`, end: `${pad(now.getHours())}:${pad(now.getMinutes())}` };
+  return {
+    start: `${pad(Math.floor(from / 60))}:${pad(from % 60)}`,
+    end: `${pad(now.getHours())}:${pad(now.getMinutes())}`,
+  };
 }
 
 /** The local instant of a time of day on a calendar date. */

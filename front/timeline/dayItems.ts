@@ -54,7 +54,13 @@ export function displayEntries(entries: readonly TimeEntry[], day: DayBounds, no
     const end = entry.is_active ? now : Number.isFinite(parsedEnd) ? parsedEnd : start + HOUR_MS;
     // An entry that merely touches midnight from the day before would be an empty block.
     if (end <= day.start || start > day.end) continue;
-    shown.push({ id: entry.id, entry, start: Math.max(start, day.start), end: Math.min(end, day.end), isActive: entry.is_active });
+    shown.push({
+      id: entry.id,
+      entry,
+      start: Math.max(start, day.start),
+      end: Math.min(end, day.end),
+      isActive: entry.is_active,
+    });
   }
   return shown.sort((a, b) => Number(b.isActive) - Number(a.isActive) || b.start - a.start);
 }

@@ -103,7 +103,9 @@ describe("entry background", () => {
 
   it("draws one area plainly, several as a gradient, none in the palette colour, unknown plain", () => {
     expect(entryBackground(5, [activity(5, [1])], areas, "light")).toBe("#fde8e8");
-    expect(entryBackground(5, [activity(5, [1, 99, 2])], areas, "light")).toBe("linear-gradient(135deg, #fde8e8, #e1f6ef)");
+    expect(entryBackground(5, [activity(5, [1, 99, 2])], areas, "light")).toBe(
+      "linear-gradient(135deg, #fde8e8, #e1f6ef)",
+    );
     expect(entryBackground(30, [activity(30, [])], areas, "light")).toBe(lighten("#3b82f6", "light"));
     expect(entryBackground(7, [], areas, "dark")).toBe("#1e1e36");
   });

@@ -1,7 +1,14 @@
 import { describe, expect, it } from "vitest";
 import type { TimeEntry } from "@front/core/api/types";
 import { dayBounds, type DisplayEntry } from "./dayItems";
-import { dragContext, dragOutcome, handleOffered, neighboursOf, sharedHandleOffered, withBoundaryMoved } from "./dragRules";
+import {
+  dragContext,
+  dragOutcome,
+  handleOffered,
+  neighboursOf,
+  sharedHandleOffered,
+  withBoundaryMoved,
+} from "./dragRules";
 
 const day = dayBounds("2025-03-10");
 const at = (time: string) => new Date(`2025-03-10T${time}`).getTime();
@@ -29,7 +36,13 @@ describe("handles", () => {
     { what: "the running entry", edge: "top", e: running, around: none, offered: false },
     { what: "an entry reaching the day's end", edge: "top", e: lastOfDay, around: none, offered: false },
     { what: "an entry begun yesterday", edge: "bottom", e: midnight, around: none, offered: false },
-    { what: "a sub-second entry sharing its top", edge: "top", e: tiny, around: { above: aboveTiny, below: null }, offered: false },
+    {
+      what: "a sub-second entry sharing its top",
+      edge: "top",
+      e: tiny,
+      around: { above: aboveTiny, below: null },
+      offered: false,
+    },
   ] as const)("$edge of $what: $offered", ({ edge, e, around, offered }) => {
     expect(handleOffered(edge, e, around, day)).toBe(offered);
   });

@@ -78,7 +78,8 @@ export function secondsForMove(ctx: DragContext, dy: number): number {
   return k === 0 ? 0 : k;
 }
 
-export type DragOutcome = { kind: "none"; reason: "locked" | "unchanged" } | { kind: "move"; time: number; closedGap: boolean };
+export type DragOutcome =
+  { kind: "none"; reason: "locked" | "unchanged" } | { kind: "move"; time: number; closedGap: boolean };
 
 const ceilSec = (t: number) => Math.ceil(t / 1000) * 1000;
 const floorSec = (t: number) => Math.floor(t / 1000) * 1000;
@@ -92,7 +93,13 @@ export function dragOutcome(ctx: DragContext, dy: number, day: DayBounds, now: n
  * Puts the boundary as near to `candidate` as the limits allow; `dy` is how far the pointer
  * travelled, which decides whether a gap snaps shut (0 for keyboard steps).
  */
-export function placeBoundary(ctx: DragContext, candidate: number, dy: number, day: DayBounds, now: number): DragOutcome {
+export function placeBoundary(
+  ctx: DragContext,
+  candidate: number,
+  dy: number,
+  day: DayBounds,
+  now: number,
+): DragOutcome {
   const base = boundaryAtStart(ctx);
   let c = candidate;
   const nowSec = floorSec(now);

@@ -31,7 +31,12 @@ export function activityColours(activity: Activity, areas: readonly Area[]): str
 }
 
 /** A CSS background for an entry of the activity with this id. */
-export function entryBackground(activityId: number, activities: readonly Activity[], areas: readonly Area[], theme: Theme): string {
+export function entryBackground(
+  activityId: number,
+  activities: readonly Activity[],
+  areas: readonly Area[],
+  theme: Theme,
+): string {
   const activity = activities.find((a) => a.id === activityId);
   if (!activity) return theme === "light" ? "#ffffff" : "#1e1e36";
   const colours = activityColours(activity, areas).map((c) => lighten(c, theme));

@@ -3,7 +3,12 @@ import type { TimeEntry } from "@front/core/api/types";
 import { applyBoundary, applyEntryChange, applySplit } from "./listUpdates";
 
 const e = (id: number, start: string, end: string, activity = 1) =>
-  ({ id, activity_id: activity, start_time: `2025-03-10T${start}:00.000Z`, end_time: `2025-03-10T${end}:00.000Z` }) as TimeEntry;
+  ({
+    id,
+    activity_id: activity,
+    start_time: `2025-03-10T${start}:00.000Z`,
+    end_time: `2025-03-10T${end}:00.000Z`,
+  }) as TimeEntry;
 const ids = (list: TimeEntry[]) => list.map((x) => x.id);
 
 describe("list updates from edit answers", () => {
@@ -22,7 +27,12 @@ describe("list updates from edit answers", () => {
   });
 
   it("moves a shared boundary on both entries", () => {
-    const moved = applyBoundary(day, { entryId: 1, boundary: "end", time: Date.parse("2025-03-10T10:15:00Z"), neighbourId: 2 });
+    const moved = applyBoundary(day, {
+      entryId: 1,
+      boundary: "end",
+      time: Date.parse("2025-03-10T10:15:00Z"),
+      neighbourId: 2,
+    });
     expect(moved.find((x) => x.id === 1)!.end_time).toBe("2025-03-10T10:15:00.000Z");
     expect(moved.find((x) => x.id === 2)!.start_time).toBe("2025-03-10T10:15:00.000Z");
   });

@@ -6,7 +6,12 @@ export function wholeSeconds(start: number, end: number): number {
 }
 
 /** The whole entry a split divides, not only its part in the day: to its end, or to now while it runs. */
-export function splitSpan(item: { start: number; end: number; isActive: boolean; entry: { start_time: string; end_time: string | null } }): [number, number] {
+export function splitSpan(item: {
+  start: number;
+  end: number;
+  isActive: boolean;
+  entry: { start_time: string; end_time: string | null };
+}): [number, number] {
   const start = Date.parse(item.entry.start_time);
   const end = !item.isActive && item.entry.end_time ? Date.parse(item.entry.end_time) : item.end;
   return [Number.isFinite(start) ? start : item.start, Number.isFinite(end) ? end : item.end];

@@ -104,7 +104,10 @@ export function useBoundaryDrag({ shown, day, now, onEnd }: BoundaryDragOptions)
     setView({ ctx, shown, outcome: { kind: "none", reason: "unchanged" }, pointerY, dy: 0 });
   }, []);
 
-  const startMouse = useCallback((edge: Edge, entry: DisplayEntry, clientY: number) => begin(edge, entry, clientY, "mouse"), [begin]);
+  const startMouse = useCallback(
+    (edge: Edge, entry: DisplayEntry, clientY: number) => begin(edge, entry, clientY, "mouse"),
+    [begin],
+  );
 
   const startTouch = useCallback(
     (edge: Edge, entry: DisplayEntry, clientY: number) => {

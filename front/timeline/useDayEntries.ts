@@ -72,7 +72,9 @@ export function useDayEntries(date: string): DayEntries {
     onMessage: (message) => {
       const day = parseLocalDate(date);
       if (!day) return;
-      setList((current) => (current.date === date ? { date, entries: timelineEffect(current.entries, message, day) } : current));
+      setList((current) =>
+        current.date === date ? { date, entries: timelineEffect(current.entries, message, day) } : current,
+      );
     },
   });
 

@@ -68,7 +68,8 @@ beforeEach(async () => {
       requests.push(path);
       if (path === "auth/profile/") return Promise.resolve(respond({ user: USER }));
       if (path === "time-tracking/current/") return Promise.resolve(respond(current));
-      if (path === "time-tracking/sync-offline/") return Promise.resolve(respond({ applied: [], current_entry: current }));
+      if (path === "time-tracking/sync-offline/")
+        return Promise.resolve(respond({ applied: [], current_entry: current }));
       return new Promise<Response>((resolve) => {
         (pending[path] ??= []).push({ resolve: (body, status = 200) => resolve(respond(body, status)) });
       });
@@ -157,7 +158,9 @@ describe("TimeTrackingProvider", () => {
     expect(tracking().currentEntry?.id).toBe(5);
     let failure!: Promise<unknown>;
     act(() => {
-      failure = tracking().switchTracking(3).catch((e: Error) => e.message);
+      failure = tracking()
+        .switchTracking(3)
+        .catch((e: Error) => e.message);
     });
     expect(tracking().currentEntry?.activity_id).toBe(3);
     await answer("time-tracking/switch/", { detail: "Activity is not trackable" }, 400);
@@ -180,13 +183,20 @@ describe("TimeTrackingProvider", () => {
     expect(segments[0]).toMatchObject({ activity_scoped_id: 4, end_time: null, user_id: 7 });
     // The journal's local mirror is not overwritten by the provider's copy of the shown entry.
     await act(() => new Promise((r) => setTimeout(r, 50)));
-    expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ origin: "local", server_id: null, activity_scoped_id: 4 });
+    expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({
+      origin: "local",
+      server_id: null,
+      activity_scoped_id: 4,
+    });
   });
 
   it("switching offline continues the running service entry and closes it at the switch", async () => {
     current = entry(5, 1);
     const { tracking } = await mount();
-    await vi.waitFor(async () => expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ server_id: 5 }), { timeout: 3000 });
+    await vi.waitFor(
+      async () => expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ server_id: 5 }),
+      { timeout: 3000 },
+    );
     act(() => window.dispatchEvent(new Event("offline")));
     await act(() => tracking().switchTracking(2));
     const segments = (await offlineJournal.getAllSegments()).sort((a, b) => a.start_time.localeCompare(b.start_time));
@@ -200,14 +210,19 @@ describe("TimeTrackingProvider", () => {
   it("an online stop removes the mirror of the stopped entry", async () => {
     current = entry(5, 1);
     const { tracking } = await mount();
-    await vi.waitFor(async () => expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ server_id: 5 }), { timeout: 3000 });
+    await vi.waitFor(
+      async () => expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ server_id: 5 }),
+      { timeout: 3000 },
+    );
     let stop!: Promise<void>;
     act(() => {
       stop = tracking().stopTracking();
     });
     await answer("time-tracking/stop/", undefined, 204);
     await act(() => stop);
-    await vi.waitFor(async () => expect(await offlineJournal.getMeta("activeSegment")).toBeUndefined(), { timeout: 3000 });
+    await vi.waitFor(async () => expect(await offlineJournal.getMeta("activeSegment")).toBeUndefined(), {
+      timeout: 3000,
+    });
   });
 
   it("falls back to the mirror of the same user when the first load fails", async () => {
@@ -240,7 +255,9 @@ describe("TimeTrackingProvider", () => {
       </AuthProvider>,
     );
     await vi.waitFor(() => expect(latest.currentEntry).toMatchObject({ id: 42, activity_name: "Reading" }));
-    expect(console.warn).toHaveBeenCalledWith("TimeTracking: Failed to load current tracking (backend may not be running)");
+    expect(console.warn).toHaveBeenCalledWith(
+      "TimeTracking: Failed to load current tracking (backend may not be running)",
+    );
   });
 
   it("useTimeTracking outside the provider fails with its message", () => {

@@ -101,14 +101,17 @@ export function TimeTrackingProvider({ children }: { children: ReactNode }) {
 
   // While an operation runs its local path reads the mirror first; the final state is mirrored after.
   // An offline operation has already written the journal's own mirror, which must stay as it is.
-  const releaseMirror = useCallback((remirror: boolean) => {
-    mirrorHold.current = Math.max(0, mirrorHold.current - 1);
-    const entry = latest.current.currentEntry;
-    const journalOwnsIt = entry !== null && entry === locallyMirrored.current;
-    if (remirror && mirrorHold.current === 0 && userId !== null && !journalOwnsIt) {
-      void offlineTracking.mirrorCurrentEntry(entry, userId);
-    }
-  }, [userId]);
+  const releaseMirror = useCallback(
+    (remirror: boolean) => {
+      mirrorHold.current = Math.max(0, mirrorHold.current - 1);
+      const entry = latest.current.currentEntry;
+      const journalOwnsIt = entry !== null && entry === locallyMirrored.current;
+      if (remirror && mirrorHold.current === 0 && userId !== null && !journalOwnsIt) {
+        void offlineTracking.mirrorCurrentEntry(entry, userId);
+      }
+    },
+    [userId],
+  );
 
   const startOrSwitch = useCallback(
     async (kind: "start" | "switch", activityId: number): Promise<void> => {
@@ -276,7 +279,16 @@ export function TimeTrackingProvider({ children }: { children: ReactNode }) {
       wsSend: live.send,
       onPomodoroMessage,
     }),
-    [slice, isAuthenticated, live.isConnected, live.send, startOrSwitch, stopTracking, deleteTimeEntry, refreshCurrentTracking],
+    [
+      slice,
+      isAuthenticated,
+      live.isConnected,
+      live.send,
+      startOrSwitch,
+      stopTracking,
+      deleteTimeEntry,
+      refreshCurrentTracking,
+    ],
   );
 
   return <TimeTrackingContext.Provider value={value}>{children}</TimeTrackingContext.Provider>;

@@ -26,7 +26,11 @@ describe("displayed seconds", () => {
     },
     {
       name: "a new base while running shows the base, then counts on",
-      steps: [{ running: true, live: 30 }, { base: 200, running: true, live: 31 }, { base: 200, running: true, live: 32 }],
+      steps: [
+        { running: true, live: 30 },
+        { base: 200, running: true, live: 31 },
+        { base: 200, running: true, live: 32 },
+      ],
       expected: [130, 200, 232],
     },
     {

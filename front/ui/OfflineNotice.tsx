@@ -45,12 +45,7 @@ export function OfflineStatusLine({ className }: { className?: string }) {
 }
 
 export type OfflineFeature =
-  | "History"
-  | "Statistics"
-  | "The daily view"
-  | "The weekly view"
-  | "The monthly view"
-  | "Pomodoro settings";
+  "History" | "Statistics" | "The daily view" | "The weekly view" | "The monthly view" | "Pomodoro settings";
 
 /** Shown instead of a screen that needs the service while not online. */
 export function OfflineNotice({ feature }: { feature: OfflineFeature }) {
@@ -59,8 +54,8 @@ export function OfflineNotice({ feature }: { feature: OfflineFeature }) {
       <CloudOff className="size-10 text-muted-foreground" aria-hidden />
       <h2 className="text-lg font-semibold">{feature} isn’t available offline</h2>
       <p className="text-sm text-muted-foreground">
-        This needs a connection to your account. It’ll be back as soon as you’re online again — your time tracking
-        keeps working in the meantime.
+        This needs a connection to your account. It’ll be back as soon as you’re online again — your time tracking keeps
+        working in the meantime.
       </p>
       <Button asChild>
         <Link to="/track">Go to tracking</Link>

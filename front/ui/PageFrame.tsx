@@ -7,7 +7,15 @@ import { cn } from "./cn";
 
 const InsideFrame = createContext(false);
 
-export function PageFrame({ children, className, wide = false }: { children: ReactNode; className?: string; wide?: boolean }) {
+export function PageFrame({
+  children,
+  className,
+  wide = false,
+}: {
+  children: ReactNode;
+  className?: string;
+  wide?: boolean;
+}) {
   if (useContext(InsideFrame)) return <div className={cn("flex flex-col", className)}>{children}</div>;
   return (
     <InsideFrame.Provider value={true}>

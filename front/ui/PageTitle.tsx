@@ -1,7 +1,15 @@
 // The shared title row of signed-in pages: title, the description on wide windows, actions at the right.
 import type { ReactNode } from "react";
 
-export function PageTitle({ title, description, actions }: { title: string; description?: string; actions?: ReactNode }) {
+export function PageTitle({
+  title,
+  description,
+  actions,
+}: {
+  title: string;
+  description?: string;
+  actions?: ReactNode;
+}) {
   return (
     <div className="mb-6 flex items-center justify-between gap-4">
       <h1 className="text-2xl font-bold text-foreground">

@@ -18,9 +18,13 @@ function EndpointCard() {
   const { showToast } = useToast();
   const production = defaultApiBaseURL();
   const local = config.localPresetURL;
-  const [mode, setMode] = useState<EndpointMode>(() => endpointModeOf(devSettings.getStoredOverride(), production, local));
+  const [mode, setMode] = useState<EndpointMode>(() =>
+    endpointModeOf(devSettings.getStoredOverride(), production, local),
+  );
   const [manual, setManual] = useState(() =>
-    endpointModeOf(devSettings.getStoredOverride(), production, local) === "manual" ? devSettings.getStoredOverride() : "",
+    endpointModeOf(devSettings.getStoredOverride(), production, local) === "manual"
+      ? devSettings.getStoredOverride()
+      : "",
   );
 
   const choose = (next: EndpointMode) => {
@@ -93,7 +97,10 @@ function EndpointCard() {
           </div>
         ) : null}
         <p className="text-xs text-muted-foreground">
-          Active: <span data-testid="endpoint-active" className="font-mono text-foreground">{active}</span>
+          Active:{" "}
+          <span data-testid="endpoint-active" className="font-mono text-foreground">
+            {active}
+          </span>
         </p>
       </div>
     </SettingsCard>
@@ -103,7 +110,10 @@ function EndpointCard() {
 function ForceOfflineCard() {
   const forced = useIsForcedOffline();
   return (
-    <SettingsCard title="Force offline" text="Simulate the backend being unreachable — all requests fail as if offline.">
+    <SettingsCard
+      title="Force offline"
+      text="Simulate the backend being unreachable — all requests fail as if offline."
+    >
       <Switch.Root
         data-testid="force-offline-switch"
         aria-label="Force offline"
@@ -153,7 +163,10 @@ function OfflineQueueCard() {
         {segments.length > 0 ? (
           <ul className="max-h-56 overflow-y-auto rounded-md border border-border text-xs">
             {segments.map((s) => (
-              <li key={s.client_id} className="flex items-center justify-between gap-2 border-b border-border px-3 py-2 last:border-b-0">
+              <li
+                key={s.client_id}
+                className="flex items-center justify-between gap-2 border-b border-border px-3 py-2 last:border-b-0"
+              >
                 <span className="min-w-0 truncate">
                   <span className="font-medium text-foreground">{s.activity_snapshot?.name || "—"}</span>{" "}
                   <span className="text-muted-foreground">

@@ -97,7 +97,9 @@ export default function PomodoroSettingsPage() {
               )}
               <CheckRow
                 checked={profile.pomodoro_prompt_activity_switch !== false}
-                onChange={() => void save("pomodoro_prompt_activity_switch", profile.pomodoro_prompt_activity_switch === false)}
+                onChange={() =>
+                  void save("pomodoro_prompt_activity_switch", profile.pomodoro_prompt_activity_switch === false)
+                }
               >
                 Ask which activity to switch to when changing phase
               </CheckRow>

@@ -44,7 +44,10 @@ export class Api {
     return { status: response.status, json };
   }
 
-  async createUser(email = uniqueEmail(), password = "correct-horse-1"): Promise<Session & { email: string; password: string }> {
+  async createUser(
+    email = uniqueEmail(),
+    password = "correct-horse-1",
+  ): Promise<Session & { email: string; password: string }> {
     const { status, json } = await this.request("POST", "auth/signup/", {
       email,
       password,

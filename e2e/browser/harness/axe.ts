@@ -23,6 +23,11 @@ export async function seriousAxeViolations(page: Page, selector?: string): Promi
     const result = await axe.run(include ? { include: [include] } : document, { resultTypes: ["violations"] });
     return result.violations
       .filter((v: any) => v.impact === "serious" || v.impact === "critical")
-      .map((v: any) => ({ id: v.id, impact: v.impact, help: v.help, targets: v.nodes.map((n: any) => n.target.join(" ")) }));
+      .map((v: any) => ({
+        id: v.id,
+        impact: v.impact,
+        help: v.help,
+        targets: v.nodes.map((n: any) => n.target.join(" ")),
+      }));
   }, selector ?? null);
 }

@@ -33,7 +33,9 @@ export class ActivityFormDialog {
   }
 
   async shares(): Promise<string[]> {
-    return this.root.getByRole("textbox", { name: /^Percentage for/ }).evaluateAll((inputs) => inputs.map((i) => (i as HTMLInputElement).value));
+    return this.root
+      .getByRole("textbox", { name: /^Percentage for/ })
+      .evaluateAll((inputs) => inputs.map((i) => (i as HTMLInputElement).value));
   }
 
   async typeShare(areaName: string, percent: number) {

@@ -2,7 +2,11 @@
 import type { Locator, Page } from "playwright-core";
 
 /** Presses on a drag handle, moves past the 8 px start distance, then to `to` in steps, and lets go. */
-async function dragHandle(page: Page, handle: Locator, to: (from: { x: number; y: number }) => { x: number; y: number }) {
+async function dragHandle(
+  page: Page,
+  handle: Locator,
+  to: (from: { x: number; y: number }) => { x: number; y: number },
+) {
   const box = (await handle.boundingBox())!;
   const from = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   await page.mouse.move(from.x, from.y);
@@ -44,7 +48,9 @@ export class AreasSettingsPage {
   }
 
   card(name: string) {
-    return this.list.getByTestId("area-card").filter({ has: this.page.getByTestId("area-name").getByText(name, { exact: true }) });
+    return this.list
+      .getByTestId("area-card")
+      .filter({ has: this.page.getByTestId("area-name").getByText(name, { exact: true }) });
   }
 
   /** Fills and submits the area dialog; leaves it open when the page refuses the name. */
@@ -94,14 +100,20 @@ export class ActivitiesSettingsPage {
   }
 
   row(name: string) {
-    return this.tree.getByTestId("activity-row").filter({ has: this.page.getByTestId("activity-name").getByText(name, { exact: true }) });
+    return this.tree
+      .getByTestId("activity-row")
+      .filter({ has: this.page.getByTestId("activity-name").getByText(name, { exact: true }) });
   }
 
   /** The shown rows as "name@depth". */
   async rows(): Promise<string[]> {
-    return this.tree.getByTestId("activity-row").evaluateAll((rows) =>
-      rows.map((r) => `${r.querySelector("[data-testid=activity-name]")?.textContent}@${r.getAttribute("data-depth")}`),
-    );
+    return this.tree
+      .getByTestId("activity-row")
+      .evaluateAll((rows) =>
+        rows.map(
+          (r) => `${r.querySelector("[data-testid=activity-name]")?.textContent}@${r.getAttribute("data-depth")}`,
+        ),
+      );
   }
 
   async rowOption(name: string, option: "Add Child" | "Edit" | "Delete") {
@@ -134,7 +146,10 @@ export class ActivitiesSettingsPage {
   async pickEmoji(search: string, emoji: string) {
     await this.form.getByRole("button", { name: "Icon", exact: true }).click();
     await this.page.getByRole("searchbox", { name: "Search icons and emojis" }).fill(search);
-    await this.page.getByRole("button", { name: new RegExp(`^${emoji}`) }).first().click();
+    await this.page
+      .getByRole("button", { name: new RegExp(`^${emoji}`) })
+      .first()
+      .click();
     await this.form.getByLabel("Activity Name").waitFor();
   }
 

@@ -21,7 +21,9 @@ export class HistoryPage {
   }
 
   async sectionIds(): Promise<string[]> {
-    return this.page.locator('[data-slot="history-section"]').evaluateAll((els) => els.map((e) => e.getAttribute("data-testid") ?? ""));
+    return this.page
+      .locator('[data-slot="history-section"]')
+      .evaluateAll((els) => els.map((e) => e.getAttribute("data-testid") ?? ""));
   }
 
   groupRows(scope: Locator = this.page.locator("body")): Locator {

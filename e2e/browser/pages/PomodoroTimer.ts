@@ -35,7 +35,9 @@ export class PomodoroTimer {
     await this.overlay.getByRole("button", { name, exact: false }).first().click();
   }
 
-  async press(name: "Pause" | "Resume" | "Skip to next" | "Restart phase" | "Minimize" | "Stop" | "Stop session" | "Cancel") {
+  async press(
+    name: "Pause" | "Resume" | "Skip to next" | "Restart phase" | "Minimize" | "Stop" | "Stop session" | "Cancel",
+  ) {
     await this.overlay.getByRole("button", { name, exact: true }).click();
   }
 

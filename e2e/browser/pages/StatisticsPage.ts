@@ -30,7 +30,8 @@ export class StatisticsPage {
   async pickCustomDate(which: "start" | "end", isoDate: string) {
     await this.page.getByTestId(`custom-${which}`).click();
     const day = this.page.locator(`[data-day="${isoDate}"]:not([data-outside]) button`);
-    for (let i = 0; i < 3 && (await day.count()) === 0; i++) await this.page.getByRole("button", { name: /previous month/i }).click();
+    for (let i = 0; i < 3 && (await day.count()) === 0; i++)
+      await this.page.getByRole("button", { name: /previous month/i }).click();
     await day.click();
   }
 

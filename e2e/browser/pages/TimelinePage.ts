@@ -13,7 +13,9 @@ export class TimelinePage {
   }
 
   async names(): Promise<string[]> {
-    return this.page.locator('[data-slot="timeline-entry"]').evaluateAll((els) => els.map((e) => e.getAttribute("data-activity-name") ?? ""));
+    return this.page
+      .locator('[data-slot="timeline-entry"]')
+      .evaluateAll((els) => els.map((e) => e.getAttribute("data-activity-name") ?? ""));
   }
 
   /** Presses the handle with the mouse, moves it by `dy` pixels in small steps and lets go. */
@@ -32,7 +34,10 @@ export class TimelinePage {
   }
 
   async menu(name: string, action: "Replace Activity" | "Split Entry" | "Delete Entry") {
-    await this.page.getByRole("button", { name: `Actions for ${name}` }).first().click();
+    await this.page
+      .getByRole("button", { name: `Actions for ${name}` })
+      .first()
+      .click();
     await this.page.getByRole("menuitem", { name: action }).click();
   }
 

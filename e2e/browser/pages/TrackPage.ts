@@ -18,7 +18,8 @@ export class TrackPage {
 
   async waitActive(name: string, active = true) {
     await this.page.waitForFunction(
-      ([n, a]) => document.querySelector(`[data-slot="activity-tile"][title="${n}"]`)?.getAttribute("data-active") === a,
+      ([n, a]) =>
+        document.querySelector(`[data-slot="activity-tile"][title="${n}"]`)?.getAttribute("data-active") === a,
       [name, String(active)] as const,
     );
   }

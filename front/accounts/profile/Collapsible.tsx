@@ -44,7 +44,10 @@ export function CollapsibleSection({
         </span>
         <span className="flex items-center gap-2">
           {!online ? <span className="text-xs text-muted-foreground">{OFFLINE_HINT}</span> : null}
-          <ChevronDown aria-hidden className={cn("size-4 text-muted-foreground transition-transform", open && "rotate-180")} />
+          <ChevronDown
+            aria-hidden
+            className={cn("size-4 text-muted-foreground transition-transform", open && "rotate-180")}
+          />
         </span>
       </button>
       {open ? <div className="mt-4">{children}</div> : null}

@@ -6,7 +6,10 @@ export function AuthScreen({ children, className }: { children: React.ReactNode;
   return (
     <main
       data-slot="auth-screen"
-      className={cn("flex min-h-[calc(100vh-4rem)] flex-col items-center justify-center bg-background px-4 py-10", className)}
+      className={cn(
+        "flex min-h-[calc(100vh-4rem)] flex-col items-center justify-center bg-background px-4 py-10",
+        className,
+      )}
     >
       <div className="w-full max-w-md">{children}</div>
     </main>
@@ -25,7 +28,10 @@ export function AuthCard({
   children: React.ReactNode;
 }) {
   return (
-    <div data-slot="auth-card" className="rounded-xl border border-border bg-card p-6 text-card-foreground shadow-sm sm:p-8">
+    <div
+      data-slot="auth-card"
+      className="rounded-xl border border-border bg-card p-6 text-card-foreground shadow-sm sm:p-8"
+    >
       <div className="mb-6 flex flex-col items-center gap-2 text-center">
         {logo ? <Logo className="size-12" /> : null}
         <h1 className="text-2xl font-bold text-foreground">{title}</h1>

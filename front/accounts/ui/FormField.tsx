@@ -102,4 +102,3 @@ export function ErrorBox({ message }: { message?: string | null }) {
     </div>
   );
 }
-

@@ -24,7 +24,17 @@ interface AreaCardViewProps extends AreaCardActions {
   style?: CSSProperties;
 }
 
-export function AreaCardView({ area, online, onEdit, onDelete, handle, raised, placeholder, cardRef, style }: AreaCardViewProps) {
+export function AreaCardView({
+  area,
+  online,
+  onEdit,
+  onDelete,
+  handle,
+  raised,
+  placeholder,
+  cardRef,
+  style,
+}: AreaCardViewProps) {
   const offlineTitle = online ? undefined : OFFLINE_HINT;
   return (
     <div
@@ -80,7 +90,11 @@ export function AreaCardView({ area, online, onEdit, onDelete, handle, raised, p
 }
 
 /** The card in the sortable grid; the handle alone picks it up, by pointer or keyboard. */
-export function SortableAreaCard({ area, draggable, ...actions }: AreaCardActions & { area: Area; draggable: boolean }) {
+export function SortableAreaCard({
+  area,
+  draggable,
+  ...actions
+}: AreaCardActions & { area: Area; draggable: boolean }) {
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({
     id: area.id,
     disabled: !draggable,

@@ -47,7 +47,9 @@ describe("AreaManager", { timeout: 20_000 }, () => {
     const dialog = screen.getByTestId("area-dialog");
     expect(within(dialog).getByRole("heading").textContent).toBe("Edit Area");
     expect((within(dialog).getByLabelText("Area Name") as HTMLInputElement).value).toBe("Work");
-    expect(within(dialog).getByRole("button", { name: "Select color #3b82f6" }).getAttribute("aria-pressed")).toBe("true");
+    expect(within(dialog).getByRole("button", { name: "Select color #3b82f6" }).getAttribute("aria-pressed")).toBe(
+      "true",
+    );
     await user.click(within(dialog).getByRole("button", { name: "Update Area" }));
     expect(accessor.updateArea).toHaveBeenCalledWith(2, { name: "Work", color: "#3b82f6" });
   });
@@ -63,16 +65,24 @@ describe("AreaManager", { timeout: 20_000 }, () => {
   });
 
   it("turns a refused delete into the Cannot Delete Area panel", async () => {
-    const refusal = new HttpError("This area is in use by 2 activities.", 400, { detail: "This area is in use by 2 activities." });
+    const refusal = new HttpError("This area is in use by 2 activities.", 400, {
+      detail: "This area is in use by 2 activities.",
+    });
     const { accessor, user } = setup({ deleteArea: vi.fn().mockRejectedValue(refusal) });
     await user.click(screen.getByRole("button", { name: "Delete Sleep" }));
     const dialog = screen.getByTestId("delete-area-dialog");
-    expect(dialog.textContent).toContain('Are you sure you want to delete "Sleep"? All associated data will be permanently removed.');
+    expect(dialog.textContent).toContain(
+      'Are you sure you want to delete "Sleep"? All associated data will be permanently removed.',
+    );
     await user.click(within(dialog).getByRole("button", { name: "Delete Area" }));
     await within(dialog).findByText("Cannot Delete Area");
     expect(within(dialog).getByText("This area is in use")).toBeTruthy();
     expect(within(dialog).getByTestId("delete-area-message").textContent).toBe("This area is in use by 2 activities.");
-    expect(within(dialog).getAllByRole("button").map((b) => b.textContent)).toEqual(["Close"]);
+    expect(
+      within(dialog)
+        .getAllByRole("button")
+        .map((b) => b.textContent),
+    ).toEqual(["Close"]);
     expect(accessor.deleteArea).toHaveBeenCalledWith(1);
     await user.click(within(dialog).getByRole("button", { name: "Close" }));
     expect(screen.queryByTestId("delete-area-dialog")).toBeNull();

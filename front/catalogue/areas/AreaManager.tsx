@@ -53,7 +53,9 @@ export function AreaManager({ accessor, online }: AreaManagerProps) {
     const to = areas.findIndex((a) => a.id === over.id);
     if (to < 0) return;
     // The cache moves the card at once and puts it back if the service refuses.
-    accessor.reorderArea(Number(active.id), to).catch((error: unknown) => console.error("Failed to reorder area:", error));
+    accessor
+      .reorderArea(Number(active.id), to)
+      .catch((error: unknown) => console.error("Failed to reorder area:", error));
   };
 
   const addButton = (label: string) => (
@@ -104,7 +106,11 @@ export function AreaManager({ accessor, online }: AreaManagerProps) {
         onOpenChange={(open) => setDialog((d) => ({ ...d, open }))}
         onSubmit={(input) => (dialog.area ? accessor.updateArea(dialog.area.id, input) : accessor.addArea(input))}
       />
-      <DeleteAreaDialog area={deleting} onClose={() => setDeleting(null)} onDelete={(area) => accessor.deleteArea(area.id)} />
+      <DeleteAreaDialog
+        area={deleting}
+        onClose={() => setDeleting(null)}
+        onDelete={(area) => accessor.deleteArea(area.id)}
+      />
     </div>
   );
 }

@@ -34,14 +34,19 @@ export function DeleteAreaDialog({ area, onClose, onDelete }: DeleteAreaDialogPr
 
   const refused = phase.kind === "refused";
   return (
-    <AlertDialog.Root open={area !== null} onOpenChange={(open) => (!open && phase.kind !== "working" ? onClose() : undefined)}>
+    <AlertDialog.Root
+      open={area !== null}
+      onOpenChange={(open) => (!open && phase.kind !== "working" ? onClose() : undefined)}
+    >
       <AlertDialog.Portal>
         <AlertDialog.Overlay className="fixed inset-0 z-50 bg-black/50" />
         <AlertDialog.Content
           data-testid="delete-area-dialog"
           className="fixed top-1/2 left-1/2 z-50 w-[min(92vw,26rem)] -translate-x-1/2 -translate-y-1/2 rounded-xl border border-border bg-card p-6 text-card-foreground shadow-lg"
         >
-          <AlertDialog.Title className="text-lg font-semibold">{refused ? "Cannot Delete Area" : "Delete Area"}</AlertDialog.Title>
+          <AlertDialog.Title className="text-lg font-semibold">
+            {refused ? "Cannot Delete Area" : "Delete Area"}
+          </AlertDialog.Title>
           <AlertDialog.Description className="mt-1 text-sm text-muted-foreground">
             {refused ? "This area is in use" : "This action cannot be undone"}
           </AlertDialog.Description>

@@ -23,7 +23,8 @@ export function UseAreasCard() {
       updateUser(updated);
       // Every cached list was drawn with or without areas; start over from the service.
       dataCache.clearCache();
-      if (next) await dataCache.fetchAreas(true).catch((error: unknown) => console.error("Failed to load areas:", error));
+      if (next)
+        await dataCache.fetchAreas(true).catch((error: unknown) => console.error("Failed to load areas:", error));
     } catch (error) {
       console.error("Failed to update use_areas:", error);
     } finally {

@@ -18,11 +18,36 @@ describe("change toasts", () => {
   };
   it.each([
     ["success", async () => "ok", deleteTexts, ["Activity deleted", "success"]],
-    ["entries block the delete: the dialog tells", () => Promise.reject(new HttpError("Has entries", 409, { time_entry_count: 2 })), deleteTexts, null],
-    ["other field errors on delete", () => Promise.reject(new HttpError("Protected", 400, { detail: "Protected" })), deleteTexts, ["Protected", "error"]],
-    ["a form's field errors", () => Promise.reject(new HttpError("Name taken", 400, { name: ["Name taken"] })), { failure: "Failed to create activity" }, null],
-    ["no message", () => Promise.reject(new Error("")), { failure: "Failed to create activity" }, ["Failed to create activity", "error"]],
-    ["session expiry is silent", () => Promise.reject(new SessionExpiredError()), { failure: "Failed to create activity" }, null],
+    [
+      "entries block the delete: the dialog tells",
+      () => Promise.reject(new HttpError("Has entries", 409, { time_entry_count: 2 })),
+      deleteTexts,
+      null,
+    ],
+    [
+      "other field errors on delete",
+      () => Promise.reject(new HttpError("Protected", 400, { detail: "Protected" })),
+      deleteTexts,
+      ["Protected", "error"],
+    ],
+    [
+      "a form's field errors",
+      () => Promise.reject(new HttpError("Name taken", 400, { name: ["Name taken"] })),
+      { failure: "Failed to create activity" },
+      null,
+    ],
+    [
+      "no message",
+      () => Promise.reject(new Error("")),
+      { failure: "Failed to create activity" },
+      ["Failed to create activity", "error"],
+    ],
+    [
+      "session expiry is silent",
+      () => Promise.reject(new SessionExpiredError()),
+      { failure: "Failed to create activity" },
+      null,
+    ],
   ])("%s", async (_name, run, texts, toast) => {
     const showToast = vi.fn();
     await withToasts(run as () => Promise<unknown>, showToast, texts).catch(() => undefined);
@@ -34,7 +59,10 @@ describe("change toasts", () => {
 describe("useActivities", () => {
   it("shows an error toast when the first load fails", async () => {
     localStorage.setItem("access_token", "t");
-    vi.stubGlobal("fetch", vi.fn(async () => new Response(JSON.stringify({ detail: "Catalogue unavailable" }), { status: 500 })));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => new Response(JSON.stringify({ detail: "Catalogue unavailable" }), { status: 500 })),
+    );
     function Screen() {
       useActivities();
       return null;
@@ -70,7 +98,10 @@ describe("useDataCache with a changing selector", () => {
   it("follows a selector that depends on a prop", async () => {
     const { useDataCache } = await import("@front/core/cache/useDataCache");
     localStorage.setItem("access_token", "t");
-    vi.stubGlobal("fetch", vi.fn(async () => new Response("[]")));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => new Response("[]")),
+    );
     await dataCache.fetchTimeEntriesByDate("2025-03-11");
     function Day({ date }: { date: string }) {
       const loaded = useDataCache((s) => date in s.timeEntriesFetchedAt);

@@ -24,7 +24,11 @@ export interface ActivitiesAccessor {
 export async function withToasts<T>(
   run: () => Promise<T>,
   showToast: (message: string, variant?: "info" | "success" | "error") => void,
-  texts: { success?: (result: T) => string | null; failure: string | null; toastFieldErrors?: (fields: Record<string, unknown>) => boolean },
+  texts: {
+    success?: (result: T) => string | null;
+    failure: string | null;
+    toastFieldErrors?: (fields: Record<string, unknown>) => boolean;
+  },
 ): Promise<T> {
   try {
     const result = await run();

@@ -33,7 +33,10 @@ export function useAreas(): AreasAccessor {
     areas,
     loadingAreas,
     addArea: (data) =>
-      withToasts(() => dataCache.addArea(data), showToast, { success: () => "Area created", failure: "Failed to create area" }),
+      withToasts(() => dataCache.addArea(data), showToast, {
+        success: () => "Area created",
+        failure: "Failed to create area",
+      }),
     updateArea: (id, data) =>
       withToasts(() => dataCache.updateArea(id, data), showToast, {
         success: () => "Area updated",

@@ -64,8 +64,10 @@ const press = async (name: string | RegExp) => {
     fireEvent.click(button(name));
   });
 };
-const percentages = () => screen.queryAllByRole("textbox", { name: /^Percentage for/ }).map((i) => (i as HTMLInputElement).value);
-const typeName = (text: string) => fireEvent.change(screen.getByRole("textbox", { name: "Activity Name" }), { target: { value: text } });
+const percentages = () =>
+  screen.queryAllByRole("textbox", { name: /^Percentage for/ }).map((i) => (i as HTMLInputElement).value);
+const typeName = (text: string) =>
+  fireEvent.change(screen.getByRole("textbox", { name: "Activity Name" }), { target: { value: text } });
 
 // Rendering Radix dialogs in jsdom is slow on a busy machine.
 describe("ActivityForm", { timeout: 20_000 }, () => {
@@ -134,9 +136,22 @@ describe("ActivityForm", { timeout: 20_000 }, () => {
 
   it("keeps the dialog open with the service's field errors", async () => {
     answer = async () => {
-      throw new HttpError("Bad request", 400, { name: ["An activity with this name already exists"], detail: "Not trackable here" });
+      throw new HttpError("Bad request", 400, {
+        name: ["An activity with this name already exists"],
+        detail: "Not trackable here",
+      });
     };
-    const stored: Activity = { id: 3, name: "Tennis", icon: "🎾", icon_color: null, parent_id: null, order: 0, trackable: true, assignments: [], goal: null };
+    const stored: Activity = {
+      id: 3,
+      name: "Tennis",
+      icon: "🎾",
+      icon_color: null,
+      parent_id: null,
+      order: 0,
+      trackable: true,
+      assignments: [],
+      goal: null,
+    };
     render(<Host activity={stored} />);
     expect(screen.getByText("Update activity settings")).toBeTruthy();
     await press("Update Activity");

@@ -50,7 +50,9 @@ export function ActivityForm(props: ActivityFormProps) {
   const { open, activity, activities, areas, usesAreas, hideTrackable = false } = props;
   const online = useIsOnline();
   const ids = useId();
-  const [state, setState] = useState<ActivityFormState>(() => initialFormState(activity, { parent_id: props.initialParentId }));
+  const [state, setState] = useState<ActivityFormState>(() =>
+    initialFormState(activity, { parent_id: props.initialParentId }),
+  );
   const [errors, setErrors] = useState<FormErrors>({});
   const [touched, setTouched] = useState<Set<FormField>>(new Set());
   const [submitted, setSubmitted] = useState(false);
@@ -180,7 +182,9 @@ export function ActivityForm(props: ActivityFormProps) {
           ) : (
             <form ref={formRef} onSubmit={submit} noValidate className="flex min-h-0 flex-col">
               <div className="px-6 pt-6">
-                <Dialog.Title className="text-lg font-semibold">{editing ? "Edit Activity" : "Add New Activity"}</Dialog.Title>
+                <Dialog.Title className="text-lg font-semibold">
+                  {editing ? "Edit Activity" : "Add New Activity"}
+                </Dialog.Title>
                 <Dialog.Description className="mt-1 text-sm text-muted-foreground">{description}</Dialog.Description>
               </div>
               <div className="flex min-h-0 flex-col gap-4 overflow-y-auto px-6 py-5">
@@ -203,7 +207,12 @@ export function ActivityForm(props: ActivityFormProps) {
                     </span>
                   </div>
                   {state.icon && (
-                    <Button type="button" variant="ghost" size="sm" onClick={() => setState((s) => ({ ...s, icon: "" }))}>
+                    <Button
+                      type="button"
+                      variant="ghost"
+                      size="sm"
+                      onClick={() => setState((s) => ({ ...s, icon: "" }))}
+                    >
                       Remove icon
                     </Button>
                   )}
@@ -231,7 +240,12 @@ export function ActivityForm(props: ActivityFormProps) {
                     )}
                   />
                   {shown("name") && (
-                    <p id={errorId("name")} role="alert" data-error-field="name" className="text-sm text-red-600 dark:text-red-400">
+                    <p
+                      id={errorId("name")}
+                      role="alert"
+                      data-error-field="name"
+                      className="text-sm text-red-600 dark:text-red-400"
+                    >
                       {shown("name")}
                     </p>
                   )}

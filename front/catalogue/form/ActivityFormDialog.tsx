@@ -19,7 +19,14 @@ export interface ActivityFormDialogProps {
   hideTrackable?: boolean;
 }
 
-export function ActivityFormDialog({ open, onOpenChange, activity, defaults, onSaved, hideTrackable }: ActivityFormDialogProps) {
+export function ActivityFormDialog({
+  open,
+  onOpenChange,
+  activity,
+  defaults,
+  onSaved,
+  hideTrackable,
+}: ActivityFormDialogProps) {
   const { activities, addActivity, updateActivity } = useActivities();
   const { areas } = useAreas();
   const { user } = useAuth();

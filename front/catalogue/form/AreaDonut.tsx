@@ -33,7 +33,11 @@ export function AreaDonut({
           <span className="flex flex-col gap-0.5">
             {shown.map((a) => (
               <span key={a.area_id} className="flex items-center gap-1.5">
-                <span aria-hidden className="inline-block size-2 rounded-full" style={{ background: areaColor(a.area) }} />
+                <span
+                  aria-hidden
+                  className="inline-block size-2 rounded-full"
+                  style={{ background: areaColor(a.area) }}
+                />
                 {a.area.name}: {a.percentage}%
               </span>
             ))}

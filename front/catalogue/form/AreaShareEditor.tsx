@@ -60,7 +60,12 @@ export function AreaShareEditor({
     setDragging(null);
   };
   const onKeyDown = (k: number) => (event: KeyboardEvent<SVGLineElement>) => {
-    const step = event.key === "ArrowRight" || event.key === "ArrowUp" ? 1 : event.key === "ArrowLeft" || event.key === "ArrowDown" ? -1 : 0;
+    const step =
+      event.key === "ArrowRight" || event.key === "ArrowUp"
+        ? 1
+        : event.key === "ArrowLeft" || event.key === "ArrowDown"
+          ? -1
+          : 0;
     if (step === 0 || disabled) return;
     event.preventDefault();
     const a = percentages[k] + percentages[k + 1];
@@ -76,7 +81,14 @@ export function AreaShareEditor({
 
   return (
     <div data-slot="area-share-editor" className="relative mx-auto" style={{ width: SIZE, height: SIZE }}>
-      <svg ref={svgRef} width={SIZE} height={SIZE} viewBox={`0 0 ${SIZE} ${SIZE}`} role="group" aria-label="Area shares">
+      <svg
+        ref={svgRef}
+        width={SIZE}
+        height={SIZE}
+        viewBox={`0 0 ${SIZE} ${SIZE}`}
+        role="group"
+        aria-label="Area shares"
+      >
         {segments.map((s) => (
           <path
             key={s.index}

@@ -6,7 +6,13 @@ import type { Area } from "@front/core/api/types";
 import { areaColor } from "@front/catalogue/areas/areaRules";
 import { Button } from "@front/ui/button";
 import { AreaShareEditor } from "./AreaShareEditor";
-import { addAssignmentRow, applyTypedPercentage, parsePercentage, removeAssignmentRow, type AssignmentRow } from "./assignments";
+import {
+  addAssignmentRow,
+  applyTypedPercentage,
+  parsePercentage,
+  removeAssignmentRow,
+  type AssignmentRow,
+} from "./assignments";
 
 export function AssignmentEditor({
   rows,
@@ -35,15 +41,17 @@ export function AssignmentEditor({
     if (index < rows.length) onChange(applyTypedPercentage(rows, index, parsePercentage(text)));
   };
 
-  const setArea = (index: number, areaId: number) => onChange(rows.map((r, i) => (i === index ? { ...r, area_id: areaId } : r)));
+  const setArea = (index: number, areaId: number) =>
+    onChange(rows.map((r, i) => (i === index ? { ...r, area_id: areaId } : r)));
 
   return (
     <div data-slot="assignment-editor" className="flex flex-col gap-2">
-      {rows.length === 0 &&
-        (error ? null : <p className="text-sm text-muted-foreground">No area assignments yet.</p>)}
+      {rows.length === 0 && (error ? null : <p className="text-sm text-muted-foreground">No area assignments yet.</p>)}
       {rows.map((row, index) => {
         const area = areas.find((a) => a.id === row.area_id);
-        const choices = areas.filter((a) => a.id === row.area_id || !rows.some((r, i) => i !== index && r.area_id === a.id));
+        const choices = areas.filter(
+          (a) => a.id === row.area_id || !rows.some((r, i) => i !== index && r.area_id === a.id),
+        );
         const label = area ? area.name : `row ${index + 1}`;
         return (
           <div key={index} className="flex items-center gap-2" data-slot="assignment-row">
@@ -74,7 +82,11 @@ export function AssignmentEditor({
                         value={String(a.id)}
                         className="relative flex cursor-pointer items-center gap-2 rounded-sm py-1.5 pr-7 pl-2 text-sm outline-none select-none data-[highlighted]:bg-muted"
                       >
-                        <span aria-hidden className="inline-block size-2.5 shrink-0 rounded-full" style={{ background: areaColor(a) }} />
+                        <span
+                          aria-hidden
+                          className="inline-block size-2.5 shrink-0 rounded-full"
+                          style={{ background: areaColor(a) }}
+                        />
                         <Select.ItemText>{a.name}</Select.ItemText>
                         <Select.ItemIndicator className="absolute right-2">
                           <Check className="size-4" aria-hidden />
@@ -132,7 +144,14 @@ export function AssignmentEditor({
         size="sm"
         className="self-start"
         disabled={disabled || allUsed}
-        onClick={() => onChange(addAssignmentRow(rows, areas.map((a) => a.id)))}
+        onClick={() =>
+          onChange(
+            addAssignmentRow(
+              rows,
+              areas.map((a) => a.id),
+            ),
+          )
+        }
       >
         <Plus aria-hidden />
         Add Area

@@ -5,7 +5,8 @@ import type { DeleteActivityMode } from "@front/core/api/types";
 import { HttpError } from "@front/core/api/errors";
 import { DeleteActivityFlow, type DeleteDialogVariant } from "./DeleteActivityFlow";
 
-const withEntries = (n: number) => new HttpError("Activity has time entries", 409, { detail: "has entries", time_entry_count: n });
+const withEntries = (n: number) =>
+  new HttpError("Activity has time entries", 409, { detail: "has entries", time_entry_count: n });
 const broken = () => new HttpError("Server error", 500, { detail: "boom" });
 
 /** The service's answers to the delete calls, in order. */
@@ -47,7 +48,9 @@ const click = async (name: string) => {
 describe("DeleteActivityFlow", { timeout: 20_000 }, () => {
   it("deletes an activity without entries with one request", async () => {
     const h = harness("settings", [null]);
-    expect(screen.getByText(/This will permanently delete/).textContent).toBe('This will permanently delete "Tennis". This cannot be undone.');
+    expect(screen.getByText(/This will permanently delete/).textContent).toBe(
+      'This will permanently delete "Tennis". This cannot be undone.',
+    );
     await click("Delete");
     expect(h.calls).toEqual(["check"]);
     expect(h.isOpen()).toBe(false);
@@ -94,6 +97,9 @@ describe("DeleteActivityFlow", { timeout: 20_000 }, () => {
     for (const b of buttons) await click(b);
     expect(h.isOpen()).toBe(true);
     expect(screen.getByRole("alert").textContent).toBe(message);
-    if (buttons.length > 1) expect(screen.getByText(/has 2 time entries/).textContent).toBe("Tennis has 2 time entries. Choose how to remove it.");
+    if (buttons.length > 1)
+      expect(screen.getByText(/has 2 time entries/).textContent).toBe(
+        "Tennis has 2 time entries. Choose how to remove it.",
+      );
   });
 });

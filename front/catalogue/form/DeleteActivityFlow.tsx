@@ -85,7 +85,11 @@ export function DeleteActivityFlow({
         if (tracking) setMessage("Could not delete activity. Please try again.");
         else onOpenChange(false);
       } else if (tracking) {
-        setMessage(mode === "soft" ? "Could not remove activity. Please try again." : "Could not delete activity. Please try again.");
+        setMessage(
+          mode === "soft"
+            ? "Could not remove activity. Please try again."
+            : "Could not delete activity. Please try again.",
+        );
       }
     }
   };
@@ -122,7 +126,9 @@ export function DeleteActivityFlow({
           onEscapeKeyDown={(e) => busy && tracking && e.preventDefault()}
           onPointerDownOutside={(e) => busy && tracking && e.preventDefault()}
         >
-          <Dialog.Title className="text-lg font-semibold">{tracking ? "Delete activity?" : "Delete Activity"}</Dialog.Title>
+          <Dialog.Title className="text-lg font-semibold">
+            {tracking ? "Delete activity?" : "Delete Activity"}
+          </Dialog.Title>
           {!tracking && <p className="mt-0.5 text-sm text-muted-foreground">This action cannot be undone</p>}
 
           {busy && !tracking ? (
@@ -136,7 +142,12 @@ export function DeleteActivityFlow({
                 This will permanently delete {quoted}. This cannot be undone.
               </Dialog.Description>
               {footer(
-                <Button variant="destructive" className={DANGER_ACTION_TONE} disabled={disabled} onClick={() => void run("check")}>
+                <Button
+                  variant="destructive"
+                  className={DANGER_ACTION_TONE}
+                  disabled={disabled}
+                  onClick={() => void run("check")}
+                >
                   Delete
                 </Button>,
               )}
@@ -161,12 +172,12 @@ export function DeleteActivityFlow({
               </Dialog.Description>
               <ul className="mt-3 flex flex-col gap-2 text-sm text-muted-foreground">
                 <li>
-                  <strong className="text-foreground">Remove activity only</strong> — hides it and stops tracking, but keeps its
-                  tracked time in your history and statistics.
+                  <strong className="text-foreground">Remove activity only</strong> — hides it and stops tracking, but
+                  keeps its tracked time in your history and statistics.
                 </li>
                 <li>
-                  <strong className="text-foreground">Remove activity &amp; time</strong> — permanently deletes the activity and
-                  all its time entries. This cannot be undone.
+                  <strong className="text-foreground">Remove activity &amp; time</strong> — permanently deletes the
+                  activity and all its time entries. This cannot be undone.
                 </li>
               </ul>
               {footer(
@@ -174,7 +185,12 @@ export function DeleteActivityFlow({
                   <Button variant="secondary" disabled={disabled} onClick={() => void run("soft")}>
                     Remove activity only
                   </Button>
-                  <Button variant="destructive" className={DANGER_ACTION_TONE} disabled={disabled} onClick={() => void run("hard")}>
+                  <Button
+                    variant="destructive"
+                    className={DANGER_ACTION_TONE}
+                    disabled={disabled}
+                    onClick={() => void run("hard")}
+                  >
                     Remove activity &amp; time
                   </Button>
                 </>,

@@ -58,12 +58,7 @@ export function TrackableSection({
         </div>
         <div className="flex items-center gap-2">
           {preview && <AreaDonut assignments={toAreaAssignments(rows)} areas={areas} size={32} />}
-          <Switch
-            id={switchId}
-            checked={trackable}
-            disabled={disabled}
-            onCheckedChange={onTrackableChange}
-          />
+          <Switch id={switchId} checked={trackable} disabled={disabled} onCheckedChange={onTrackableChange} />
           {canExpand && (
             <button
               type="button"
@@ -80,15 +75,29 @@ export function TrackableSection({
       </div>
       {canExpand && expanded && (
         <div id={bodyId} className="mt-3">
-          <AssignmentEditor rows={rows} areas={areas} onChange={onRowsChange} error={error} errorId={errorId} disabled={disabled} />
+          <AssignmentEditor
+            rows={rows}
+            areas={areas}
+            onChange={onRowsChange}
+            error={error}
+            errorId={errorId}
+            disabled={disabled}
+          />
         </div>
       )}
       {canExpand && !expanded && error && (
-        <p id={errorId} role="alert" data-error-field="assignments" className="mt-2 text-sm text-red-600 dark:text-red-400">
+        <p
+          id={errorId}
+          role="alert"
+          data-error-field="assignments"
+          className="mt-2 text-sm text-red-600 dark:text-red-400"
+        >
           {error}
         </p>
       )}
-      {!trackable && usesAreas && <p className="mt-2 text-xs text-muted-foreground">Enable tracking above to assign areas.</p>}
+      {!trackable && usesAreas && (
+        <p className="mt-2 text-xs text-muted-foreground">Enable tracking above to assign areas.</p>
+      )}
     </section>
   );
 }

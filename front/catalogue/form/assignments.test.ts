@@ -12,7 +12,8 @@ import {
   type AssignmentRow,
 } from "./assignments";
 
-const rows = (...percentages: number[]): AssignmentRow[] => percentages.map((percentage, i) => ({ area_id: i + 1, percentage }));
+const rows = (...percentages: number[]): AssignmentRow[] =>
+  percentages.map((percentage, i) => ({ area_id: i + 1, percentage }));
 const shares = (list: AssignmentRow[]) => list.map((r) => r.percentage);
 
 describe("adding and removing areas", () => {
@@ -65,10 +66,31 @@ describe("validateAssignments", () => {
   it.each([
     ["no rows", [], null],
     ["fine", rows(60, 40), null],
-    ["missing area", [{ area_id: null, percentage: 50 }, { area_id: 2, percentage: 50 }], "All assignments must have an area selected"],
-    ["same area twice", [{ area_id: 2, percentage: 50 }, { area_id: 2, percentage: 50 }], "Cannot assign the same area multiple times"],
+    [
+      "missing area",
+      [
+        { area_id: null, percentage: 50 },
+        { area_id: 2, percentage: 50 },
+      ],
+      "All assignments must have an area selected",
+    ],
+    [
+      "same area twice",
+      [
+        { area_id: 2, percentage: 50 },
+        { area_id: 2, percentage: 50 },
+      ],
+      "Cannot assign the same area multiple times",
+    ],
     ["sum of 99", rows(50, 49), "Total percentage must equal 100% (current: 99%)"],
-    ["missing area and bad sum: the later check wins", [{ area_id: null, percentage: 50 }, { area_id: 2, percentage: 40 }], "Total percentage must equal 100% (current: 90%)"],
+    [
+      "missing area and bad sum: the later check wins",
+      [
+        { area_id: null, percentage: 50 },
+        { area_id: 2, percentage: 40 },
+      ],
+      "Total percentage must equal 100% (current: 90%)",
+    ],
     ["a zero share", rows(100, 0), "Each percentage must be between 1 and 100"],
   ])("%s", (_n, list, message) => {
     expect(validateAssignments(list as AssignmentRow[])).toBe(message);

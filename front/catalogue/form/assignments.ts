@@ -88,7 +88,9 @@ export function validateAssignments(rows: AssignmentRow[]): string | null {
 }
 
 export function toAreaAssignments(rows: AssignmentRow[]): AreaAssignment[] {
-  return rows.filter((r) => r.area_id !== null).map((r) => ({ area_id: r.area_id as number, percentage: r.percentage }));
+  return rows
+    .filter((r) => r.area_id !== null)
+    .map((r) => ({ area_id: r.area_id as number, percentage: r.percentage }));
 }
 
 // --- The ring ---
@@ -110,7 +112,9 @@ export interface RingSegment {
 export function ringSegments(percentages: number[]): RingSegment[] {
   const total = percentages.reduce((s, p) => s + p, 0);
   if (percentages.length === 1) {
-    return percentages[0] >= 99.9 ? [{ index: 0, startDeg: -90, endDeg: 270, full: true }] : [{ index: 0, startDeg: -90, endDeg: -90 + 3.6 * percentages[0], full: false }];
+    return percentages[0] >= 99.9
+      ? [{ index: 0, startDeg: -90, endDeg: 270, full: true }]
+      : [{ index: 0, startDeg: -90, endDeg: -90 + 3.6 * percentages[0], full: false }];
   }
   if (percentages.length === 0 || total <= 0) return [];
   const usable = 360 - RING_GAP_DEGREES * percentages.length;
@@ -165,9 +169,17 @@ export function dragBoundary(percentages: number[], k: number, theta: number): n
 }
 
 /** SVG path of a ring segment between two angles (degrees, SVG orientation). */
-export function ringSegmentPath(cx: number, cy: number, inner: number, outer: number, startDeg: number, endDeg: number): string {
+export function ringSegmentPath(
+  cx: number,
+  cy: number,
+  inner: number,
+  outer: number,
+  startDeg: number,
+  endDeg: number,
+): string {
   const rad = (d: number) => (d * Math.PI) / 180;
-  const point = (r: number, d: number) => `${(cx + r * Math.cos(rad(d))).toFixed(3)} ${(cy + r * Math.sin(rad(d))).toFixed(3)}`;
+  const point = (r: number, d: number) =>
+    `${(cx + r * Math.cos(rad(d))).toFixed(3)} ${(cy + r * Math.sin(rad(d))).toFixed(3)}`;
   if (endDeg - startDeg >= 359.99) {
     // Two half circles, since one arc cannot start and end at the same point.
     return [

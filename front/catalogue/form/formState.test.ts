@@ -1,8 +1,18 @@
 import { describe, expect, it } from "vitest";
 import type { Activity } from "@front/core/api/types";
-import { buildActivityInput, initialFormState, serverFieldErrors, validateForm, type ActivityFormState } from "./formState";
+import {
+  buildActivityInput,
+  initialFormState,
+  serverFieldErrors,
+  validateForm,
+  type ActivityFormState,
+} from "./formState";
 
-const base = (patch: Partial<ActivityFormState> = {}): ActivityFormState => ({ ...initialFormState(null), name: "Tennis", ...patch });
+const base = (patch: Partial<ActivityFormState> = {}): ActivityFormState => ({
+  ...initialFormState(null),
+  name: "Tennis",
+  ...patch,
+});
 
 const STORED: Activity = {
   id: 4,
@@ -48,8 +58,18 @@ describe("initialFormState", () => {
 describe("buildActivityInput", () => {
   const areas = { usesAreas: true };
   it.each([
-    ["a vector icon keeps its colour", base({ icon: " icon:book ", iconColor: "#10b981" }), areas, { icon: "icon:book", icon_color: "#10b981" }],
-    ["an emoji drops a colour picked earlier", base({ icon: "🎾", iconColor: "#10b981" }), areas, { icon: "🎾", icon_color: null }],
+    [
+      "a vector icon keeps its colour",
+      base({ icon: " icon:book ", iconColor: "#10b981" }),
+      areas,
+      { icon: "icon:book", icon_color: "#10b981" },
+    ],
+    [
+      "an emoji drops a colour picked earlier",
+      base({ icon: "🎾", iconColor: "#10b981" }),
+      areas,
+      { icon: "🎾", icon_color: null },
+    ],
     ["no icon", base({ icon: "  " }), areas, { icon: null, icon_color: null }],
     ["the name goes as typed", base({ name: "  Tennis " }), areas, { name: "  Tennis " }],
     [
@@ -58,8 +78,18 @@ describe("buildActivityInput", () => {
       areas,
       { trackable: true, assignments: [{ area_id: 3, percentage: 100 }] },
     ],
-    ["a folder sends no shares", base({ trackableEnabled: false, assignments: [{ area_id: 3, percentage: 100 }] }), areas, { trackable: false, assignments: [] }],
-    ["areas off sends no shares", base({ assignments: [{ area_id: 3, percentage: 100 }] }), { usesAreas: false }, { assignments: [] }],
+    [
+      "a folder sends no shares",
+      base({ trackableEnabled: false, assignments: [{ area_id: 3, percentage: 100 }] }),
+      areas,
+      { trackable: false, assignments: [] },
+    ],
+    [
+      "areas off sends no shares",
+      base({ assignments: [{ area_id: 3, percentage: 100 }] }),
+      { usesAreas: false },
+      { assignments: [] },
+    ],
     [
       "a hidden section sends the shares as held",
       base({ assignments: [{ area_id: 3, percentage: 100 }] }),
@@ -80,7 +110,14 @@ describe("buildActivityInput", () => {
 
 describe("validateForm", () => {
   it("names every failing field, checking shares only where they are edited", () => {
-    const bad = base({ name: "   ", assignments: [{ area_id: 1, percentage: 50 }, { area_id: 2, percentage: 49 }], goalEnabled: true });
+    const bad = base({
+      name: "   ",
+      assignments: [
+        { area_id: 1, percentage: 50 },
+        { area_id: 2, percentage: 49 },
+      ],
+      goalEnabled: true,
+    });
     expect(validateForm(bad, { usesAreas: true })).toEqual({
       name: "Name is required",
       assignments: "Total percentage must equal 100% (current: 99%)",
@@ -95,8 +132,14 @@ describe("validateForm", () => {
 describe("serverFieldErrors", () => {
   it.each([
     [{ name: ["Name taken", "other"] }, { name: "Name taken" }],
-    [{ goal: "Bad goal", assignments: ["Unknown area"] }, { goal: "Bad goal", assignments: "Unknown area" }],
-    [{ detail: "A folder with entries cannot stop being Trackable" }, { trackable: "A folder with entries cannot stop being Trackable" }],
+    [
+      { goal: "Bad goal", assignments: ["Unknown area"] },
+      { goal: "Bad goal", assignments: "Unknown area" },
+    ],
+    [
+      { detail: "A folder with entries cannot stop being Trackable" },
+      { trackable: "A folder with entries cannot stop being Trackable" },
+    ],
     [{ non_field_errors: ["trackable parent required"] }, { trackable: "trackable parent required" }],
     [{ detail: "Something else", other: ["x"] }, {}],
   ])("%j", (fields, expected) => {

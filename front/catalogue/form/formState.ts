@@ -23,7 +23,10 @@ export interface FormDefaults {
   parent_id?: number | null;
 }
 
-export function initialFormState(activity: Activity | null | undefined, defaults: FormDefaults = {}): ActivityFormState {
+export function initialFormState(
+  activity: Activity | null | undefined,
+  defaults: FormDefaults = {},
+): ActivityFormState {
   if (!activity) {
     return {
       name: "",

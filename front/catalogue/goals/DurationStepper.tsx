@@ -26,20 +26,44 @@ function StepRow({
   const name = (verb: string, n: number) => `${verb} ${n} ${unit}${n === 1 ? "" : "s"}`;
   return (
     <div className="flex items-center gap-1">
-      <button type="button" className={STEP_BUTTON} disabled={disabled} aria-label={name("Subtract", 10)} onClick={() => change(-10)}>
+      <button
+        type="button"
+        className={STEP_BUTTON}
+        disabled={disabled}
+        aria-label={name("Subtract", 10)}
+        onClick={() => change(-10)}
+      >
         −10
       </button>
-      <button type="button" className={STEP_BUTTON} disabled={disabled} aria-label={name("Subtract", 1)} onClick={() => change(-1)}>
+      <button
+        type="button"
+        className={STEP_BUTTON}
+        disabled={disabled}
+        aria-label={name("Subtract", 1)}
+        onClick={() => change(-1)}
+      >
         −
       </button>
       <span className="min-w-10 text-center text-sm font-semibold tabular-nums" aria-live="polite">
         {value}
         {short}
       </span>
-      <button type="button" className={STEP_BUTTON} disabled={disabled} aria-label={name("Add", 1)} onClick={() => change(1)}>
+      <button
+        type="button"
+        className={STEP_BUTTON}
+        disabled={disabled}
+        aria-label={name("Add", 1)}
+        onClick={() => change(1)}
+      >
         +
       </button>
-      <button type="button" className={STEP_BUTTON} disabled={disabled} aria-label={name("Add", 10)} onClick={() => change(10)}>
+      <button
+        type="button"
+        className={STEP_BUTTON}
+        disabled={disabled}
+        aria-label={name("Add", 10)}
+        onClick={() => change(10)}
+      >
         +10
       </button>
     </div>
@@ -61,11 +85,23 @@ export function DurationStepper({
 }) {
   const labelId = useId();
   return (
-    <div role="group" aria-labelledby={labelId} data-slot="duration-stepper" className={cn("flex flex-col gap-1.5", className)}>
+    <div
+      role="group"
+      aria-labelledby={labelId}
+      data-slot="duration-stepper"
+      className={cn("flex flex-col gap-1.5", className)}
+    >
       <span id={labelId} className="sr-only">
         {label}
       </span>
-      <StepRow unit="hour" value={Math.floor(minutes / 60)} step={60} minutes={minutes} onChange={onChange} disabled={disabled} />
+      <StepRow
+        unit="hour"
+        value={Math.floor(minutes / 60)}
+        step={60}
+        minutes={minutes}
+        onChange={onChange}
+        disabled={disabled}
+      />
       <StepRow unit="minute" value={minutes % 60} step={1} minutes={minutes} onChange={onChange} disabled={disabled} />
     </div>
   );

@@ -33,7 +33,8 @@ const PERIODS: { id: GoalPeriodType; label: string }[] = [
   { id: "monthly", label: "Monthly" },
 ];
 
-export const FALLBACK_NOTE = "Days 29-31 will fall back to the last available day in shorter months (e.g., day 31 → day 30 in April)";
+export const FALLBACK_NOTE =
+  "Days 29-31 will fall back to the last available day in shorter months (e.g., day 31 → day 30 in April)";
 
 const CHOICE =
   "rounded-md border px-3 py-1.5 text-sm font-medium outline-none focus-visible:ring-[3px] focus-visible:ring-primary/40 disabled:opacity-50";
@@ -163,7 +164,15 @@ function ScheduleFooter({ title, total }: { title: string; total: number }) {
   );
 }
 
-function WeeklySchedule({ schedule, onChange, disabled }: { schedule: CustomSchedule; onChange(s: CustomSchedule): void; disabled?: boolean }) {
+function WeeklySchedule({
+  schedule,
+  onChange,
+  disabled,
+}: {
+  schedule: CustomSchedule;
+  onChange(s: CustomSchedule): void;
+  disabled?: boolean;
+}) {
   const total = scheduleTotal(schedule);
   return (
     <div className="flex flex-col gap-2" data-slot="weekly-schedule">
@@ -172,7 +181,10 @@ function WeeklySchedule({ schedule, onChange, disabled }: { schedule: CustomSche
         const chosen = day in schedule.schedule;
         const name = capitalise(day);
         return (
-          <div key={day} className="flex flex-wrap items-center justify-between gap-2 rounded-md bg-muted/40 px-2 py-1.5">
+          <div
+            key={day}
+            className="flex flex-wrap items-center justify-between gap-2 rounded-md bg-muted/40 px-2 py-1.5"
+          >
             <label className="flex items-center gap-2 text-sm">
               <input
                 type="checkbox"
@@ -199,7 +211,15 @@ function WeeklySchedule({ schedule, onChange, disabled }: { schedule: CustomSche
   );
 }
 
-function MonthlySchedule({ schedule, onChange, disabled }: { schedule: CustomSchedule; onChange(s: CustomSchedule): void; disabled?: boolean }) {
+function MonthlySchedule({
+  schedule,
+  onChange,
+  disabled,
+}: {
+  schedule: CustomSchedule;
+  onChange(s: CustomSchedule): void;
+  disabled?: boolean;
+}) {
   const total = scheduleTotal(schedule);
   const chosen = (key: string) => key in schedule.schedule;
   const late = ["29", "30", "31"].some(chosen);
@@ -234,7 +254,10 @@ function MonthlySchedule({ schedule, onChange, disabled }: { schedule: CustomSch
       {orderedScheduleKeys(schedule).map((key) => {
         const label = key === LAST_DAY_KEY ? "Last" : `Day ${key}`;
         return (
-          <div key={key} className="flex flex-wrap items-center justify-between gap-2 rounded-md bg-muted/40 px-2 py-1.5">
+          <div
+            key={key}
+            className="flex flex-wrap items-center justify-between gap-2 rounded-md bg-muted/40 px-2 py-1.5"
+          >
             <span className="text-sm">{label}</span>
             <DurationStepper
               label={label}

@@ -21,19 +21,43 @@ describe("validateGoal", () => {
     ["switched off", { ...DEFAULT_GOAL_FORM }, null],
     ["daily without a duration", on({}), "Please set a target duration"],
     ["daily of 1 minute", on({ targetMinutes: 1 }), null],
-    ["workday over a day", on({ periodType: "workday", targetMinutes: 1441 }), "Target duration cannot exceed 24 hours"],
+    [
+      "workday over a day",
+      on({ periodType: "workday", targetMinutes: 1441 }),
+      "Target duration cannot exceed 24 hours",
+    ],
     ["weekly without schedule", on({ periodType: "weekly" }), "Weekly schedule requires at least one day with a goal"],
-    ["weekly with only empty days", on({ periodType: "weekly", customSchedule: weeklySchedule({ monday: 0 }) }), "Select at least one day with a goal"],
+    [
+      "weekly with only empty days",
+      on({ periodType: "weekly", customSchedule: weeklySchedule({ monday: 0 }) }),
+      "Select at least one day with a goal",
+    ],
     [
       "weekly with two days over",
       on({ periodType: "weekly", customSchedule: weeklySchedule({ sunday: 1500, tuesday: 1441, monday: 10 }) }),
       "Tuesday cannot exceed 24 hours",
     ],
     ["weekly fine", on({ periodType: "weekly", customSchedule: weeklySchedule({ friday: 30 }) }), null],
-    ["monthly with a weekly schedule", on({ periodType: "monthly", customSchedule: weeklySchedule({ monday: 5 }) }), "Monthly schedule requires at least one date with a goal"],
-    ["monthly with only empty dates", on({ periodType: "monthly", customSchedule: monthlySchedule({ "3": 0 }) }), "Select at least one date with a goal"],
-    ["monthly date over", on({ periodType: "monthly", customSchedule: monthlySchedule({ last: 2000, "12": 1441 }) }), "Day 12 cannot exceed 24 hours"],
-    ["monthly last over", on({ periodType: "monthly", customSchedule: monthlySchedule({ last: 2000, "12": 5 }) }), "Last day cannot exceed 24 hours"],
+    [
+      "monthly with a weekly schedule",
+      on({ periodType: "monthly", customSchedule: weeklySchedule({ monday: 5 }) }),
+      "Monthly schedule requires at least one date with a goal",
+    ],
+    [
+      "monthly with only empty dates",
+      on({ periodType: "monthly", customSchedule: monthlySchedule({ "3": 0 }) }),
+      "Select at least one date with a goal",
+    ],
+    [
+      "monthly date over",
+      on({ periodType: "monthly", customSchedule: monthlySchedule({ last: 2000, "12": 1441 }) }),
+      "Day 12 cannot exceed 24 hours",
+    ],
+    [
+      "monthly last over",
+      on({ periodType: "monthly", customSchedule: monthlySchedule({ last: 2000, "12": 5 }) }),
+      "Last day cannot exceed 24 hours",
+    ],
   ])("%s", (_n, state, message) => {
     expect(validateGoal(state as GoalFormState)).toBe(message);
   });
@@ -58,8 +82,20 @@ describe("buildGoalInput", () => {
 describe("editing a goal", () => {
   it("starts from a stored goal with defaults for missing parts, and off without one", () => {
     expect(goalFormFrom(null)).toEqual(DEFAULT_GOAL_FORM);
-    expect(goalFormFrom({ goalType: "exact", periodType: "weekly", targetMinutes: 60, customSchedule: weeklySchedule({ monday: 60 }) })).toEqual(
-      on({ goalType: "exact", periodType: "weekly", targetMinutes: 60, customSchedule: weeklySchedule({ monday: 60 }) }),
+    expect(
+      goalFormFrom({
+        goalType: "exact",
+        periodType: "weekly",
+        targetMinutes: 60,
+        customSchedule: weeklySchedule({ monday: 60 }),
+      }),
+    ).toEqual(
+      on({
+        goalType: "exact",
+        periodType: "weekly",
+        targetMinutes: 60,
+        customSchedule: weeklySchedule({ monday: 60 }),
+      }),
     );
   });
 
@@ -79,6 +115,10 @@ describe("editing a goal", () => {
     expect(toggleScheduleKey(s, "31").schedule).toEqual({ last: 0, "4": 0 });
     expect(setScheduleAmount(s, "4", -10).schedule["4"]).toBe(0);
     expect(setScheduleAmount(s, "4", 1500).schedule["4"]).toBe(1440);
-    expect(orderedScheduleKeys(weeklySchedule({ sunday: 1, monday: 2, wednesday: 3 }))).toEqual(["monday", "wednesday", "sunday"]);
+    expect(orderedScheduleKeys(weeklySchedule({ sunday: 1, monday: 2, wednesday: 3 }))).toEqual([
+      "monday",
+      "wednesday",
+      "sunday",
+    ]);
   });
 });

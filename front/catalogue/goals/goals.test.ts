@@ -39,7 +39,12 @@ describe("goalTargetForDate", () => {
     ["weekly off its day", weekly({ monday: 60 }), "2026-12-15", 0],
     ["weekly chosen day without amount", weekly({ tuesday: 0 }), "2026-12-15", 0],
     ["weekly without schedule", { ...daily("weekly"), customSchedule: null }, "2026-12-15", null],
-    ["weekly with a monthly schedule", { ...weekly({}), customSchedule: { type: "monthly", schedule: {} } }, "2026-12-15", null],
+    [
+      "weekly with a monthly schedule",
+      { ...weekly({}), customSchedule: { type: "monthly", schedule: {} } },
+      "2026-12-15",
+      null,
+    ],
     ["monthly only 31 on 30 April", monthly({ "31": 90 }), "2026-04-30", 90],
     ["monthly only 31 on 31 May", monthly({ "31": 90 }), "2026-05-31", 90],
     ["monthly only 31 on 15 May", monthly({ "31": 90 }), "2026-05-15", 0],
@@ -84,9 +89,12 @@ describe("evaluateGoal", () => {
   });
 
   it("colours the states apart, grey when not applicable", () => {
-    const classes = [evaluateGoal(0, null, "minimum"), evaluateGoal(60, 60, "minimum"), evaluateGoal(45, 60, "minimum"), evaluateGoal(1, 60, "minimum")].map(
-      (r) => r.colorClass,
-    );
+    const classes = [
+      evaluateGoal(0, null, "minimum"),
+      evaluateGoal(60, 60, "minimum"),
+      evaluateGoal(45, 60, "minimum"),
+      evaluateGoal(1, 60, "minimum"),
+    ].map((r) => r.colorClass);
     expect(classes[0]).toMatch(/slate/);
     expect(classes[1]).toMatch(/emerald/);
     expect(classes[2]).toMatch(/amber/);

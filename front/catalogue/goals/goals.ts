@@ -102,7 +102,11 @@ function progress(fill: number, value: number, status: GoalStatus): GoalProgress
 }
 
 /** Measures tracked minutes against a target. */
-export function evaluateGoal(trackedMinutes: number, target: number | null | undefined, goalType: GoalType | string): GoalProgress {
+export function evaluateGoal(
+  trackedMinutes: number,
+  target: number | null | undefined,
+  goalType: GoalType | string,
+): GoalProgress {
   if (target === null || target === undefined) return { ...NOT_APPLICABLE };
   if (goalType !== "minimum" && goalType !== "maximum" && goalType !== "exact") return { ...NOT_APPLICABLE };
   if (target === 0) {
@@ -201,7 +205,9 @@ export function goalSummaryLabel(goal: ActivityGoal): string {
     return `${prefix} ${formatGoalDuration(scheduleTotal(custom.schedule))}/week (${days.join("/")})`;
   }
   if (goal.periodType === "monthly" && custom?.type === "monthly") {
-    const chosen = Object.entries(custom.schedule).filter(([, v]) => positive(v) !== null).map(([k]) => k);
+    const chosen = Object.entries(custom.schedule)
+      .filter(([, v]) => positive(v) !== null)
+      .map(([k]) => k);
     const numbers = chosen.filter((k) => k !== LAST_DAY_KEY).sort((a, b) => Number(a) - Number(b));
     const dates = chosen.includes(LAST_DAY_KEY) ? [...numbers, "Last"] : numbers;
     const text = dates.length <= 3 ? dates.join("/") : `${dates.length} dates`;

@@ -44,7 +44,11 @@ const PLACES: Record<IconPlace, PlaceRule> = {
     flag: "size",
     text: 0.75,
     none: (size) => (
-      <span aria-hidden className="inline-block rounded-full bg-gray-300 dark:bg-gray-600" style={{ width: size, height: size }} />
+      <span
+        aria-hidden
+        className="inline-block rounded-full bg-gray-300 dark:bg-gray-600"
+        style={{ width: size, height: size }}
+      />
     ),
   },
   list: { size: 16, flag: 1, text: null, none: () => null },
@@ -129,7 +133,11 @@ export function ActivityIcon({
     }
     case "none": {
       const fallback = rule.none(px);
-      return fallback && <span className={cn("inline-flex shrink-0 items-center justify-center", className)}>{fallback}</span>;
+      return (
+        fallback && (
+          <span className={cn("inline-flex shrink-0 items-center justify-center", className)}>{fallback}</span>
+        )
+      );
     }
   }
 }

@@ -35,7 +35,13 @@ export function IconGlyph({
     );
   }
   return (
-    <span data-slot="icon-glyph" data-icon={name} className={cn("inline-flex shrink-0", className)} style={style} {...a11y}>
+    <span
+      data-slot="icon-glyph"
+      data-icon={name}
+      className={cn("inline-flex shrink-0", className)}
+      style={style}
+      {...a11y}
+    >
       <Glyph size={size} color={color ?? "currentColor"} />
     </span>
   );

@@ -57,7 +57,8 @@ function usePickerTables(): PickerTables | null {
   return tables;
 }
 
-const focusRing = "outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-card";
+const focusRing =
+  "outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-card";
 
 /** Arrow keys move between the cells of a grid, by the columns it currently shows. */
 function moveInGrid(event: KeyboardEvent<HTMLDivElement>) {
@@ -148,7 +149,11 @@ function ResultGroup({ kind, more, children }: { kind: Tab; more: number; childr
       <Grid kind={kind} label={title}>
         {children}
       </Grid>
-      {more > 0 && <p className="text-xs text-muted-foreground">+{more} more {kind}</p>}
+      {more > 0 && (
+        <p className="text-xs text-muted-foreground">
+          +{more} more {kind}
+        </p>
+      )}
     </section>
   );
 }
@@ -251,7 +256,10 @@ export function IconPicker({
   }
 
   return (
-    <div data-slot="icon-picker" className={cn("flex max-h-[85vh] min-h-0 flex-col bg-card text-card-foreground", className)}>
+    <div
+      data-slot="icon-picker"
+      className={cn("flex max-h-[85vh] min-h-0 flex-col bg-card text-card-foreground", className)}
+    >
       <div className="flex items-center justify-between gap-2 px-5 pt-5">
         <h2 className="text-lg font-semibold">Select Icon or Emoji</h2>
         <Button variant="ghost" size="icon-sm" aria-label="Close" onClick={onClose}>

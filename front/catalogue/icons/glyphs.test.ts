@@ -5,9 +5,27 @@ import { ICON_GLYPHS } from "./glyphs";
 describe("vector icon set", () => {
   it("offers 581 names in 21 categories, seven of them in two", () => {
     expect(ICON_CATEGORIES.map((c) => c.name)).toEqual([
-      "Sports", "Work", "Health", "Food", "Learning", "Social", "Travel", "Home", "Music", "Entertainment",
-      "Creative", "Shopping", "Nature", "Weather", "Technology", "Time", "Achievement", "Symbols",
-      "Construction", "Files", "Outdoor",
+      "Sports",
+      "Work",
+      "Health",
+      "Food",
+      "Learning",
+      "Social",
+      "Travel",
+      "Home",
+      "Music",
+      "Entertainment",
+      "Creative",
+      "Shopping",
+      "Nature",
+      "Weather",
+      "Technology",
+      "Time",
+      "Achievement",
+      "Symbols",
+      "Construction",
+      "Files",
+      "Outdoor",
     ]);
     expect(ICON_CATEGORIES.reduce((sum, c) => sum + c.icons.length, 0)).toBe(588);
     expect(OFFERED_ICON_NAMES).toHaveLength(581);

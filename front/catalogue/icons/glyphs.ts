@@ -465,10 +465,7 @@ import {
   GiWineGlass,
   GiWoodAxe,
 } from "react-icons/gi";
-import {
-  IoFitness,
-  IoNutrition,
-} from "react-icons/io5";
+import { IoFitness, IoNutrition } from "react-icons/io5";
 import {
   MdAccountBalance,
   MdAddShoppingCart,

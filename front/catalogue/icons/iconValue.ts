@@ -3,10 +3,7 @@
 import { isIconName } from "./iconCategories";
 
 export type IconValue =
-  | { kind: "vector"; name: string }
-  | { kind: "flag"; code: string }
-  | { kind: "text"; text: string }
-  | { kind: "none" };
+  { kind: "vector"; name: string } | { kind: "flag"; code: string } | { kind: "text"; text: string } | { kind: "none" };
 
 export const ICON_PREFIX = "icon:";
 

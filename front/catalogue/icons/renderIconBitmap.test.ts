@@ -13,7 +13,11 @@ describe("icon bitmaps", () => {
 
   it("places the glyph in the padded square, painted in the colour", () => {
     const svg = composeWidgetSvg(
-      { viewBox: null, attributes: { fill: "currentColor", stroke: "currentColor", width: "1em" }, inner: '<path d="M0 0h24v24H0z" stroke="currentColor"/>' },
+      {
+        viewBox: null,
+        attributes: { fill: "currentColor", stroke: "currentColor", width: "1em" },
+        inner: '<path d="M0 0h24v24H0z" stroke="currentColor"/>',
+      },
       "#10b981",
       96,
     );

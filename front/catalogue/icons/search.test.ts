@@ -16,8 +16,21 @@ describe("picker search", () => {
     {
       q: "md",
       icons: [
-        "baseballmd", "footballmd", "basketballmd", "volleyballmd", "golfmd", "hockeymd", "faxmd", "pizzamd",
-        "icecreammd", "schoolmd", "moviemd", "cameramd", "buildmd", "savemd", "foldermd",
+        "baseballmd",
+        "footballmd",
+        "basketballmd",
+        "volleyballmd",
+        "golfmd",
+        "hockeymd",
+        "faxmd",
+        "pizzamd",
+        "icecreammd",
+        "schoolmd",
+        "moviemd",
+        "cameramd",
+        "buildmd",
+        "savemd",
+        "foldermd",
       ],
       moreIcons: 0,
       emojis: [],
@@ -29,7 +42,7 @@ describe("picker search", () => {
     expect(searchPicker(q, PICKER_TABLES)).toEqual(expected);
   });
 
-  it("finds the 70 flags for \"flag\", showing the first 24", () => {
+  it('finds the 70 flags for "flag", showing the first 24', () => {
     const result = searchPicker("flag", PICKER_TABLES);
     expect(result.emojis).toEqual(flags.slice(0, 24));
     expect(result.moreEmojis).toBe(46);
@@ -53,9 +66,23 @@ describe("picker search", () => {
 describe("emoji tables", () => {
   it("hold 17 categories of the intended sizes, flags in their fixed order", () => {
     expect(EMOJI_CATEGORIES.map((c) => [c.name, c.emojis.length])).toEqual([
-      ["Smileys", 56], ["Emotions", 49], ["Gestures", 52], ["People", 51], ["Activities", 27], ["Sports", 63],
-      ["Food", 68], ["Drinks", 55], ["Animals", 118], ["Nature", 27], ["Travel", 110], ["Objects", 144],
-      ["Work", 61], ["Music", 29], ["Weather", 45], ["Symbols", 291], ["Flags", 70],
+      ["Smileys", 56],
+      ["Emotions", 49],
+      ["Gestures", 52],
+      ["People", 51],
+      ["Activities", 27],
+      ["Sports", 63],
+      ["Food", 68],
+      ["Drinks", 55],
+      ["Animals", 118],
+      ["Nature", 27],
+      ["Travel", 110],
+      ["Objects", 144],
+      ["Work", 61],
+      ["Music", 29],
+      ["Weather", 45],
+      ["Symbols", 291],
+      ["Flags", 70],
     ]);
     expect(EMOJI_CATEGORIES[0].emojis.slice(0, 8)).toEqual(["😀", "😃", "😄", "😁", "😆", "😅", "🤣", "😂"]);
     expect(flags.slice(7, 10)).toEqual(["🇺🇸", "🇬🇧", "🇨🇦"]);

@@ -5,7 +5,18 @@ import type { Activity } from "@front/core/api/types";
 import { ActivitySelector, type ActivitySelectorProps } from "./ActivitySelector";
 
 function activity(id: number, name: string, extra: Partial<Activity> = {}): Activity {
-  return { id, name, icon: null, icon_color: null, parent_id: null, order: 0, trackable: true, assignments: [], goal: null, ...extra };
+  return {
+    id,
+    name,
+    icon: null,
+    icon_color: null,
+    parent_id: null,
+    order: 0,
+    trackable: true,
+    assignments: [],
+    goal: null,
+    ...extra,
+  };
 }
 
 const ACTIVITIES = [
@@ -68,7 +79,10 @@ function Harness(props: Partial<ActivitySelectorProps> & { onPicked?: (id: numbe
   );
 }
 
-const optionNames = () => within(screen.getByRole("listbox")).getAllByRole("option").map((o) => o.textContent);
+const optionNames = () =>
+  within(screen.getByRole("listbox"))
+    .getAllByRole("option")
+    .map((o) => o.textContent);
 const search = () => screen.getByRole("combobox", { name: "Search activities..." });
 const highlighted = () => {
   const id = search().getAttribute("aria-activedescendant");
@@ -104,7 +118,9 @@ describe("ActivitySelector", { timeout: 20_000 }, () => {
     vi.stubGlobal(
       "fetch",
       vi.fn(async (url: string) =>
-        url.includes("recent") ? new Response("oops", { status: 500 }) : new Response(JSON.stringify([6]), { status: 200 }),
+        url.includes("recent")
+          ? new Response("oops", { status: 500 })
+          : new Response(JSON.stringify([6]), { status: 200 }),
       ),
     );
     render(<Harness />);

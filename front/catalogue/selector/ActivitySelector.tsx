@@ -119,9 +119,16 @@ export function ActivitySelector(props: ActivitySelectorProps) {
       onClick={narrow ? () => setOpen(true) : undefined}
     >
       {selected && showIcons && (
-        <ActivityIcon icon={selected.icon} color={selected.icon_color || iconFallbackColor} place="selector" size={16} />
+        <ActivityIcon
+          icon={selected.icon}
+          color={selected.icon_color || iconFallbackColor}
+          place="selector"
+          size={16}
+        />
       )}
-      <span className={cn("min-w-0 flex-1 truncate", value === null || value === undefined ? "text-muted-foreground" : "")}>
+      <span
+        className={cn("min-w-0 flex-1 truncate", value === null || value === undefined ? "text-muted-foreground" : "")}
+      >
         {value === null || value === undefined ? placeholder : selected ? selected.name : "None"}
       </span>
       <ChevronsUpDown aria-hidden className="size-4 shrink-0 opacity-50" />

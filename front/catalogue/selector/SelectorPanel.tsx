@@ -146,24 +146,28 @@ export function SelectorPanel(props: SelectorPanelProps) {
       ) : (
         <div ref={listRef} className="min-h-0 flex-1 overflow-y-auto p-1">
           <div id={listId} role="listbox" aria-label="Activities">
-          {choices.map((choice, i) => (
-            <ChoiceRow
-              key={choice.kind === "none" ? "none" : choice.activity.id}
-              id={optionId(i)}
-              index={i}
-              choice={choice}
-              tab={tab}
-              highlighted={i === highlight}
-              selected={choice.kind === "none" ? props.value === null || props.value === undefined : choice.activity.id === props.value}
-              showCheckmark={props.showCheckmarks}
-              showIcon={props.showIcons}
-              iconSize={iconSize}
-              iconFallbackColor={props.iconFallbackColor}
-              narrow={narrow}
-              onHover={() => isSelectable(choice) && setHighlight(i)}
-              onPick={() => pick(choice)}
-            />
-          ))}
+            {choices.map((choice, i) => (
+              <ChoiceRow
+                key={choice.kind === "none" ? "none" : choice.activity.id}
+                id={optionId(i)}
+                index={i}
+                choice={choice}
+                tab={tab}
+                highlighted={i === highlight}
+                selected={
+                  choice.kind === "none"
+                    ? props.value === null || props.value === undefined
+                    : choice.activity.id === props.value
+                }
+                showCheckmark={props.showCheckmarks}
+                showIcon={props.showIcons}
+                iconSize={iconSize}
+                iconFallbackColor={props.iconFallbackColor}
+                narrow={narrow}
+                onHover={() => isSelectable(choice) && setHighlight(i)}
+                onPick={() => pick(choice)}
+              />
+            ))}
           </div>
           {!hasItems && <p className="px-2 py-4 text-center text-sm text-muted-foreground">{props.emptyText}</p>}
         </div>
@@ -194,7 +198,10 @@ function ChoiceRow(props: {
   return (
     <>
       {choice.kind === "activity" && choice.sectionLabel && (
-        <div aria-hidden className="px-2 pt-1.5 pb-1 text-[11px] font-semibold tracking-wide text-muted-foreground uppercase">
+        <div
+          aria-hidden
+          className="px-2 pt-1.5 pb-1 text-[11px] font-semibold tracking-wide text-muted-foreground uppercase"
+        >
           {choice.sectionLabel}
         </div>
       )}
@@ -221,7 +228,10 @@ function ChoiceRow(props: {
           </span>
         )}
         {props.showIcon && activity && (
-          <span className="inline-flex shrink-0 items-center justify-center" style={{ width: props.iconSize, height: props.iconSize }}>
+          <span
+            className="inline-flex shrink-0 items-center justify-center"
+            style={{ width: props.iconSize, height: props.iconSize }}
+          >
             <ActivityIcon
               icon={activity.icon}
               color={activity.icon_color || props.iconFallbackColor}

@@ -11,7 +11,18 @@ import {
 } from "./choices";
 
 function activity(id: number, name: string, extra: Partial<Activity> = {}): Activity {
-  return { id, name, icon: null, icon_color: null, parent_id: null, order: 0, trackable: true, assignments: [], goal: null, ...extra };
+  return {
+    id,
+    name,
+    icon: null,
+    icon_color: null,
+    parent_id: null,
+    order: 0,
+    trackable: true,
+    assignments: [],
+    goal: null,
+    ...extra,
+  };
 }
 
 const names = (choices: { activity: Activity }[]) => choices.map((c) => c.activity.name);
@@ -31,7 +42,12 @@ describe("recentTabChoices", () => {
   list.push(activity(10, "Éclair"), activity(11, "apple"), activity(12, "Banana"));
 
   it("shows likely (five at most), then recent, then the rest by name, each activity once", () => {
-    const choices = recentTabChoices(list, { next: [9, 8, 7], aroundNow: [6, 5, 4, 3], recent: [3, 9, 2, 1] }, null, "");
+    const choices = recentTabChoices(
+      list,
+      { next: [9, 8, 7], aroundNow: [6, 5, 4, 3], recent: [3, 9, 2, 1] },
+      null,
+      "",
+    );
     expect(names(choices)).toEqual(["A9", "A8", "A7", "A6", "A5", "A3", "A2", "A1", "A4", "apple", "Banana", "Éclair"]);
     expect(choices[0].sectionLabel).toBe("Likely next");
     expect(choices.map((c, i) => (c.divider ? i : -1)).filter((i) => i >= 0)).toEqual([5, 8]);
@@ -71,7 +87,14 @@ describe("treeTabChoices", () => {
 
   it("walks parents before children, siblings by name, orphans at the top", () => {
     const choices = treeTabChoices(tree, false, "");
-    expect(choices.map((c) => `${c.depth}:${c.activity.name}`)).toEqual(["0:Empty folder", "0:Orphan", "0:Sleep", "0:Work", "1:Projects", "2:Website"]);
+    expect(choices.map((c) => `${c.depth}:${c.activity.name}`)).toEqual([
+      "0:Empty folder",
+      "0:Orphan",
+      "0:Sleep",
+      "0:Work",
+      "1:Projects",
+      "2:Website",
+    ]);
   });
 
   it("with trackable-only greys folders that hold trackable ones and drops empty folders", () => {
@@ -101,11 +124,18 @@ describe("azTabChoices and descendants", () => {
   it("sorts by name ignoring case and accents, filtered", () => {
     const list = [activity(1, "banana"), activity(2, "Éclair"), activity(3, "Apple"), activity(4, "eagle")];
     expect(names(azTabChoices(list, ""))).toEqual(["Apple", "banana", "eagle", "Éclair"]);
-    expect(names(azTabChoices(list, "A"))).toEqual(["Apple", "banana", "eagle", "Éclair"].filter((n) => n.toLowerCase().includes("a")));
+    expect(names(azTabChoices(list, "A"))).toEqual(
+      ["Apple", "banana", "eagle", "Éclair"].filter((n) => n.toLowerCase().includes("a")),
+    );
   });
 
   it("finds children and their children but not the activity itself", () => {
-    const list = [activity(1, "a"), activity(2, "b", { parent_id: 1 }), activity(3, "c", { parent_id: 2 }), activity(4, "d")];
+    const list = [
+      activity(1, "a"),
+      activity(2, "b", { parent_id: 1 }),
+      activity(3, "c", { parent_id: 2 }),
+      activity(4, "d"),
+    ];
     expect([...descendantIds(list, 1)].sort()).toEqual([2, 3]);
     expect(descendantIds(list, 4).size).toBe(0);
   });

@@ -40,7 +40,11 @@ function matches(activity: Activity, search: string): boolean {
 }
 
 /** Next-activities first, then around-now; the context activity and repeats are skipped. */
-export function likelyRanks(next: number[], aroundNow: number[], contextId: number | null | undefined): Map<number, number> {
+export function likelyRanks(
+  next: number[],
+  aroundNow: number[],
+  contextId: number | null | undefined,
+): Map<number, number> {
   const ranks = new Map<number, number>();
   for (const id of [...next, ...aroundNow]) {
     if (id === contextId || ranks.has(id)) continue;
@@ -92,7 +96,13 @@ export function recentTabChoices(
   const groups = [likely, recent, rest].map((group) => group.filter((a) => matches(a, search)));
   const choices: ActivityChoice[] = [];
   groups[0].forEach((activity, i) =>
-    choices.push({ kind: "activity", activity, depth: 0, selectable: true, ...(i === 0 ? { sectionLabel: LIKELY_LABEL } : {}) }),
+    choices.push({
+      kind: "activity",
+      activity,
+      depth: 0,
+      selectable: true,
+      ...(i === 0 ? { sectionLabel: LIKELY_LABEL } : {}),
+    }),
   );
   groups[1].forEach((activity, i) =>
     choices.push({ kind: "activity", activity, depth: 0, selectable: true, divider: i === 0 && groups[0].length > 0 }),
@@ -107,7 +117,11 @@ export function recentTabChoices(
  * The candidates as a tree, siblings by name. Unselectable activities are listed (greyed) only to
  * hold a selectable descendant; a search keeps the matching rows alone.
  */
-export function treeTabChoices(all: Activity[], trackableOnly: boolean | undefined, searchText: string): ActivityChoice[] {
+export function treeTabChoices(
+  all: Activity[],
+  trackableOnly: boolean | undefined,
+  searchText: string,
+): ActivityChoice[] {
   const search = normaliseSearch(searchText);
   const ids = new Set(all.map((a) => a.id));
   const children = new Map<number | null, Activity[]>();

@@ -37,7 +37,12 @@ export function ActivitiesSettings() {
 
   const addButton = (label: string) => (
     <div className="flex flex-col items-start gap-1">
-      <Button data-testid="add-activity" onClick={() => openNew(null)} disabled={!online} title={online ? undefined : OFFLINE_HINT}>
+      <Button
+        data-testid="add-activity"
+        onClick={() => openNew(null)}
+        disabled={!online}
+        title={online ? undefined : OFFLINE_HINT}
+      >
         <Plus aria-hidden /> {label}
       </Button>
       {!online ? <OfflineHint /> : null}

@@ -29,16 +29,21 @@ export function ActivityOptionsMenu({ online, onAddChild, onEdit, onDelete }: Ac
           className="z-50 min-w-40 rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md"
         >
           {!online ? (
-            <DropdownMenu.Label className="px-2 py-1.5 text-xs text-muted-foreground">{OFFLINE_HINT}</DropdownMenu.Label>
+            <DropdownMenu.Label className="px-2 py-1.5 text-xs text-muted-foreground">
+              {OFFLINE_HINT}
+            </DropdownMenu.Label>
           ) : null}
           <DropdownMenu.Item className={ITEM} disabled={!online} onSelect={onAddChild}>
-            <Plus aria-hidden className="size-4" />Add Child
+            <Plus aria-hidden className="size-4" />
+            Add Child
           </DropdownMenu.Item>
           <DropdownMenu.Item className={ITEM} disabled={!online} onSelect={onEdit}>
-            <Pencil aria-hidden className="size-4" />Edit
+            <Pencil aria-hidden className="size-4" />
+            Edit
           </DropdownMenu.Item>
           <DropdownMenu.Item className={`${ITEM} text-destructive`} disabled={!online} onSelect={onDelete}>
-            <Trash2 aria-hidden className="size-4" />Delete
+            <Trash2 aria-hidden className="size-4" />
+            Delete
           </DropdownMenu.Item>
         </DropdownMenu.Content>
       </DropdownMenu.Portal>

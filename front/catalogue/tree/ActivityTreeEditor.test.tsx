@@ -23,7 +23,9 @@ const CATALOGUE = [
 ];
 
 const shownRows = () =>
-  screen.getAllByTestId("activity-row").map((row) => `${within(row).getByTestId("activity-name").textContent}@${row.dataset.depth}`);
+  screen
+    .getAllByTestId("activity-row")
+    .map((row) => `${within(row).getByTestId("activity-name").textContent}@${row.dataset.depth}`);
 
 function renderTree(online: boolean, list = CATALOGUE) {
   const onReorder = vi.fn(async () => undefined);
@@ -32,7 +34,9 @@ function renderTree(online: boolean, list = CATALOGUE) {
       activities={list}
       online={online}
       onReorder={onReorder}
-      renderOptions={() => <ActivityOptionsMenu online={online} onAddChild={vi.fn()} onEdit={vi.fn()} onDelete={vi.fn()} />}
+      renderOptions={() => (
+        <ActivityOptionsMenu online={online} onAddChild={vi.fn()} onEdit={vi.fn()} onDelete={vi.fn()} />
+      )}
     />,
   );
   return { onReorder, view };

@@ -66,7 +66,14 @@ const treeKeyboardCoordinates: KeyboardCoordinateGetter = (event, args) => {
   return sortableKeyboardCoordinates(event, args);
 };
 
-export function ActivityTreeEditor({ activities, online, renderShares, renderOptions, onReorder, now = Date.now }: ActivityTreeEditorProps) {
+export function ActivityTreeEditor({
+  activities,
+  online,
+  renderShares,
+  renderOptions,
+  onReorder,
+  now = Date.now,
+}: ActivityTreeEditorProps) {
   const [local, setLocal] = useState(activities);
   const [collapsed, setCollapsed] = useState<ReadonlySet<number>>(() => new Set());
   const [drag, setDrag] = useState<DragState | null>(null);
@@ -104,7 +111,8 @@ export function ActivityTreeEditor({ activities, online, renderShares, renderOpt
     const id = Number(active.id);
     setDrag({ activeId: id, flat: flattenTree(local), overId: id, deltaX: 0 });
   };
-  const onDragMove = ({ delta }: DragMoveEvent) => setDrag((d) => (d && d.deltaX !== delta.x ? { ...d, deltaX: delta.x } : d));
+  const onDragMove = ({ delta }: DragMoveEvent) =>
+    setDrag((d) => (d && d.deltaX !== delta.x ? { ...d, deltaX: delta.x } : d));
   const onDragOver = ({ over }: DragOverEvent) =>
     setDrag((d) => (d && over && Number(over.id) !== d.overId ? { ...d, overId: Number(over.id) } : d));
   const onDragEnd = ({ over, delta }: DragEndEvent) => {

@@ -74,7 +74,11 @@ export function TreeRowView({
             onClick={onToggle}
             className="rounded p-0.5 text-muted-foreground outline-none hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-primary/50"
           >
-            {collapsed ? <ChevronRight aria-hidden className="size-4" /> : <ChevronDown aria-hidden className="size-4" />}
+            {collapsed ? (
+              <ChevronRight aria-hidden className="size-4" />
+            ) : (
+              <ChevronDown aria-hidden className="size-4" />
+            )}
           </button>
         ) : null}
         <span className="flex size-6 shrink-0 items-center justify-center">
@@ -84,7 +88,10 @@ export function TreeRowView({
           {item.name}
         </span>
         {overlay && overlayCount > 0 ? (
-          <span data-testid="drag-count" className="rounded-full bg-primary px-2 py-0.5 text-xs font-semibold text-primary-foreground">
+          <span
+            data-testid="drag-count"
+            className="rounded-full bg-primary px-2 py-0.5 text-xs font-semibold text-primary-foreground"
+          >
             +{overlayCount}
           </span>
         ) : null}

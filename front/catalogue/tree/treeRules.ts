@@ -92,7 +92,9 @@ export function projectedDepth(list: TreeItem[], at: number, startDepth: number,
 }
 
 /** Gives each row the nearest row above it one level up as parent, and numbers siblings in list order. */
-export function assignParents(rows: { id: number; depth: number }[]): { id: number; depth: number; parentId: number | null; index: number }[] {
+export function assignParents(
+  rows: { id: number; depth: number }[],
+): { id: number; depth: number; parentId: number | null; index: number }[] {
   const counters = new Map<number | null, number>();
   return rows.map((row, i) => {
     let parentId: number | null = null;

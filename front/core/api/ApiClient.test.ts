@@ -164,7 +164,9 @@ describe("request pipeline", () => {
   it("does not redirect when already on a sign-in path, and clears the mark on sign-in", async () => {
     vi.useFakeTimers();
     const { client, tokens, replaceLocation, setPath } = setup((call) =>
-      call.url.endsWith("auth/login/") ? json({ tokens: { access: "a", refresh: "r" }, user: { id: 1 } }) : json({}, 401),
+      call.url.endsWith("auth/login/")
+        ? json({ tokens: { access: "a", refresh: "r" }, user: { id: 1 } })
+        : json({}, 401),
     );
     setPath("/signin");
     tokens.setTokens("old", "");

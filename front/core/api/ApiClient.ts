@@ -5,13 +5,7 @@ import { isDesktopShell } from "../shell/bridge";
 import { connectivityState, type ConnectivityState } from "../stores/ConnectivityState";
 import { devSettings, type DevSettings } from "../stores/DevSettings";
 import { tokenStore, type TokenStore } from "../stores/TokenStore";
-import {
-  HttpError,
-  InvalidJsonError,
-  NetworkError,
-  SessionExpiredError,
-  TimeoutError,
-} from "./errors";
+import { HttpError, InvalidJsonError, NetworkError, SessionExpiredError, TimeoutError } from "./errors";
 import { hostKind } from "./hostKind";
 import { extractErrorMessage } from "./messages";
 import type {
@@ -157,8 +151,7 @@ export class ApiClient {
             body = undefined;
           }
         }
-        const fieldErrors =
-          body !== null && typeof body === "object" ? (body as Record<string, unknown>) : undefined;
+        const fieldErrors = body !== null && typeof body === "object" ? (body as Record<string, unknown>) : undefined;
         throw new HttpError(extractErrorMessage(body, response.statusText), response.status, fieldErrors);
       }
 
@@ -280,12 +273,7 @@ export class ApiClient {
     });
   }
 
-  appleLoginWithCode(
-    code: string,
-    redirectUri: string,
-    clientId: string,
-    timezone: string,
-  ): Promise<AuthResponse> {
+  appleLoginWithCode(code: string, redirectUri: string, clientId: string, timezone: string): Promise<AuthResponse> {
     return this.signIn("auth/apple/", {
       authorization_code: code,
       redirect_uri: redirectUri,
@@ -465,7 +453,12 @@ export class ApiClient {
     return (await this.request<number[] | null>("time-tracking/around-now/")) ?? [];
   }
 
-  async adjustBoundary(entryId: number, boundary: "start" | "end", newTime: string, selectedDate: string): Promise<void> {
+  async adjustBoundary(
+    entryId: number,
+    boundary: "start" | "end",
+    newTime: string,
+    selectedDate: string,
+  ): Promise<void> {
     await this.request("time-tracking/adjust-boundary/", {
       method: "POST",
       body: { entry_id: entryId, boundary, new_time: newTime, selected_date: selectedDate },
@@ -479,7 +472,12 @@ export class ApiClient {
     });
   }
 
-  splitEntry(entryId: number, splitTime: string, newActivityId: number, selectedDate: string): Promise<SplitEntryResult> {
+  splitEntry(
+    entryId: number,
+    splitTime: string,
+    newActivityId: number,
+    selectedDate: string,
+  ): Promise<SplitEntryResult> {
     return this.request("time-tracking/split-entry/", {
       method: "POST",
       body: { entry_id: entryId, split_time: splitTime, new_activity_id: newActivityId, selected_date: selectedDate },
@@ -514,7 +512,9 @@ export class ApiClient {
   }
 
   async saveTilePositions(positions: TilePosition[]): Promise<TilePosition[]> {
-    return (await this.request<TilePosition[] | null>("tile-positions/save/", { method: "POST", body: { positions } })) ?? [];
+    return (
+      (await this.request<TilePosition[] | null>("tile-positions/save/", { method: "POST", body: { positions } })) ?? []
+    );
   }
 
   /** Desktop release information, always from the default service and never cached. */

@@ -48,8 +48,7 @@ export type GoalType = "minimum" | "maximum" | "exact";
 export type GoalPeriodType = "daily" | "workday" | "weekend" | "weekly" | "monthly";
 
 export type CustomSchedule =
-  | { type: "weekly"; schedule: Record<string, number> }
-  | { type: "monthly"; schedule: Record<string, number> };
+  { type: "weekly"; schedule: Record<string, number> } | { type: "monthly"; schedule: Record<string, number> };
 
 export interface ActivityGoal {
   goalType: GoalType;

@@ -121,7 +121,9 @@ describe("catalogue loads", () => {
 describe("statistics", () => {
   it("answers none without a request for a custom period with only a start", async () => {
     const cache = makeCache();
-    await expect(cache.fetchStatistics({ groupBy: "activity", periodType: "custom", startDate: "2025-01-01" })).resolves.toBeNull();
+    await expect(
+      cache.fetchStatistics({ groupBy: "activity", periodType: "custom", startDate: "2025-01-01" }),
+    ).resolves.toBeNull();
     expect(api.getStatistics).not.toHaveBeenCalled();
   });
 

@@ -183,9 +183,7 @@ export class DataCache {
     const fetchedAt = this.state[keys.fetchedAt];
     const emptyCountsAsLoaded = list === "tilePositions";
     const fresh =
-      fetchedAt !== null &&
-      this.now() - fetchedAt < FRESHNESS_MS &&
-      (emptyCountsAsLoaded || current.length > 0);
+      fetchedAt !== null && this.now() - fetchedAt < FRESHNESS_MS && (emptyCountsAsLoaded || current.length > 0);
     if (!this.signedIn() || this.state[keys.loading] || (!force && fresh)) return current;
 
     this.set({ [keys.loading]: true } as Partial<DataCacheState>);

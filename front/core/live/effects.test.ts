@@ -64,7 +64,11 @@ describe("trackingEffect", () => {
   });
 
   it("a stop of an entry from 23:50 yesterday to 00:10 adds 600 seconds", () => {
-    const effect = trackingEffect(base, { type: "tracking_stopped", entry: entry(5, 3, at(23, 50, -1), at(0, 10)) }, now);
+    const effect = trackingEffect(
+      base,
+      { type: "tracking_stopped", entry: entry(5, 3, at(23, 50, -1), at(0, 10)) },
+      now,
+    );
     expect(effect.addTracked).toEqual({ activityId: 3, seconds: 600 });
     expect(todaysPartSeconds(entry(1, 1, at(11), at(10)), now)).toBe(0);
   });
@@ -78,7 +82,11 @@ describe("timelineEffect", () => {
 
   it.each([
     ["tracking_started today adds and sorts", { type: "tracking_started", entry: entry(3, 2, at(11)) }, [3, 2, 1]],
-    ["tracking_started on another day is ignored", { type: "tracking_started", entry: entry(3, 2, at(11, 0, 2)) }, [2, 1]],
+    [
+      "tracking_started on another day is ignored",
+      { type: "tracking_started", entry: entry(3, 2, at(11, 0, 2)) },
+      [2, 1],
+    ],
     ["tracking_stopped never adds", { type: "tracking_stopped", entry: entry(9, 2, at(11), at(12)) }, [2, 1]],
     [
       "tracking_switched replaces the old and adds the new",

@@ -97,7 +97,10 @@ export function trackingEffect(state: TrackingSlice, message: LiveMessage, now: 
     case "entry_created":
       return { state, refresh: true };
     case "error":
-      return { state: { ...state, error: typeof message.message === "string" ? message.message : null }, refresh: false };
+      return {
+        state: { ...state, error: typeof message.message === "string" ? message.message : null },
+        refresh: false,
+      };
     case "pomodoro_state":
     case "pomodoro_state_changed":
       return { state, refresh: false, pomodoro: true };
@@ -129,7 +132,12 @@ function upsert(entries: TimeEntry[], entry: TimeEntry): TimeEntry[] {
  * The day timeline's list after one live message; the list is kept newest first.
  * `day` is any instant in the selected local day.
  */
-export function timelineEffect(entries: TimeEntry[], message: LiveMessage, day: Date, now: Date = new Date()): TimeEntry[] {
+export function timelineEffect(
+  entries: TimeEntry[],
+  message: LiveMessage,
+  day: Date,
+  now: Date = new Date(),
+): TimeEntry[] {
   const dayStart = localMidnight(day);
   const dayEnd = new Date(dayStart.getFullYear(), dayStart.getMonth(), dayStart.getDate() + 1, 0, 0, 0, -1);
   const belongs = (e: TimeEntry) => entryBelongsToDay(e, dayStart, dayEnd, now);

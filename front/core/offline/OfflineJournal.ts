@@ -138,9 +138,7 @@ export class OfflineJournal {
 
   async getPendingSegments(): Promise<OfflineSegment[]> {
     return (
-      (await this.run<OfflineSegment[]>(SEGMENTS_STORE, "readonly", (s) =>
-        s.index("status").getAll("pending"),
-      )) ?? []
+      (await this.run<OfflineSegment[]>(SEGMENTS_STORE, "readonly", (s) => s.index("status").getAll("pending"))) ?? []
     );
   }
 

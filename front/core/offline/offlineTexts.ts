@@ -16,11 +16,7 @@ function changes(count: number): string {
 }
 
 /** The line above the activity list, or null when nothing is worth saying. */
-export function offlineStatusLine(
-  online: boolean,
-  status: SyncStatusValue,
-  now: number,
-): StatusLine | null {
+export function offlineStatusLine(online: boolean, status: SyncStatusValue, now: number): StatusLine | null {
   const n = status.pending;
   if (!online) {
     return n > 0

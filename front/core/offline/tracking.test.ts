@@ -67,10 +67,22 @@ describe("online-or-offline tracking", () => {
     const result = await tracking.trackStart(1, snapshot("Work"), USER);
     expect(api.startTracking).not.toHaveBeenCalled();
     expect(result.offline).toBe(true);
-    expect(result.entry).toMatchObject({ id: -1, activity_id: 1, activity_name: "Work", start_time: new Date(clock).toISOString() });
+    expect(result.entry).toMatchObject({
+      id: -1,
+      activity_id: 1,
+      activity_name: "Work",
+      start_time: new Date(clock).toISOString(),
+    });
     const segments = await journal.getAllSegments();
     expect(segments).toHaveLength(1);
-    expect(segments[0]).toMatchObject({ activity_scoped_id: 1, end_time: null, server_id: null, user_id: USER, status: "pending", origin: "local" });
+    expect(segments[0]).toMatchObject({
+      activity_scoped_id: 1,
+      end_time: null,
+      server_id: null,
+      user_id: USER,
+      status: "pending",
+      origin: "local",
+    });
     expect(status.getSnapshot().pending).toBe(1);
     expect(await journal.getMeta("offlineSince")).toBe(new Date(clock).toISOString());
   });
@@ -162,9 +174,20 @@ describe("syncOfflineJournal", () => {
     expect(result).toEqual({ synced: true, currentEntry: current });
     const body = api.syncOffline.mock.calls[0][0] as OfflineSyncRequest;
     expect(body.segments).toEqual([
-      { client_id: closed.client_id, server_id: null, activity_id: 1, start_time: closed.start_time, end_time: closed.end_time },
+      {
+        client_id: closed.client_id,
+        server_id: null,
+        activity_id: 1,
+        start_time: closed.start_time,
+        end_time: closed.end_time,
+      },
     ]);
-    expect(body.open_segment).toEqual({ client_id: open.client_id, server_id: null, activity_id: 2, start_time: open.start_time });
+    expect(body.open_segment).toEqual({
+      client_id: open.client_id,
+      server_id: null,
+      activity_id: 2,
+      start_time: open.start_time,
+    });
     expect(body.offline_since).toBe(closed.start_time);
     expect((await journal.getAllSegments()).map((s) => s.client_id)).toEqual([open.client_id]);
     expect(await journal.getMeta("offlineSince")).toBe(closed.start_time);

@@ -94,7 +94,9 @@ describe("start-up", () => {
   it("an expired token with a working refresh signs in with the new tokens and profile", async () => {
     store(jwt(-60), "r", USER);
     route = (path) =>
-      path === "token/refresh/" ? respond({ access: "new-access", refresh: "new-refresh" }) : respond({ user: { ...USER, email: "n@e.w" } });
+      path === "token/refresh/"
+        ? respond({ access: "new-access", refresh: "new-refresh" })
+        : respond({ user: { ...USER, email: "n@e.w" } });
     const auth = await mount();
     expect(auth()).toMatchObject({
       isAuthenticated: true,
@@ -116,9 +118,17 @@ describe("start-up", () => {
 describe("sign-in family", () => {
   it.each([
     ["login", (a: AuthContextValue) => a.login("e", "p"), "Login failed"],
-    ["signup", (a: AuthContextValue) => a.signup({ email: "e", password: "p", password_confirm: "p", turnstile_token: "t" }), "Signup failed"],
+    [
+      "signup",
+      (a: AuthContextValue) => a.signup({ email: "e", password: "p", password_confirm: "p", turnstile_token: "t" }),
+      "Signup failed",
+    ],
     ["google", (a: AuthContextValue) => a.loginWithGoogle("id"), "Google login failed"],
-    ["google code", (a: AuthContextValue) => a.loginWithGoogleCode("c", "http://127.0.0.1:21849/"), "Google login failed"],
+    [
+      "google code",
+      (a: AuthContextValue) => a.loginWithGoogleCode("c", "http://127.0.0.1:21849/"),
+      "Google login failed",
+    ],
     ["apple", (a: AuthContextValue) => a.loginWithApple("id", "F", "L"), "Apple login failed"],
     ["apple code", (a: AuthContextValue) => a.loginWithAppleCode("c", "r", "cid"), "Apple login failed"],
   ])("%s without a message falls back to its text", async (_name, call, fallback) => {

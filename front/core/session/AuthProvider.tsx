@@ -120,11 +120,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       loginWithGoogle: (idToken) =>
         signIn(() => apiClient.googleLogin(idToken, deviceTimeZone()), "Google login failed", true),
       loginWithGoogleCode: (code, redirectUri) =>
-        signIn(
-          () => apiClient.googleLoginWithCode(code, redirectUri, deviceTimeZone()),
-          "Google login failed",
-          true,
-        ),
+        signIn(() => apiClient.googleLoginWithCode(code, redirectUri, deviceTimeZone()), "Google login failed", true),
       loginWithApple: (identityToken, firstName, lastName) =>
         signIn(
           () => apiClient.appleLogin(identityToken, firstName, lastName, deviceTimeZone()),
@@ -212,7 +208,12 @@ async function initialize(setState: SetState): Promise<void> {
       if (refreshed) {
         await refreshProfile();
         const freshUser = tokenStore.getUser() ?? user;
-        signInFromStore(tokenStore.getAccessToken() ?? access, tokenStore.getRefreshToken() ?? refresh, freshUser, social);
+        signInFromStore(
+          tokenStore.getAccessToken() ?? access,
+          tokenStore.getRefreshToken() ?? refresh,
+          freshUser,
+          social,
+        );
         return;
       }
       if (deviceIsOffline()) {

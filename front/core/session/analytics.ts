@@ -29,7 +29,9 @@ class HttpAnalyticsSink implements AnalyticsSink {
       distinct_id: this.distinctId ?? "anonymous",
       properties: { ...properties, app_platform: appPlatform(), app_channel: "download" },
     });
-    void fetch(`${this.host.replace(/\/$/, "")}/capture/`, { method: "POST", body, keepalive: true }).catch(() => undefined);
+    void fetch(`${this.host.replace(/\/$/, "")}/capture/`, { method: "POST", body, keepalive: true }).catch(
+      () => undefined,
+    );
   }
 
   identify(distinctId: string, properties: Record<string, unknown>): void {

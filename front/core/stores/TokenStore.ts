@@ -98,7 +98,8 @@ export class TokenStore {
     const raw = safeGet(USER_KEY);
     if (raw === null) return null;
     const parsed: unknown = JSON.parse(raw);
-    if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed)) throw new Error("Stored user is not a record");
+    if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed))
+      throw new Error("Stored user is not a record");
     const user = parsed as Partial<User>;
     return {
       ...user,

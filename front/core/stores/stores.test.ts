@@ -23,7 +23,11 @@ describe("TokenStore expiry", () => {
     ["payload not JSON", `${header}.${b64url("not json")}.s`, true],
     ["two parts", `${header}.${b64url("{}")}`, true],
     ["empty", "", true],
-    ["utf-8 payload with - and _", `${header}.${b64url(JSON.stringify({ exp: nowSec() + 600, n: "Jürgen ÿ?>" }))}.s`, false],
+    [
+      "utf-8 payload with - and _",
+      `${header}.${b64url(JSON.stringify({ exp: nowSec() + 600, n: "Jürgen ÿ?>" }))}.s`,
+      false,
+    ],
   ])("%s", (_name, token, expired) => {
     expect(store.isTokenExpired(token)).toBe(expired);
   });

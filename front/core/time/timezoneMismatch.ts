@@ -13,7 +13,11 @@ export function shortOffsetName(zone: string, at: Date = new Date()): string | n
 }
 
 /** True when the banner should be shown for these two zones. */
-export function zonesDiffer(deviceZone: string, profileZone: string | null | undefined, at: Date = new Date()): boolean {
+export function zonesDiffer(
+  deviceZone: string,
+  profileZone: string | null | undefined,
+  at: Date = new Date(),
+): boolean {
   if (!profileZone || deviceZone === profileZone) return false;
   if (UTC_ALIASES.has(deviceZone) && UTC_ALIASES.has(profileZone)) return false;
   const a = shortOffsetName(deviceZone, at);

@@ -42,7 +42,12 @@ export function PromptScreen({ next }: { next: PomodoroPhase }) {
 
   const rows = promptActivities(activities, recentIds, search);
   return (
-    <div className={cn("flex flex-1 items-center justify-center p-4", focus ? "bg-orange-500/90 dark:bg-orange-950" : "bg-emerald-600/90 dark:bg-emerald-950")}>
+    <div
+      className={cn(
+        "flex flex-1 items-center justify-center p-4",
+        focus ? "bg-orange-500/90 dark:bg-orange-950" : "bg-emerald-600/90 dark:bg-emerald-950",
+      )}
+    >
       <div className="flex max-h-[85vh] w-full max-w-md flex-col overflow-hidden rounded-2xl bg-card text-card-foreground shadow-2xl">
         <div className="flex items-start gap-3 border-b border-border p-5">
           <div className="flex-1">
@@ -61,7 +66,10 @@ export function PromptScreen({ next }: { next: PomodoroPhase }) {
           </button>
         </div>
         <div className="relative border-b border-border px-4 py-3">
-          <Search className="pointer-events-none absolute top-1/2 left-7 size-4 -translate-y-1/2 text-muted-foreground" aria-hidden />
+          <Search
+            className="pointer-events-none absolute top-1/2 left-7 size-4 -translate-y-1/2 text-muted-foreground"
+            aria-hidden
+          />
           <input
             ref={searchField}
             type="search"
@@ -73,7 +81,9 @@ export function PromptScreen({ next }: { next: PomodoroPhase }) {
           />
         </div>
         <ul className="min-h-0 flex-1 overflow-y-auto p-2" aria-label="Activities">
-          {rows.length === 0 && <li className="px-3 py-6 text-center text-sm text-muted-foreground">No activities found</li>}
+          {rows.length === 0 && (
+            <li className="px-3 py-6 text-center text-sm text-muted-foreground">No activities found</li>
+          )}
           {rows.map((activity) => {
             const current = activity.id === trackedId;
             return (
@@ -83,7 +93,8 @@ export function PromptScreen({ next }: { next: PomodoroPhase }) {
                   onClick={() => answer(current ? skipTransition : () => confirmTransition(activity.id))}
                   className={cn(
                     "flex w-full items-center gap-3 rounded-lg px-3 py-2.5 text-left text-sm hover:bg-muted",
-                    current && (focus ? "bg-orange-100 dark:bg-orange-950/60" : "bg-emerald-100 dark:bg-emerald-950/60"),
+                    current &&
+                      (focus ? "bg-orange-100 dark:bg-orange-950/60" : "bg-emerald-100 dark:bg-emerald-950/60"),
                     "outline-none focus-visible:ring-[3px] focus-visible:ring-primary/40",
                   )}
                 >
@@ -93,7 +104,9 @@ export function PromptScreen({ next }: { next: PomodoroPhase }) {
                     <span
                       className={cn(
                         "rounded-full px-2 py-0.5 text-xs font-medium",
-                        focus ? "bg-orange-200 text-orange-900 dark:bg-orange-900 dark:text-orange-100" : "bg-emerald-200 text-emerald-900 dark:bg-emerald-900 dark:text-emerald-100",
+                        focus
+                          ? "bg-orange-200 text-orange-900 dark:bg-orange-900 dark:text-orange-100"
+                          : "bg-emerald-200 text-emerald-900 dark:bg-emerald-900 dark:text-emerald-100",
                       )}
                     >
                       Current

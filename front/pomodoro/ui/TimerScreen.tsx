@@ -2,7 +2,15 @@ import { useState } from "react";
 import { Minimize2, Pause, Play, RotateCcw, SkipForward } from "lucide-react";
 import { useAuth } from "@front/core/session/AuthProvider";
 import { cn } from "@front/ui/cn";
-import { isFlashing, PHASE_TITLES, phaseMinutes, ringFraction, sessionLine, sessionsPerSeries, timeText } from "../display";
+import {
+  isFlashing,
+  PHASE_TITLES,
+  phaseMinutes,
+  ringFraction,
+  sessionLine,
+  sessionsPerSeries,
+  timeText,
+} from "../display";
 import { usePomodoro } from "../PomodoroProvider";
 import { ActivityChip } from "./ActivityChip";
 import { ProgressRing } from "./ProgressRing";
@@ -31,13 +39,23 @@ export function TimerScreen() {
   return (
     <>
       <TopBar title={PHASE_TITLES[p.phase]} emoji={focus ? "🍅" : "☕"}>
-        <button type="button" aria-label="Minimize" title="Minimize" onClick={p.minimize} className={iconButton} data-autofocus>
+        <button
+          type="button"
+          aria-label="Minimize"
+          title="Minimize"
+          onClick={p.minimize}
+          className={iconButton}
+          data-autofocus
+        >
           <Minimize2 className="size-5" aria-hidden />
         </button>
       </TopBar>
       <style>{FLASH_STYLE}</style>
       <div className="flex flex-1 flex-col items-center justify-center gap-5 px-4">
-        <ProgressRing fraction={ringFraction(p.remainingMs, p.totalMs)} color={p.isPaused ? PAUSED_COLOR : phaseColor(p.phase)}>
+        <ProgressRing
+          fraction={ringFraction(p.remainingMs, p.totalMs)}
+          color={p.isPaused ? PAUSED_COLOR : phaseColor(p.phase)}
+        >
           <span
             className={cn("font-mono text-6xl font-semibold tabular-nums", p.isPaused && "opacity-50")}
             data-slot="pomodoro-time"
@@ -46,7 +64,10 @@ export function TimerScreen() {
           >
             {timeText(p.remainingMs)}
           </span>
-          <span className="mt-1 text-sm font-medium text-neutral-700 dark:text-neutral-300" data-slot="pomodoro-phase-minutes">
+          <span
+            className="mt-1 text-sm font-medium text-neutral-700 dark:text-neutral-300"
+            data-slot="pomodoro-phase-minutes"
+          >
             {p.isPaused ? "Paused" : p.extensionMs > 0 ? `${minutes} + ${extension} min` : `${minutes} min`}
           </span>
         </ProgressRing>
@@ -56,12 +77,22 @@ export function TimerScreen() {
           pickerTitle={`Switch ${focus ? "focus" : "break"} activity`}
           onPick={(id) => void (focus ? p.switchFocusActivity(id) : p.switchBreakActivity(id))}
         />
-        <SessionDots sessionNumber={p.sessionNumber} phase={p.phase} count={sessionsPerSeries(p.sessionSettings, user)} />
+        <SessionDots
+          sessionNumber={p.sessionNumber}
+          phase={p.phase}
+          count={sessionsPerSeries(p.sessionSettings, user)}
+        />
         <p className="text-sm text-neutral-700 dark:text-neutral-300" data-slot="pomodoro-session">
           {sessionLine(p.sessionNumber, sessionsPerSeries(p.sessionSettings, user), p.seriesNumber)}
         </p>
         <div className="flex items-center gap-6">
-          <button type="button" aria-label="Restart phase" title="Restart phase" onClick={p.restartPhase} className={roundButton}>
+          <button
+            type="button"
+            aria-label="Restart phase"
+            title="Restart phase"
+            onClick={p.restartPhase}
+            className={roundButton}
+          >
             <RotateCcw className="size-5" aria-hidden />
           </button>
           <button
@@ -75,9 +106,19 @@ export function TimerScreen() {
               FOCUS_RING,
             )}
           >
-            {p.isPaused ? <Play className="ml-1 size-9 fill-current" aria-hidden /> : <Pause className="size-9 fill-current" aria-hidden />}
+            {p.isPaused ? (
+              <Play className="ml-1 size-9 fill-current" aria-hidden />
+            ) : (
+              <Pause className="size-9 fill-current" aria-hidden />
+            )}
           </button>
-          <button type="button" aria-label="Skip to next" title="Skip to next" onClick={() => void p.skipToNext()} className={roundButton}>
+          <button
+            type="button"
+            aria-label="Skip to next"
+            title="Skip to next"
+            onClick={() => void p.skipToNext()}
+            className={roundButton}
+          >
             <SkipForward className="size-5" aria-hidden />
           </button>
         </div>

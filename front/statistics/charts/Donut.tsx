@@ -53,7 +53,11 @@ export function Donut({ slices, height, outerRadius, innerRadius, describe, labe
   const onPointerUp = (event: PointerEvent<HTMLDivElement>) => {
     if (event.pointerType !== "touch" || !frame.current) return;
     const rect = frame.current.getBoundingClientRect();
-    const index = sliceAtPoint(event.clientX - rect.left - rect.width / 2, event.clientY - rect.top - rect.height / 2, values);
+    const index = sliceAtPoint(
+      event.clientX - rect.left - rect.width / 2,
+      event.clientY - rect.top - rect.height / 2,
+      values,
+    );
     setActive((current) => (index === null || index === current ? null : index));
   };
 
@@ -66,7 +70,15 @@ export function Donut({ slices, height, outerRadius, innerRadius, describe, labe
   }
 
   return (
-    <div ref={frame} role="img" aria-label={label} className="relative w-full" style={{ height }} onPointerUp={onPointerUp} data-testid="donut">
+    <div
+      ref={frame}
+      role="img"
+      aria-label={label}
+      className="relative w-full"
+      style={{ height }}
+      onPointerUp={onPointerUp}
+      data-testid="donut"
+    >
       {width > 0 ? (
         <PieChart width={width} height={height} accessibilityLayer={false}>
           <defs>
@@ -101,7 +113,10 @@ export function Donut({ slices, height, outerRadius, innerRadius, describe, labe
             )}
           >
             {slices.map((slice, i) => (
-              <Cell key={slice.key} fill={slice.gradient && slice.gradient.length >= 2 ? `url(#${gradientPrefix}-${i})` : slice.color} />
+              <Cell
+                key={slice.key}
+                fill={slice.gradient && slice.gradient.length >= 2 ? `url(#${gradientPrefix}-${i})` : slice.color}
+              />
             ))}
           </Pie>
         </PieChart>

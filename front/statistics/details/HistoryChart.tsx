@@ -25,7 +25,17 @@ interface Row {
 
 const GOAL_NAMES: Record<GoalType, string> = { minimum: "Minimum", maximum: "Maximum", exact: "Exact" };
 
-export function HistoryChart({ points, goalType, color, showTrend }: { points: readonly HistoryDataPoint[]; goalType: GoalType | null; color: string; showTrend: boolean }) {
+export function HistoryChart({
+  points,
+  goalType,
+  color,
+  showTrend,
+}: {
+  points: readonly HistoryDataPoint[];
+  goalType: GoalType | null;
+  color: string;
+  showTrend: boolean;
+}) {
   const goalsOn = drawsGoals(goalType, points);
   const ceiling = goalsOn ? chartCeiling(goalType!, points) : null;
   const rows = useMemo<Row[]>(() => {
@@ -57,7 +67,12 @@ export function HistoryChart({ points, goalType, color, showTrend }: { points: r
       <ResponsiveContainer width="100%" height={320}>
         <ComposedChart data={rows} margin={{ top: 12, right: 16, bottom: 4, left: 4 }} accessibilityLayer={false}>
           <CartesianGrid strokeDasharray="3 3" stroke="currentColor" strokeOpacity={0.2} />
-          <XAxis dataKey="label" interval="preserveStartEnd" tick={{ fill: "currentColor", fontSize: 12 }} stroke="currentColor" />
+          <XAxis
+            dataKey="label"
+            interval="preserveStartEnd"
+            tick={{ fill: "currentColor", fontSize: 12 }}
+            stroke="currentColor"
+          />
           <YAxis
             domain={[0, top]}
             ticks={ticks}
@@ -69,12 +84,43 @@ export function HistoryChart({ points, goalType, color, showTrend }: { points: r
           />
           <Tooltip content={<HistoryTooltip goalType={goalType} />} />
           {goalsOn ? (
-            <Area dataKey="zone" name="Goal zone" stroke="none" fill={GOAL_MET} fillOpacity={0.15} isAnimationActive={false} legendType="none" tooltipType="none" activeDot={false} connectNulls={false} />
+            <Area
+              dataKey="zone"
+              name="Goal zone"
+              stroke="none"
+              fill={GOAL_MET}
+              fillOpacity={0.15}
+              isAnimationActive={false}
+              legendType="none"
+              tooltipType="none"
+              activeDot={false}
+              connectNulls={false}
+            />
           ) : null}
           {goalsOn && exact ? (
             <>
-              <Line dataKey="low" stroke={GOAL_MET} strokeWidth={1} strokeDasharray="4 4" dot={false} activeDot={false} isAnimationActive={false} tooltipType="none" legendType="none" />
-              <Line dataKey="high" stroke={GOAL_MET} strokeWidth={1} strokeDasharray="4 4" dot={false} activeDot={false} isAnimationActive={false} tooltipType="none" legendType="none" />
+              <Line
+                dataKey="low"
+                stroke={GOAL_MET}
+                strokeWidth={1}
+                strokeDasharray="4 4"
+                dot={false}
+                activeDot={false}
+                isAnimationActive={false}
+                tooltipType="none"
+                legendType="none"
+              />
+              <Line
+                dataKey="high"
+                stroke={GOAL_MET}
+                strokeWidth={1}
+                strokeDasharray="4 4"
+                dot={false}
+                activeDot={false}
+                isAnimationActive={false}
+                tooltipType="none"
+                legendType="none"
+              />
             </>
           ) : null}
           {goalsOn ? (
@@ -103,14 +149,28 @@ export function HistoryChart({ points, goalType, color, showTrend }: { points: r
                 cx={props.cx}
                 cy={props.cy}
                 r={4}
-                fill={props.payload?.achieved === true ? GOAL_MET : props.payload?.achieved === false ? GOAL_MISSED : color}
+                fill={
+                  props.payload?.achieved === true ? GOAL_MET : props.payload?.achieved === false ? GOAL_MISSED : color
+                }
                 stroke="#ffffff"
                 strokeWidth={1.5}
               />
             )}
             activeDot={{ r: 6, stroke: "#ffffff", strokeWidth: 1.5 }}
           />
-          {showTrend ? <Line dataKey="trend" name="Trend" stroke={color} strokeWidth={3} strokeOpacity={0.9} dot={false} activeDot={false} isAnimationActive={false} tooltipType="none" /> : null}
+          {showTrend ? (
+            <Line
+              dataKey="trend"
+              name="Trend"
+              stroke={color}
+              strokeWidth={3}
+              strokeOpacity={0.9}
+              dot={false}
+              activeDot={false}
+              isAnimationActive={false}
+              tooltipType="none"
+            />
+          ) : null}
         </ComposedChart>
       </ResponsiveContainer>
       <HistoryLegend goalType={goalsOn ? goalType : null} color={color} showTrend={showTrend} />
@@ -118,7 +178,15 @@ export function HistoryChart({ points, goalType, color, showTrend }: { points: r
   );
 }
 
-function HistoryTooltip({ active, payload, goalType }: { active?: boolean; payload?: readonly { payload?: Row }[]; goalType: GoalType | null }) {
+function HistoryTooltip({
+  active,
+  payload,
+  goalType,
+}: {
+  active?: boolean;
+  payload?: readonly { payload?: Row }[];
+  goalType: GoalType | null;
+}) {
   const row = active ? payload?.[0]?.payload : undefined;
   if (!row) return null;
   const start = parseLocalDate(row.start);
@@ -131,7 +199,11 @@ function HistoryTooltip({ active, payload, goalType }: { active?: boolean; paylo
         <span className="tabular-nums">{formatCompactDuration(row.minutes)}</span>
         {row.achieved !== null ? (
           <span
-            className={row.achieved ? "rounded bg-emerald-100 px-1.5 text-xs text-emerald-800 dark:bg-emerald-900 dark:text-emerald-100" : "rounded bg-red-100 px-1.5 text-xs text-red-800 dark:bg-red-900 dark:text-red-100"}
+            className={
+              row.achieved
+                ? "rounded bg-emerald-100 px-1.5 text-xs text-emerald-800 dark:bg-emerald-900 dark:text-emerald-100"
+                : "rounded bg-red-100 px-1.5 text-xs text-red-800 dark:bg-red-900 dark:text-red-100"
+            }
           >
             {row.achieved ? "Goal met" : "Goal not met"}
           </span>
@@ -158,15 +230,30 @@ function LegendDot({ color, label }: { color: string; label: string }) {
 function LegendLine({ color, label, dashed }: { color: string; label: string; dashed?: boolean }) {
   return (
     <span className="inline-flex items-center gap-1.5">
-      <span aria-hidden className="inline-block w-5 border-t-2" style={{ borderColor: color, borderStyle: dashed ? "dashed" : "solid" }} />
+      <span
+        aria-hidden
+        className="inline-block w-5 border-t-2"
+        style={{ borderColor: color, borderStyle: dashed ? "dashed" : "solid" }}
+      />
       {label}
     </span>
   );
 }
 
-function HistoryLegend({ goalType, color, showTrend }: { goalType: GoalType | null; color: string; showTrend: boolean }) {
+function HistoryLegend({
+  goalType,
+  color,
+  showTrend,
+}: {
+  goalType: GoalType | null;
+  color: string;
+  showTrend: boolean;
+}) {
   return (
-    <div data-testid="history-legend" className="mt-2 flex flex-wrap items-center justify-center gap-4 text-xs text-foreground">
+    <div
+      data-testid="history-legend"
+      className="mt-2 flex flex-wrap items-center justify-center gap-4 text-xs text-foreground"
+    >
       <LegendLine color={color} label="Tracked" />
       {showTrend ? <LegendLine color={color} label="Trend" /> : null}
       {goalType ? (

@@ -2,7 +2,19 @@
 import { useId } from "react";
 import { Switch } from "radix-ui";
 
-export function LabeledSwitch({ label, title, checked, onChange, testId }: { label: string; title: string; checked: boolean; onChange(on: boolean): void; testId: string }) {
+export function LabeledSwitch({
+  label,
+  title,
+  checked,
+  onChange,
+  testId,
+}: {
+  label: string;
+  title: string;
+  checked: boolean;
+  onChange(on: boolean): void;
+  testId: string;
+}) {
   const id = useId();
   return (
     <div className="flex items-center gap-2" title={title}>

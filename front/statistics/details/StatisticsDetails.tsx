@@ -9,7 +9,13 @@ import { parseIconValue } from "@front/catalogue/icons/iconValue";
 import { DEFAULT_COLOR } from "@front/catalogue/palette";
 import { Button } from "@front/ui/button";
 import { PageFrame } from "@front/ui/PageFrame";
-import { formatCompactDuration, formatDayMonthYear, localDateString, parseLocalDate, weekStartDay } from "@front/statistics/periods";
+import {
+  formatCompactDuration,
+  formatDayMonthYear,
+  localDateString,
+  parseLocalDate,
+  weekStartDay,
+} from "@front/statistics/periods";
 import { SegmentedControl } from "../navigator/SegmentedControl";
 import { statisticsPreferences } from "../preferences";
 import { usePullToRefresh } from "../usePullToRefresh";
@@ -55,7 +61,9 @@ export function StatisticsDetails() {
     return (
       <PageFrame>
         {back}
-        <p className="py-12 text-center text-muted-foreground">Missing or invalid parameters. Go back and pick an item.</p>
+        <p className="py-12 text-center text-muted-foreground">
+          Missing or invalid parameters. Go back and pick an item.
+        </p>
       </PageFrame>
     );
   }
@@ -113,7 +121,14 @@ function DetailsBody({ address, back }: { address: ReturnType<typeof readDetails
           onChange={(kind: HistoryKind) => setView(windowForKind(kind))}
         />
         <div className="flex items-center gap-1">
-          <Button variant="ghost" size="icon-sm" aria-label="Show older periods" title="Show older periods" disabled={loading} onClick={() => setView(olderWindow)}>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            aria-label="Show older periods"
+            title="Show older periods"
+            disabled={loading}
+            onClick={() => setView(olderWindow)}
+          >
             <ChevronLeft />
           </Button>
           <span data-testid="history-range" className="min-w-52 text-center text-sm tabular-nums">
@@ -131,15 +146,35 @@ function DetailsBody({ address, back }: { address: ReturnType<typeof readDetails
           </Button>
         </div>
         <div className="flex items-center gap-1">
-          <Button variant="ghost" size="icon-sm" aria-label="Zoom out" title="Zoom out (show more periods)" disabled={loading || !canZoomOut(view)} onClick={() => setView(zoomOut)}>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            aria-label="Zoom out"
+            title="Zoom out (show more periods)"
+            disabled={loading || !canZoomOut(view)}
+            onClick={() => setView(zoomOut)}
+          >
             <ZoomOut />
           </Button>
-          <Button variant="ghost" size="icon-sm" aria-label="Zoom in" title="Zoom in (show fewer periods)" disabled={loading || !canZoomIn(view)} onClick={() => setView(zoomIn)}>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            aria-label="Zoom in"
+            title="Zoom in (show fewer periods)"
+            disabled={loading || !canZoomIn(view)}
+            onClick={() => setView(zoomIn)}
+          >
             <ZoomIn />
           </Button>
         </div>
         <div className="flex flex-wrap items-center gap-4 lg:ml-auto">
-          <LabeledSwitch label="Show trend" title="Overlay a smoothed trend line on top of the actual values." checked={showTrend} onChange={setShowTrend} testId="switch-trend" />
+          <LabeledSwitch
+            label="Show trend"
+            title="Overlay a smoothed trend line on top of the actual values."
+            checked={showTrend}
+            onChange={setShowTrend}
+            testId="switch-trend"
+          />
           <LabeledSwitch
             label="Skip empty start"
             title="Hide empty periods at the start, before this item was tracked. Empty periods in between stay visible."
@@ -197,10 +232,15 @@ function DetailsBody({ address, back }: { address: ReturnType<typeof readDetails
           <div className="py-16 text-center">
             <p className="text-muted-foreground">No data for this period</p>
             {skipEmpty && all.length > 0 ? (
-              <Button variant="outline" size="sm" className="mt-3" onClick={() => {
-                setSkipEmpty(false);
-                statisticsPreferences.setHideLeadingEmpty(false);
-              }}>
+              <Button
+                variant="outline"
+                size="sm"
+                className="mt-3"
+                onClick={() => {
+                  setSkipEmpty(false);
+                  statisticsPreferences.setHideLeadingEmpty(false);
+                }}
+              >
                 Show all {all.length} empty periods
               </Button>
             ) : null}
@@ -209,7 +249,10 @@ function DetailsBody({ address, back }: { address: ReturnType<typeof readDetails
           <HistoryChart points={shown.points} goalType={history.goal_type} color={color} showTrend={showTrend} />
         )}
         {loading && history ? (
-          <div role="status" className="absolute inset-0 flex items-center justify-center rounded-lg bg-card/70 text-sm font-medium">
+          <div
+            role="status"
+            className="absolute inset-0 flex items-center justify-center rounded-lg bg-card/70 text-sm font-medium"
+          >
             Loading...
           </div>
         ) : null}

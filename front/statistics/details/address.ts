@@ -15,7 +15,12 @@ export interface DetailsTarget {
 }
 
 export function detailsHref(target: DetailsTarget): string {
-  const query = new URLSearchParams({ type: target.type, id: String(target.id), name: target.name, color: target.color });
+  const query = new URLSearchParams({
+    type: target.type,
+    id: String(target.id),
+    name: target.name,
+    color: target.color,
+  });
   if (target.icon) query.set("icon", target.icon);
   if (target.iconColor) query.set("iconColor", target.iconColor);
   if (target.from) query.set("from", target.from);

@@ -23,7 +23,13 @@ import {
 function points(minutes: number[], goal: number | null = null): HistoryDataPoint[] {
   return minutes.map((m, i) => {
     const day = String(i + 1).padStart(2, "0");
-    return { period_label: day, start_date: `2025-06-${day}`, end_date: `2025-06-${day}`, minutes: m, goal_minutes: goal };
+    return {
+      period_label: day,
+      start_date: `2025-06-${day}`,
+      end_date: `2025-06-${day}`,
+      minutes: m,
+      goal_minutes: goal,
+    };
   });
 }
 
@@ -47,7 +53,12 @@ describe("shown points", () => {
 
 describe("summary and trend", () => {
   it("sums, averages and finds the largest value", () => {
-    expect(summarize(points([10, 10, 10, 0, 20, 20, 20]))).toEqual({ total: 90, average: 90 / 7, max: 20, trend: "Up" });
+    expect(summarize(points([10, 10, 10, 0, 20, 20, 20]))).toEqual({
+      total: 90,
+      average: 90 / 7,
+      max: 20,
+      trend: "Up",
+    });
   });
 
   it.each([

@@ -12,7 +12,12 @@ export interface HistoryState {
   failed: boolean;
 }
 
-export function useStatisticsHistory(type: GroupBy | null, id: number, window: HistoryWindow, weekStartDay: number): HistoryState {
+export function useStatisticsHistory(
+  type: GroupBy | null,
+  id: number,
+  window: HistoryWindow,
+  weekStartDay: number,
+): HistoryState {
   const [state, setState] = useState<HistoryState>({ history: null, loading: false, failed: false });
   const { kind, count, offset } = window;
 

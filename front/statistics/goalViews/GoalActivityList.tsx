@@ -7,7 +7,15 @@ import { cn } from "@front/ui/cn";
 import { formatGoalDuration } from "@front/statistics/periods";
 import { activityStripe, goalOf, scheduledCountText, type GoalField } from "./goalViewRules";
 
-export function GoalActivityList({ activities, areas, field }: { activities: readonly Activity[]; areas: readonly Area[]; field: GoalField }) {
+export function GoalActivityList({
+  activities,
+  areas,
+  field,
+}: {
+  activities: readonly Activity[];
+  areas: readonly Area[];
+  field: GoalField;
+}) {
   const tracking = useTimeTracking();
   const runningId = tracking.currentEntry?.activity_id ?? null;
   const names = new Map(activities.map((a) => [a.id, a.name]));
@@ -30,21 +38,32 @@ export function GoalActivityList({ activities, areas, field }: { activities: rea
                 data-name={activity.name}
                 data-running={running}
                 aria-pressed={running}
-                onClick={() => void toggleActivity(tracking, { id: activity.id, trackable: activity.trackable ?? true })}
+                onClick={() =>
+                  void toggleActivity(tracking, { id: activity.id, trackable: activity.trackable ?? true })
+                }
                 className={cn(
                   "relative flex w-full items-center gap-3 overflow-hidden rounded-md border border-border py-2 pl-4 pr-3 text-left outline-none hover:bg-muted focus-visible:ring-[3px] focus-visible:ring-primary/40",
                   running && "bg-red-50 dark:bg-red-950/40",
                 )}
               >
-                <span aria-hidden className="absolute inset-y-0 left-0 w-1.5" style={{ background: activityStripe(activity, areas, running) }} />
-                {running ? <span aria-hidden className="size-2 shrink-0 animate-pulse rounded-full bg-red-500" /> : null}
+                <span
+                  aria-hidden
+                  className="absolute inset-y-0 left-0 w-1.5"
+                  style={{ background: activityStripe(activity, areas, running) }}
+                />
+                {running ? (
+                  <span aria-hidden className="size-2 shrink-0 animate-pulse rounded-full bg-red-500" />
+                ) : null}
                 <ActivityIcon icon={activity.icon} color={activity.icon_color} place="list" size={20} />
                 <span className="min-w-0 flex-1">
                   {parent ? <span className="block truncate text-xs text-muted-foreground">{parent}</span> : null}
                   <span className="block truncate font-medium">{activity.name}</span>
                 </span>
                 {goal !== null ? (
-                  <span data-testid="goal-badge" className="inline-flex shrink-0 items-center gap-1 rounded-full bg-muted px-2 py-0.5 text-xs font-medium">
+                  <span
+                    data-testid="goal-badge"
+                    className="inline-flex shrink-0 items-center gap-1 rounded-full bg-muted px-2 py-0.5 text-xs font-medium"
+                  >
                     <Target aria-hidden className="size-3" />
                     {formatGoalDuration(goal)}
                   </span>

@@ -24,7 +24,10 @@ export function GoalDistributionCard({
   totalLabel: string;
   totalValue: string;
 }) {
-  const distribution = useMemo(() => goalDistribution(activities, field, areas, periodMinutes), [activities, field, areas, periodMinutes]);
+  const distribution = useMemo(
+    () => goalDistribution(activities, field, areas, periodMinutes),
+    [activities, field, areas, periodMinutes],
+  );
   const slices = useMemo<DonutSlice[]>(() => distribution.slices, [distribution]);
   const rows: [string, string, string][] = [
     ["Scheduled Time", formatGoalDuration(distribution.scheduled), "scheduled-time"],
@@ -37,7 +40,14 @@ export function GoalDistributionCard({
         {title}
       </h2>
       <p className="text-sm text-muted-foreground">{subtitle}</p>
-      <Donut slices={slices} height={320} outerRadius={100} innerRadius={60} label={title} describe={(slice) => formatGoalDuration(slice.value)} />
+      <Donut
+        slices={slices}
+        height={320}
+        outerRadius={100}
+        innerRadius={60}
+        label={title}
+        describe={(slice) => formatGoalDuration(slice.value)}
+      />
       <dl className="mt-2 divide-y divide-border text-sm">
         {rows.map(([label, value, testId]) => (
           <div key={testId} className="flex justify-between py-2">

@@ -22,14 +22,33 @@ export interface DateBarProps {
   subtitle: string;
 }
 
-export function DateBar({ currentLabel, currentDisabled, onCurrent, unit, onPrevious, onNext, title, subtitle }: DateBarProps) {
+export function DateBar({
+  currentLabel,
+  currentDisabled,
+  onCurrent,
+  unit,
+  onPrevious,
+  onNext,
+  title,
+  subtitle,
+}: DateBarProps) {
   return (
-    <div data-testid="date-bar" className="mb-6 flex flex-col items-center gap-2 rounded-lg border border-border bg-card p-3">
+    <div
+      data-testid="date-bar"
+      className="mb-6 flex flex-col items-center gap-2 rounded-lg border border-border bg-card p-3"
+    >
       <Button variant="outline" size="sm" disabled={currentDisabled} onClick={onCurrent} data-testid="date-current">
         {currentLabel}
       </Button>
       <div className="flex w-full items-center justify-between gap-2">
-        <Button variant="outline" size="icon" className="rounded-full" aria-label={`Previous ${unit}`} onClick={onPrevious} data-testid="date-previous">
+        <Button
+          variant="outline"
+          size="icon"
+          className="rounded-full"
+          aria-label={`Previous ${unit}`}
+          onClick={onPrevious}
+          data-testid="date-previous"
+        >
           <ChevronLeft />
         </Button>
         <div className="flex items-center gap-3">
@@ -43,7 +62,14 @@ export function DateBar({ currentLabel, currentDisabled, onCurrent, unit, onPrev
             </div>
           </div>
         </div>
-        <Button variant="outline" size="icon" className="rounded-full" aria-label={`Next ${unit}`} onClick={onNext} data-testid="date-next">
+        <Button
+          variant="outline"
+          size="icon"
+          className="rounded-full"
+          aria-label={`Next ${unit}`}
+          onClick={onNext}
+          data-testid="date-next"
+        >
           <ChevronRight />
         </Button>
       </div>
@@ -90,7 +116,10 @@ export function GoalViewLayout(props: GoalViewLayoutProps) {
               <p className="font-medium">{props.emptyText}</p>
               <p className="text-sm text-muted-foreground">
                 Go to{" "}
-                <Link to="/track" className="font-medium text-foreground underline underline-offset-4 outline-none focus-visible:ring-[3px] focus-visible:ring-primary/40">
+                <Link
+                  to="/track"
+                  className="font-medium text-foreground underline underline-offset-4 outline-none focus-visible:ring-[3px] focus-visible:ring-primary/40"
+                >
                   Manage Activities
                 </Link>{" "}
                 to create activities with goals

@@ -1,7 +1,15 @@
 // "/weekly": the goals of one week.
 import { useMemo, useState } from "react";
 import { apiClient } from "@front/core/api/ApiClient";
-import { addDays, formatDateRange, formatYear, localDateString, periodBounds, sameDay, weekStartDay } from "@front/statistics/periods";
+import {
+  addDays,
+  formatDateRange,
+  formatYear,
+  localDateString,
+  periodBounds,
+  sameDay,
+  weekStartDay,
+} from "@front/statistics/periods";
 import { DateBar, GoalViewLayout } from "./GoalViewLayout";
 import { sundayWeekNumber } from "./goalViewRules";
 import { usePeriodActivities } from "./usePeriodActivities";

@@ -1,6 +1,14 @@
 import { describe, expect, it } from "vitest";
 import type { Activity, Area } from "@front/core/api/types";
-import { activityStripe, goalDistribution, nextDay, previousDay, rollOver, scheduledCountText, sundayWeekNumber } from "./goalViewRules";
+import {
+  activityStripe,
+  goalDistribution,
+  nextDay,
+  previousDay,
+  rollOver,
+  scheduledCountText,
+  sundayWeekNumber,
+} from "./goalViewRules";
 import { formatGoalDuration } from "@front/statistics/periods";
 
 const areas: Area[] = [
@@ -25,7 +33,20 @@ function activity(id: number, dailyGoalMinutes: number | null, assignments: [num
 
 describe("goal distribution", () => {
   it("slices goals above 0 and leaves the rest of the day free", () => {
-    const d = goalDistribution([activity(1, 480, [[1, 100]]), activity(2, 90, [[1, 50], [2, 50]]), activity(3, 0), activity(4, null)], "dailyGoalMinutes", areas, 1440);
+    const d = goalDistribution(
+      [
+        activity(1, 480, [[1, 100]]),
+        activity(2, 90, [
+          [1, 50],
+          [2, 50],
+        ]),
+        activity(3, 0),
+        activity(4, null),
+      ],
+      "dailyGoalMinutes",
+      areas,
+      1440,
+    );
     expect(d.slices.map((s) => [s.name, s.value, s.color, s.gradient])).toEqual([
       ["A1", 480, "#ef4444", null],
       ["A2", 90, "#ef4444", ["#ef4444", "#22c55e"]],
@@ -50,10 +71,28 @@ describe("activity stripe", () => {
     ["no areas", [], false, "transparent"],
     ["one area", [[2, 100]], false, "#22c55e"],
     ["an unknown area", [[9, 100]], false, "transparent"],
-    ["several areas", [[1, 60], [9, 40]], false, "linear-gradient(to bottom, #ef4444 0% 60%, #6b7280 60% 100%)"],
-    ["shares below 100", [[1, 30], [2, 20]], false, "linear-gradient(to bottom, #ef4444 0% 30%, #22c55e 30% 50%, transparent 50% 100%)"],
+    [
+      "several areas",
+      [
+        [1, 60],
+        [9, 40],
+      ],
+      false,
+      "linear-gradient(to bottom, #ef4444 0% 60%, #6b7280 60% 100%)",
+    ],
+    [
+      "shares below 100",
+      [
+        [1, 30],
+        [2, 20],
+      ],
+      false,
+      "linear-gradient(to bottom, #ef4444 0% 30%, #22c55e 30% 50%, transparent 50% 100%)",
+    ],
   ] as const)("%s", (_, assignments, running, stripe) => {
-    expect(activityStripe(activity(1, null, assignments as unknown as [number, number][]), areas, running)).toBe(stripe);
+    expect(activityStripe(activity(1, null, assignments as unknown as [number, number][]), areas, running)).toBe(
+      stripe,
+    );
   });
 });
 

@@ -29,7 +29,12 @@ export function goalOf(activity: Activity, field: GoalField): number | null {
 }
 
 /** One slice per activity with a goal above 0, and "Free Time" for what the goals leave of the period. */
-export function goalDistribution(activities: readonly Activity[], field: GoalField, areas: readonly Area[], periodMinutes: number): GoalDistribution {
+export function goalDistribution(
+  activities: readonly Activity[],
+  field: GoalField,
+  areas: readonly Area[],
+  periodMinutes: number,
+): GoalDistribution {
   const slices: GoalSlice[] = [];
   let scheduled = 0;
   for (const activity of activities) {
@@ -37,7 +42,13 @@ export function goalDistribution(activities: readonly Activity[], field: GoalFie
     scheduled += goal;
     if (goal <= 0) continue;
     const fill = colorFromAreas(activity, areas);
-    slices.push({ key: `a${activity.id}`, name: activity.name, value: goal, color: fill.color, gradient: fill.gradient_colors });
+    slices.push({
+      key: `a${activity.id}`,
+      name: activity.name,
+      value: goal,
+      color: fill.color,
+      gradient: fill.gradient_colors,
+    });
   }
   const free = periodMinutes - scheduled;
   if (free > 0) slices.push({ key: "free", name: "Free Time", value: free, color: FREE_TIME_COLOR, gradient: null });
@@ -45,7 +56,11 @@ export function goalDistribution(activities: readonly Activity[], field: GoalFie
 }
 
 /** The left-edge stripe of an activity button as a CSS background. */
-export function activityStripe(activity: Pick<Activity, "assignments">, areas: readonly Area[], running: boolean): string {
+export function activityStripe(
+  activity: Pick<Activity, "assignments">,
+  areas: readonly Area[],
+  running: boolean,
+): string {
   if (running) return RUNNING_COLOR;
   const assignments = activity.assignments ?? [];
   if (assignments.length === 0) return "transparent";
@@ -65,7 +80,9 @@ export function activityStripe(activity: Pick<Activity, "assignments">, areas: r
 /** Week number with Sunday-started weeks, week 1 holding 1 January. */
 export function sundayWeekNumber(date: Date): number {
   const jan1 = new Date(date.getFullYear(), 0, 1);
-  const dayOfYear = Math.round((Date.UTC(date.getFullYear(), date.getMonth(), date.getDate()) - Date.UTC(date.getFullYear(), 0, 1)) / 86_400_000);
+  const dayOfYear = Math.round(
+    (Date.UTC(date.getFullYear(), date.getMonth(), date.getDate()) - Date.UTC(date.getFullYear(), 0, 1)) / 86_400_000,
+  );
   return Math.floor((dayOfYear + jan1.getDay()) / 7) + 1;
 }
 

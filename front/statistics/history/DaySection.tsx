@@ -26,7 +26,9 @@ export function DaySection({ day, heading, entries, grouping, now, today, onOpen
       ? groupsIn(list, now, window).map((g) => <GroupRow key={g.activityId} group={g} />)
       : [...list]
           .sort((a, b) => countingStart(a) - countingStart(b))
-          .map((e) => <EntryRow key={e.id} entry={e} seconds={secondsIn(e, now, window)} onOpen={() => onOpenDay(day, e.id)} />);
+          .map((e) => (
+            <EntryRow key={e.id} entry={e} seconds={secondsIn(e, now, window)} onOpen={() => onOpenDay(day, e.id)} />
+          ));
   return (
     <Section
       testId={`history-day-${localDateString(day)}`}

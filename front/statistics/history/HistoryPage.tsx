@@ -11,7 +11,15 @@ import { useMinWidth } from "@front/settings/useMediaQuery";
 import { Button } from "@front/ui/button";
 import { PageFrame } from "@front/ui/PageFrame";
 import { PageTitle } from "@front/ui/PageTitle";
-import { historyAddress, initialState, isCurrent, isHistoryMode, navigateTo, storeMode, type HistoryMode } from "./historyState";
+import {
+  historyAddress,
+  initialState,
+  isCurrent,
+  isHistoryMode,
+  navigateTo,
+  storeMode,
+  type HistoryMode,
+} from "./historyState";
 import { MonthList } from "./MonthList";
 import { ModeSelector } from "./ModeSelector";
 import { WeekList } from "./WeekList";
@@ -111,7 +119,11 @@ export function HistoryPage() {
           <>
             {mode === "day" &&
               (wide ? (
-                <Button onClick={() => setAddOpen(true)} disabled={!online} title={online ? undefined : "Not available offline"}>
+                <Button
+                  onClick={() => setAddOpen(true)}
+                  disabled={!online}
+                  title={online ? undefined : "Not available offline"}
+                >
                   <Plus aria-hidden />
                   Add Entry
                 </Button>
@@ -143,8 +155,16 @@ export function HistoryPage() {
         />
       )}
       {mode === "week" && <WeekList first={bounds.first} onOpenDay={openDay} />}
-      {mode === "month" && <MonthList first={bounds.first} onOpenDay={openDay} onOpenWeek={(first) => openPeriod("week", first)} />}
-      {mode === "year" && <YearList year={date.getFullYear()} weekStartDay={weekStart} onOpenMonth={(first) => openPeriod("month", first)} />}
+      {mode === "month" && (
+        <MonthList first={bounds.first} onOpenDay={openDay} onOpenWeek={(first) => openPeriod("week", first)} />
+      )}
+      {mode === "year" && (
+        <YearList
+          year={date.getFullYear()}
+          weekStartDay={weekStart}
+          onOpenMonth={(first) => openPeriod("month", first)}
+        />
+      )}
     </PageFrame>
   );
 }

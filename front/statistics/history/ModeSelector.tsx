@@ -22,7 +22,10 @@ export function ModeSelector({ mode, onChange }: { mode: HistoryMode; onChange(m
           </button>
         </DropdownMenu.Trigger>
         <DropdownMenu.Portal>
-          <DropdownMenu.Content align="end" className="z-50 min-w-32 rounded-md border border-border bg-popover p-1 text-sm text-popover-foreground shadow-md">
+          <DropdownMenu.Content
+            align="end"
+            className="z-50 min-w-32 rounded-md border border-border bg-popover p-1 text-sm text-popover-foreground shadow-md"
+          >
             <DropdownMenu.RadioGroup value={mode} onValueChange={(v) => onChange(v as HistoryMode)}>
               {HISTORY_MODES.map((m) => (
                 <DropdownMenu.RadioItem

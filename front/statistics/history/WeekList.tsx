@@ -1,7 +1,13 @@
 // The week mode: the seven days with their entries or activity groups, or one group list.
 import { useMemo } from "react";
 import { useElapsedClock } from "@front/tracking/ElapsedClock";
-import { daysOfWeek, daysWindow, formatSecondsDuration, formatWeekdayWithDate, localDateString } from "@front/statistics/periods";
+import {
+  daysOfWeek,
+  daysWindow,
+  formatSecondsDuration,
+  formatWeekdayWithDate,
+  localDateString,
+} from "@front/statistics/periods";
 import { DaySection } from "./DaySection";
 import { daySeconds, distinctEntries, groupsIn } from "./entryCounting";
 import { GroupRow, Rows, TotalLine, GroupingControl } from "./rows";

@@ -26,13 +26,27 @@ function reportRows(report: StatisticsReport | undefined, emptyText: string) {
   return (
     <Rows loading={!report} empty={(report?.items.length ?? 0) === 0} emptyText={emptyText}>
       {report?.items.map((item, i) => (
-        <ItemRow key={item.id ?? `n${i}`} name={item.name} icon={item.icon} color={item.icon_color} minutes={item.minutes} />
+        <ItemRow
+          key={item.id ?? `n${i}`}
+          name={item.name}
+          icon={item.icon}
+          color={item.icon_color}
+          minutes={item.minutes}
+        />
       ))}
     </Rows>
   );
 }
 
-export function YearList({ year, weekStartDay, onOpenMonth }: { year: number; weekStartDay: number; onOpenMonth(first: Date): void }) {
+export function YearList({
+  year,
+  weekStartDay,
+  onOpenMonth,
+}: {
+  year: number;
+  weekStartDay: number;
+  onOpenMonth(first: Date): void;
+}) {
   const [grouping, setGrouping] = useGroupMode("yearly-group-mode");
   const today = new Date();
   const monthKey = today.getMonth();
@@ -44,7 +58,11 @@ export function YearList({ year, weekStartDay, onOpenMonth }: { year: number; we
       weekStartDay,
     });
     if (grouping === "week") {
-      return weeksOfYear(year, weekStartDay).map((w) => ({ params: params("week", w.first), first: w.first, last: w.last }));
+      return weeksOfYear(year, weekStartDay).map((w) => ({
+        params: params("week", w.first),
+        first: w.first,
+        last: w.last,
+      }));
     }
     if (grouping === "month") {
       return monthsOfYear(year).map((m) => ({
@@ -53,7 +71,9 @@ export function YearList({ year, weekStartDay, onOpenMonth }: { year: number; we
         last: new Date(m.getFullYear(), m.getMonth() + 1, 0),
       }));
     }
-    return [{ params: params("year", new Date(year, 0, 1)), first: new Date(year, 0, 1), last: new Date(year, 11, 31) }];
+    return [
+      { params: params("year", new Date(year, 0, 1)), first: new Date(year, 0, 1), last: new Date(year, 11, 31) },
+    ];
     // The month of today decides how many periods the current year has.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [grouping, year, weekStartDay, monthKey]);

@@ -3,7 +3,13 @@ import type { TimeEntry } from "@front/core/api/types";
 import { daysWindow } from "@front/statistics/periods";
 import { daySeconds, distinctEntries, groupsIn } from "./entryCounting";
 
-function entry(id: number, activity: number, start: string, end: string | null, todayStart: string | null = null): TimeEntry {
+function entry(
+  id: number,
+  activity: number,
+  start: string,
+  end: string | null,
+  todayStart: string | null = null,
+): TimeEntry {
   return {
     id,
     activity_id: activity,

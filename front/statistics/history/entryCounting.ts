@@ -1,6 +1,12 @@
 // How the history lists count entries: each day or period counts only its own part of an entry.
 import type { TimeEntry } from "@front/core/api/types";
-import { daysWindow, entryDurationSec, groupByActivity, type ActivityGroup, type TimeWindow } from "@front/statistics/periods";
+import {
+  daysWindow,
+  entryDurationSec,
+  groupByActivity,
+  type ActivityGroup,
+  type TimeWindow,
+} from "@front/statistics/periods";
 
 /**
  * The service's `today_start_time` marks where a running entry counts for today; inside an

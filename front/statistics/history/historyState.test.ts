@@ -27,8 +27,14 @@ describe("history start and addresses", () => {
   });
 
   it("follows today only on today's period", () => {
-    expect(navigateTo("week", new Date(2025, 0, 13), 1, today)).toMatchObject({ followToday: true, address: "/history?mode=week" });
+    expect(navigateTo("week", new Date(2025, 0, 13), 1, today)).toMatchObject({
+      followToday: true,
+      address: "/history?mode=week",
+    });
     expect(navigateTo("week", new Date(2025, 0, 12), 1, today)).toMatchObject({ followToday: false });
-    expect(navigateTo("day", new Date(2025, 0, 14), 1, today)).toMatchObject({ followToday: false, address: "/history?date=2025-01-14" });
+    expect(navigateTo("day", new Date(2025, 0, 14), 1, today)).toMatchObject({
+      followToday: false,
+      address: "/history?date=2025-01-14",
+    });
   });
 });

@@ -20,9 +20,17 @@ import {
 /** The activity's icon as the lists draw it; without one, a dot in the entry's colour. */
 export function RowIcon({ icon, color }: { icon: string | null; color: string | null }) {
   if (parseIconValue(icon).kind === "none") {
-    return <span aria-hidden className="inline-block size-2 shrink-0 rounded-full" style={{ background: color || GROUP_FALLBACK_ICON_COLOR }} />;
+    return (
+      <span
+        aria-hidden
+        className="inline-block size-2 shrink-0 rounded-full"
+        style={{ background: color || GROUP_FALLBACK_ICON_COLOR }}
+      />
+    );
   }
-  return <ActivityIcon icon={icon} color={color || GROUP_FALLBACK_ICON_COLOR} place="list" size={16} className="shrink-0" />;
+  return (
+    <ActivityIcon icon={icon} color={color || GROUP_FALLBACK_ICON_COLOR} place="list" size={16} className="shrink-0" />
+  );
 }
 
 export function EntryRow({ entry, seconds, onOpen }: { entry: TimeEntry; seconds: number; onOpen(): void }) {
@@ -48,7 +56,11 @@ export function EntryRow({ entry, seconds, onOpen }: { entry: TimeEntry; seconds
 
 export function GroupRow({ group }: { group: ActivityGroup }) {
   return (
-    <li data-slot="history-group" data-activity-id={group.activityId} className="flex items-center gap-3 py-1.5 text-sm">
+    <li
+      data-slot="history-group"
+      data-activity-id={group.activityId}
+      className="flex items-center gap-3 py-1.5 text-sm"
+    >
       <RowIcon icon={group.activityIcon} color={group.activityIconColor} />
       <span className={cn("min-w-0 flex-1 truncate", group.isActive && "font-medium")}>{group.activityName}</span>
       {group.count > 1 && <span className="text-muted-foreground tabular-nums">×{group.count}</span>}
@@ -57,13 +69,29 @@ export function GroupRow({ group }: { group: ActivityGroup }) {
   );
 }
 
-export function ItemRow({ name, icon, color, minutes }: { name: string; icon: string | null; color: string | null; minutes: number }) {
+export function ItemRow({
+  name,
+  icon,
+  color,
+  minutes,
+}: {
+  name: string;
+  icon: string | null;
+  color: string | null;
+  minutes: number;
+}) {
   return (
     <li data-slot="history-item" className="flex items-center gap-3 py-1.5 text-sm">
       {parseIconValue(icon).kind === "none" ? (
         <span aria-hidden className="inline-block size-4 shrink-0" />
       ) : (
-        <ActivityIcon icon={icon} color={color || GROUP_FALLBACK_ICON_COLOR} place="list" size={16} className="shrink-0" />
+        <ActivityIcon
+          icon={icon}
+          color={color || GROUP_FALLBACK_ICON_COLOR}
+          place="list"
+          size={16}
+          className="shrink-0"
+        />
       )}
       <span className="min-w-0 flex-1 truncate">{name}</span>
       <span className="font-mono tabular-nums">{formatFractionalMinutes(minutes)}</span>
@@ -82,13 +110,27 @@ export interface SectionProps {
 
 export function Section({ heading, badge, total, action, children, testId }: SectionProps) {
   return (
-    <section data-testid={testId} data-slot="history-section" className="rounded-lg border border-border bg-card px-4 py-2">
+    <section
+      data-testid={testId}
+      data-slot="history-section"
+      className="rounded-lg border border-border bg-card px-4 py-2"
+    >
       <header className="flex items-center gap-2 border-b border-border py-1.5">
         <h3 className="text-sm font-semibold">{heading}</h3>
-        {badge && <span className="rounded-full bg-blue-100 px-2 text-xs font-medium text-blue-800 dark:bg-blue-900 dark:text-blue-100">{badge}</span>}
+        {badge && (
+          <span className="rounded-full bg-blue-100 px-2 text-xs font-medium text-blue-800 dark:bg-blue-900 dark:text-blue-100">
+            {badge}
+          </span>
+        )}
         <span className="ml-auto font-mono text-sm tabular-nums">{total}</span>
         {action && (
-          <Button variant="ghost" size="icon-sm" title={action.title} aria-label={action.title} onClick={action.onClick}>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            title={action.title}
+            aria-label={action.title}
+            onClick={action.onClick}
+          >
             <ArrowRight />
           </Button>
         )}
@@ -99,7 +141,17 @@ export function Section({ heading, badge, total, action, children, testId }: Sec
 }
 
 /** A section's body: loading, empty, or its rows. */
-export function Rows({ loading, empty, emptyText, children }: { loading: boolean; empty: boolean; emptyText: string; children: ReactNode }) {
+export function Rows({
+  loading,
+  empty,
+  emptyText,
+  children,
+}: {
+  loading: boolean;
+  empty: boolean;
+  emptyText: string;
+  children: ReactNode;
+}) {
   if (loading) return <p className="py-2 text-sm text-muted-foreground">Loading...</p>;
   if (empty) return <p className="py-2 text-sm text-muted-foreground">{emptyText}</p>;
   return <ul className="divide-y divide-border">{children}</ul>;
@@ -120,7 +172,15 @@ export function TotalLine({ total, children }: { total: string; children?: React
 }
 
 /** The list's grouping choice beside its total. */
-export function GroupingControl<T extends GroupMode>({ values, value, onChange }: { values: readonly T[]; value: T; onChange(value: T): void }) {
+export function GroupingControl<T extends GroupMode>({
+  values,
+  value,
+  onChange,
+}: {
+  values: readonly T[];
+  value: T;
+  onChange(value: T): void;
+}) {
   return (
     <SegmentedControl
       label="Grouping"

@@ -46,7 +46,10 @@ export function PeriodNavigator({
   const current = isCurrentPeriod(kind, date, weekStartDay, today);
   const label = info.label.toLowerCase();
   return (
-    <div data-testid="period-navigator" className="mb-6 flex flex-wrap items-center gap-3 rounded-lg border border-border bg-card p-3">
+    <div
+      data-testid="period-navigator"
+      className="mb-6 flex flex-wrap items-center gap-3 rounded-lg border border-border bg-card p-3"
+    >
       {!hideKindPicker && onKindChange && kinds && kinds.length > 1 ? (
         <select
           aria-label="Period"
@@ -67,7 +70,13 @@ export function PeriodNavigator({
         <div className="flex flex-wrap items-center gap-2">{customControls}</div>
       ) : (
         <div className="flex flex-1 items-center justify-center gap-2">
-          <Button variant="ghost" size="icon-sm" aria-label={`Previous ${label}`} data-testid="period-previous" onClick={() => onDateChange(stepPeriod(kind, date, -1))}>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            aria-label={`Previous ${label}`}
+            data-testid="period-previous"
+            onClick={() => onDateChange(stepPeriod(kind, date, -1))}
+          >
             <ChevronLeft />
           </Button>
           <PeriodHeaderText kind={kind} date={date} weekStartDay={weekStartDay} current={current} />
@@ -99,7 +108,17 @@ export function PeriodNavigator({
   );
 }
 
-function PeriodHeaderText({ kind, date, weekStartDay, current }: { kind: Exclude<PeriodKind, "custom">; date: Date; weekStartDay: number; current: boolean }) {
+function PeriodHeaderText({
+  kind,
+  date,
+  weekStartDay,
+  current,
+}: {
+  kind: Exclude<PeriodKind, "custom">;
+  date: Date;
+  weekStartDay: number;
+  current: boolean;
+}) {
   const bounds = periodBounds(kind, date, weekStartDay)!;
   const header = periodHeader(kind, bounds, current);
   if (kind === "day") {

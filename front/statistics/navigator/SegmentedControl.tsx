@@ -22,7 +22,12 @@ export function SegmentedControl<T extends string>({
   testId?: string;
 }) {
   return (
-    <div role="group" aria-label={label} data-testid={testId} className={cn("inline-flex rounded-md border border-border bg-card p-0.5", className)}>
+    <div
+      role="group"
+      aria-label={label}
+      data-testid={testId}
+      className={cn("inline-flex rounded-md border border-border bg-card p-0.5", className)}
+    >
       {options.map((option) => (
         <button
           key={option.value}

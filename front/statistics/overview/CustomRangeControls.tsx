@@ -8,7 +8,17 @@ import { CalendarDays } from "lucide-react";
 import { Button } from "@front/ui/button";
 import { formatLongDate, formatShortDate, formatWeekdayLong } from "@front/statistics/periods";
 
-function DateButton({ label, value, onChange, testId }: { label: string; value: Date | null; onChange(date: Date): void; testId: string }) {
+function DateButton({
+  label,
+  value,
+  onChange,
+  testId,
+}: {
+  label: string;
+  value: Date | null;
+  onChange(date: Date): void;
+  testId: string;
+}) {
   const [open, setOpen] = useState(false);
   return (
     <Popover.Root open={open} onOpenChange={setOpen}>

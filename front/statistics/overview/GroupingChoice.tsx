@@ -14,15 +14,32 @@ export function GroupingChoice({ value, onChange }: { value: GroupBy; onChange(v
   const label = OPTIONS.find((o) => o.value === value)!.label;
   return (
     <>
-      <SegmentedControl label="Group by" options={OPTIONS} value={value} onChange={onChange} className="hidden md:inline-flex" testId="group-by" />
+      <SegmentedControl
+        label="Group by"
+        options={OPTIONS}
+        value={value}
+        onChange={onChange}
+        className="hidden md:inline-flex"
+        testId="group-by"
+      />
       <DropdownMenu.Root>
         <DropdownMenu.Trigger asChild>
-          <Button variant="outline" size="icon" className="rounded-full md:hidden" aria-label={`Group by (current: ${label})`} title={`Group by: ${label}`}>
+          <Button
+            variant="outline"
+            size="icon"
+            className="rounded-full md:hidden"
+            aria-label={`Group by (current: ${label})`}
+            title={`Group by: ${label}`}
+          >
             <Layers />
           </Button>
         </DropdownMenu.Trigger>
         <DropdownMenu.Portal>
-          <DropdownMenu.Content align="end" sideOffset={6} className="z-50 min-w-32 rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md">
+          <DropdownMenu.Content
+            align="end"
+            sideOffset={6}
+            className="z-50 min-w-32 rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md"
+          >
             <DropdownMenu.RadioGroup value={value} onValueChange={(v) => onChange(v as GroupBy)}>
               {OPTIONS.map((o) => (
                 <DropdownMenu.RadioItem

@@ -25,16 +25,34 @@ export interface ListRow {
   collapsed?: boolean;
 }
 
-export function fillStyle(color: string, gradient: readonly string[] | null | undefined, direction = "to right"): CSSProperties {
-  return gradient && gradient.length >= 2 ? { backgroundImage: `linear-gradient(${direction}, ${gradient.join(", ")})` } : { backgroundColor: color };
+export function fillStyle(
+  color: string,
+  gradient: readonly string[] | null | undefined,
+  direction = "to right",
+): CSSProperties {
+  return gradient && gradient.length >= 2
+    ? { backgroundImage: `linear-gradient(${direction}, ${gradient.join(", ")})` }
+    : { backgroundColor: color };
 }
 
-export function StatisticsRow({ row, type, tree, onToggle }: { row: ListRow; type: GroupBy; tree: boolean; onToggle?(id: number): void }) {
+export function StatisticsRow({
+  row,
+  type,
+  tree,
+  onToggle,
+}: {
+  row: ListRow;
+  type: GroupBy;
+  tree: boolean;
+  onToggle?(id: number): void;
+}) {
   const navigate = useNavigate();
   const openable = row.id !== null;
   const open = () => {
     if (row.id === null) return;
-    navigate(detailsHref({ type, id: row.id, name: row.name, color: row.color, icon: row.icon, iconColor: row.icon_color }));
+    navigate(
+      detailsHref({ type, id: row.id, name: row.name, color: row.color, icon: row.icon, iconColor: row.icon_color }),
+    );
   };
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key === "Enter" || event.key === " ") {
@@ -49,7 +67,11 @@ export function StatisticsRow({ row, type, tree, onToggle }: { row: ListRow; typ
       {hasIcon ? (
         <ActivityIcon icon={row.icon} color={row.icon_color} place="list" />
       ) : (
-        <span aria-hidden className="inline-block size-3 shrink-0 rounded-full" style={fillStyle(row.color, row.gradient_colors, "135deg")} />
+        <span
+          aria-hidden
+          className="inline-block size-3 shrink-0 rounded-full"
+          style={fillStyle(row.color, row.gradient_colors, "135deg")}
+        />
       )}
       <span className="min-w-0 flex-1">
         <span className="flex items-baseline justify-between gap-2">
@@ -63,13 +85,21 @@ export function StatisticsRow({ row, type, tree, onToggle }: { row: ListRow; typ
           </span>
         </span>
         <span className="mt-1 block h-1.5 w-full overflow-hidden rounded-full bg-muted">
-          <span className="block h-full rounded-full" style={{ width: `${Math.min(row.percentage, 100)}%`, ...fillStyle(row.color, row.gradient_colors) }} />
+          <span
+            className="block h-full rounded-full"
+            style={{ width: `${Math.min(row.percentage, 100)}%`, ...fillStyle(row.color, row.gradient_colors) }}
+          />
         </span>
       </span>
     </>
   );
   return (
-    <li data-testid="statistics-row" data-name={row.name} className="flex items-center gap-1" style={tree ? { paddingLeft: 8 + 14 * (row.depth ?? 0) } : undefined}>
+    <li
+      data-testid="statistics-row"
+      data-name={row.name}
+      className="flex items-center gap-1"
+      style={tree ? { paddingLeft: 8 + 14 * (row.depth ?? 0) } : undefined}
+    >
       {tree ? (
         row.hasChildren ? (
           <button

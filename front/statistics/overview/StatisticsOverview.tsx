@@ -75,7 +75,14 @@ export function StatisticsOverview() {
         date={date}
         onDateChange={setDate}
         weekStartDay={weekStart}
-        customControls={<CustomRangeControls start={customStart} end={customEnd} onStartChange={setCustomStart} onEndChange={setCustomEnd} />}
+        customControls={
+          <CustomRangeControls
+            start={customStart}
+            end={customEnd}
+            onStartChange={setCustomStart}
+            onEndChange={setCustomEnd}
+          />
+        }
       />
       <div data-testid="statistics-content">
         {params === null ? (
@@ -195,7 +202,9 @@ function ReportView({
           outerRadius={90}
           innerRadius={50}
           label={`Time by ${groupBy}`}
-          describe={(slice) => `${formatCompactDuration(slice.value)} (${(percentageOf.get(slice.key) ?? 0).toFixed(1)}%)`}
+          describe={(slice) =>
+            `${formatCompactDuration(slice.value)} (${(percentageOf.get(slice.key) ?? 0).toFixed(1)}%)`
+          }
         />
       </section>
       <section aria-labelledby="statistics-list-title" className="rounded-lg border border-border bg-card p-4">

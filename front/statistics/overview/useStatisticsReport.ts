@@ -25,13 +25,11 @@ export function useStatisticsReport(params: StatisticsParams | null): ReportStat
     if (!paramsJson || fetched) return;
     let cancelled = false;
     setFailedKey(null);
-    dataCache
-      .fetchStatistics(JSON.parse(paramsJson) as StatisticsParams)
-      .catch((error: unknown) => {
-        if (isSessionExpiredError(error)) return;
-        console.error("Error fetching statistics:", error);
-        if (!cancelled) setFailedKey(key);
-      });
+    dataCache.fetchStatistics(JSON.parse(paramsJson) as StatisticsParams).catch((error: unknown) => {
+      if (isSessionExpiredError(error)) return;
+      console.error("Error fetching statistics:", error);
+      if (!cancelled) setFailedKey(key);
+    });
     return () => {
       cancelled = true;
     };

@@ -27,7 +27,17 @@ const areas: Area[] = [
 ];
 
 describe("activity tree", () => {
-  const activities = [activity(1, null, [[10, 50], [99, 20], [11, 30]]), activity(2, 1), activity(3, 1), activity(4, null), activity(5, 4)];
+  const activities = [
+    activity(1, null, [
+      [10, 50],
+      [99, 20],
+      [11, 30],
+    ]),
+    activity(2, 1),
+    activity(3, 1),
+    activity(4, null),
+    activity(5, 4),
+  ];
 
   it("rolls children into a parent without own time and marks it (sum)", () => {
     const tree = buildActivityTree({ items: [item(2, 20), item(3, 10)], total_minutes: 30 }, activities, areas);
@@ -46,7 +56,11 @@ describe("activity tree", () => {
   });
 
   it("notes a parent's own time and orders roots by total", () => {
-    const tree = buildActivityTree({ items: [item(1, 10), item(2, 30), item(5, 45)], total_minutes: 85 }, activities, areas);
+    const tree = buildActivityTree(
+      { items: [item(1, 10), item(2, 30), item(5, 45)], total_minutes: 85 },
+      activities,
+      areas,
+    );
     expect(tree.map((n) => [n.id, n.totalMinutes, n.minutes])).toEqual([
       [4, 45, 0],
       [1, 40, 10],
@@ -57,7 +71,11 @@ describe("activity tree", () => {
 
   it("keeps time of activities missing from the catalogue and survives a parent cycle", () => {
     const looped = [{ ...activity(7, 8) }, { ...activity(8, 7) }];
-    const tree = buildActivityTree({ items: [item(42, 5), item(null, 3), item(7, 2)], total_minutes: 10 }, looped, areas);
+    const tree = buildActivityTree(
+      { items: [item(42, 5), item(null, 3), item(7, 2)], total_minutes: 10 },
+      looped,
+      areas,
+    );
     expect(tree.map((n) => [n.id, n.totalMinutes])).toEqual([
       [42, 5],
       [7, 2],

@@ -30,7 +30,10 @@ export function areaColorsOf(activity: Pick<Activity, "assignments">, areas: rea
 }
 
 /** Fill of an activity without its own report colour: its first area colour, a gradient for two or more. */
-export function colorFromAreas(activity: Pick<Activity, "assignments">, areas: readonly Area[]): { color: string; gradient_colors: string[] | null } {
+export function colorFromAreas(
+  activity: Pick<Activity, "assignments">,
+  areas: readonly Area[],
+): { color: string; gradient_colors: string[] | null } {
   const colors = areaColorsOf(activity, areas);
   if (colors.length === 0) return { color: DEFAULT_COLOR, gradient_colors: null };
   return { color: colors[0], gradient_colors: colors.length >= 2 ? colors : null };
@@ -114,7 +117,10 @@ export function buildActivityTree(
 }
 
 /** The tree depth-first for display, leaving out the children of collapsed nodes. */
-export function flattenTree(nodes: readonly ActivityTreeNode[], collapsed: ReadonlySet<number> = new Set()): ActivityTreeNode[] {
+export function flattenTree(
+  nodes: readonly ActivityTreeNode[],
+  collapsed: ReadonlySet<number> = new Set(),
+): ActivityTreeNode[] {
   const rows: ActivityTreeNode[] = [];
   const walk = (list: readonly ActivityTreeNode[]) => {
     for (const node of list) {
@@ -127,7 +133,10 @@ export function flattenTree(nodes: readonly ActivityTreeNode[], collapsed: Reado
 }
 
 /** The note after a parent's total: "(sum)" with no own time, "(10m own)" with some; null for leaves. */
-export function ownTimeNote(node: Pick<ActivityTreeNode, "minutes" | "totalMinutes">, format: (minutes: number) => string): string | null {
+export function ownTimeNote(
+  node: Pick<ActivityTreeNode, "minutes" | "totalMinutes">,
+  format: (minutes: number) => string,
+): string | null {
   if (node.totalMinutes <= node.minutes) return null;
   return node.minutes === 0 ? "(sum)" : `(${format(node.minutes)} own)`;
 }

@@ -6,7 +6,10 @@ import { addDays, localMidnight, parseLocalDate } from "./calendar";
  * whole period. Counted between real local midnights, so a week with a clock change offers
  * 60 minutes less or more than 7 × 1440 and a fully tracked 25-hour day reads 100 %.
  */
-export function availableMinutes(period: { start: string; end: string } | null | undefined, now: Date = new Date()): number {
+export function availableMinutes(
+  period: { start: string; end: string } | null | undefined,
+  now: Date = new Date(),
+): number {
   if (!period) return 0;
   const first = parseLocalDate(period.start);
   const last = parseLocalDate(period.end);

@@ -41,7 +41,10 @@ export function sameDay(a: Date, b: Date): boolean {
 
 /** Calendar days from a to b (b − a), counted on dates so clock changes do not matter. */
 export function dayDifference(a: Date, b: Date): number {
-  return Math.round((Date.UTC(b.getFullYear(), b.getMonth(), b.getDate()) - Date.UTC(a.getFullYear(), a.getMonth(), a.getDate())) / 86_400_000);
+  return Math.round(
+    (Date.UTC(b.getFullYear(), b.getMonth(), b.getDate()) - Date.UTC(a.getFullYear(), a.getMonth(), a.getDate())) /
+      86_400_000,
+  );
 }
 
 /** The last day on or before the date that falls on the week start day. */

@@ -18,7 +18,8 @@ export function formatCompactDuration(minutes: number): string {
 
 /** A goal's minutes as given, or "No goal" when there is none. */
 export function formatGoalDuration(minutes: number | null | undefined): string {
-  if (minutes === null || minutes === undefined || typeof minutes !== "number" || Number.isNaN(minutes)) return "No goal";
+  if (minutes === null || minutes === undefined || typeof minutes !== "number" || Number.isNaN(minutes))
+    return "No goal";
   return hoursAndMinutes(minutes);
 }
 

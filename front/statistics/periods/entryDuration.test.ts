@@ -40,7 +40,12 @@ describe("entry duration", () => {
     ["a closed entry", entry("2025-06-10T09:00:00", "2025-06-10T09:30:00"), "2025-06-10", 1800],
     ["23:00–01:00 on its first day", entry("2025-06-10T23:00:00", "2025-06-11T01:00:00"), "2025-06-10", 3600],
     ["23:00–01:00 on its second day", entry("2025-06-10T23:00:00", "2025-06-11T01:00:00"), "2025-06-11", 3600],
-    ["a running entry from 23:00 yesterday", entry("2025-06-10T23:00:00", null, { is_active: true }), "2025-06-11", 36000],
+    [
+      "a running entry from 23:00 yesterday",
+      entry("2025-06-10T23:00:00", null, { is_active: true }),
+      "2025-06-11",
+      36000,
+    ],
     [
       "a running entry counted from today_start_time",
       entry("2025-06-10T23:00:00", null, { is_active: true, today_start_time: iso("2025-06-11T00:00:00") }),
@@ -74,13 +79,19 @@ describe("grouping by activity", () => {
         entry("2025-06-10T08:00:00", "2025-06-10T08:10:00", { activity_id: 2, activity_name: "Read" }),
         entry("2025-06-10T09:00:00", "2025-06-10T09:10:00"),
         entry("2025-06-10T10:00:00", "2025-06-10T10:05:00", { activity_name: "Renamed" }),
-        entry("2025-06-10T11:00:00", "2025-06-10T11:10:00", { activity_id: 3, activity_name: "Walk", activity_icon_color: "#10b981" }),
+        entry("2025-06-10T11:00:00", "2025-06-10T11:10:00", {
+          activity_id: 3,
+          activity_name: "Walk",
+          activity_icon_color: "#10b981",
+        }),
         entry("2025-06-10T11:55:00", null, { activity_id: 3, is_active: true }),
       ],
       now,
       day("2025-06-10"),
     );
-    expect(groups.map((g) => [g.activityId, g.activityName, g.totalSec, g.count, g.isActive, g.activityIconColor])).toEqual([
+    expect(
+      groups.map((g) => [g.activityId, g.activityName, g.totalSec, g.count, g.isActive, g.activityIconColor]),
+    ).toEqual([
       [1, "Work", 900, 2, false, "#6b7280"],
       [3, "Walk", 900, 2, true, "#10b981"],
       [2, "Read", 600, 1, false, "#6b7280"],

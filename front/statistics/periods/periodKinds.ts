@@ -50,7 +50,12 @@ export function quarterOf(date: Date): number {
  * The period of a kind that contains the date. For "custom" the chosen range is returned, or null
  * while either end is missing.
  */
-export function periodBounds(kind: PeriodKind, date: Date, weekStartDay: number, custom?: CustomRange): PeriodBounds | null {
+export function periodBounds(
+  kind: PeriodKind,
+  date: Date,
+  weekStartDay: number,
+  custom?: CustomRange,
+): PeriodBounds | null {
   const day = localMidnight(date);
   switch (kind) {
     case "day":

@@ -117,7 +117,13 @@ describe("enumerations", () => {
 
   it("lists the months of the current year up to this month and all of a past one", () => {
     const today = new Date(2025, 4, 15);
-    expect(monthsOfYear(2025, today).map(s)).toEqual(["2025-01-01", "2025-02-01", "2025-03-01", "2025-04-01", "2025-05-01"]);
+    expect(monthsOfYear(2025, today).map(s)).toEqual([
+      "2025-01-01",
+      "2025-02-01",
+      "2025-03-01",
+      "2025-04-01",
+      "2025-05-01",
+    ]);
     expect(monthsOfYear(2024, today)).toHaveLength(12);
   });
 

@@ -120,7 +120,10 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
             ))}
         </span>
 
-        <span className="relative flex w-full items-center justify-center gap-0.5" style={{ height: px(14), marginTop: px(6), fontSize: px(10) }}>
+        <span
+          className="relative flex w-full items-center justify-center gap-0.5"
+          style={{ height: px(14), marginTop: px(6), fontSize: px(10) }}
+        >
           {mark && target !== null && (
             <>
               <mark.Icon
@@ -128,7 +131,12 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
                 className={cn("shrink-0", running && "orv-tile-blink")}
                 style={{ width: px(14), height: px(14), color: mark.color }}
               />
-              <span className={cn("rounded px-0.5 text-[var(--tile-text)] dark:text-[var(--tile-text-dark)]", TEXT_BACKDROP)}>
+              <span
+                className={cn(
+                  "rounded px-0.5 text-[var(--tile-text)] dark:text-[var(--tile-text-dark)]",
+                  TEXT_BACKDROP,
+                )}
+              >
                 {formatGoalDuration(target)} <b>{mark.word}</b>
               </span>
             </>
@@ -148,14 +156,20 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
           </span>
           <span
             data-slot="tile-name"
-            className={cn("w-full text-center leading-tight font-medium", seconds > 0 ? "truncate" : "line-clamp-2 break-words")}
+            className={cn(
+              "w-full text-center leading-tight font-medium",
+              seconds > 0 ? "truncate" : "line-clamp-2 break-words",
+            )}
             style={{ fontSize: fullscreen ? 14 : px(14) }}
           >
             {activity.name}
           </span>
         </span>
 
-        <span className="relative flex w-full items-center justify-center" style={{ height: px(20), marginBottom: px(6) }}>
+        <span
+          className="relative flex w-full items-center justify-center"
+          style={{ height: px(20), marginBottom: px(6) }}
+        >
           {seconds > 0 && (
             <span
               data-slot="tile-time"
@@ -172,8 +186,15 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
 
         {running && (
           <>
-            <span aria-hidden className="pointer-events-none absolute inset-0 animate-pulse rounded-2xl border-2 border-red-500" />
-            <span aria-hidden className="pointer-events-none absolute" style={{ left: px(8), bottom: px(8), width: 8, height: 8 }}>
+            <span
+              aria-hidden
+              className="pointer-events-none absolute inset-0 animate-pulse rounded-2xl border-2 border-red-500"
+            />
+            <span
+              aria-hidden
+              className="pointer-events-none absolute"
+              style={{ left: px(8), bottom: px(8), width: 8, height: 8 }}
+            >
               <span className="absolute inset-0 animate-ping rounded-full bg-red-500 opacity-75" />
               <span className="absolute inset-0 rounded-full bg-red-500" />
             </span>

@@ -27,7 +27,13 @@ function NewActivityMark({ size, label = true }: { size: number; label?: boolean
   );
 }
 
-export const AddTile = memo(function AddTile({ left, top, size, onAdd, offline }: CellBox & { onAdd(): void; offline: boolean }) {
+export const AddTile = memo(function AddTile({
+  left,
+  top,
+  size,
+  onAdd,
+  offline,
+}: CellBox & { onAdd(): void; offline: boolean }) {
   return (
     <button
       type="button"

@@ -37,7 +37,12 @@ export function OptionsMenuContent({
         onClick={(e) => e.stopPropagation()}
       >
         {edit && (
-          <DropdownMenu.Item className={menuItemClass} disabled={offline} title={offline ? OFFLINE_HINT : undefined} onSelect={() => onAction("edit")}>
+          <DropdownMenu.Item
+            className={menuItemClass}
+            disabled={offline}
+            title={offline ? OFFLINE_HINT : undefined}
+            onSelect={() => onAction("edit")}
+          >
             <Pencil className="size-4" aria-hidden /> Edit
           </DropdownMenu.Item>
         )}
@@ -123,7 +128,12 @@ export function TileOptionsMenu({
           <MoreVertical className="size-4" aria-hidden />
         </button>
       </DropdownMenu.Trigger>
-      <OptionsMenuContent edit={edit} remove={remove} offline={offline} onAction={(action) => handlers.menuAction(activityId, action)} />
+      <OptionsMenuContent
+        edit={edit}
+        remove={remove}
+        offline={offline}
+        onAction={(action) => handlers.menuAction(activityId, action)}
+      />
     </DropdownMenu.Root>
   );
 }

@@ -100,7 +100,19 @@ export function TilesBoard({
   const [hoverIndex, setHoverIndex] = useState<number | null>(null);
 
   // Handlers read the latest values through a ref so the tiles' props stay the same object.
-  const live = useRef({ tracking, trackable, indexes, metrics, layout, save, onEdit, onDelete, navigate, location, offline });
+  const live = useRef({
+    tracking,
+    trackable,
+    indexes,
+    metrics,
+    layout,
+    save,
+    onEdit,
+    onDelete,
+    navigate,
+    location,
+    offline,
+  });
   live.current = { tracking, trackable, indexes, metrics, layout, save, onEdit, onDelete, navigate, location, offline };
 
   const cellAt = useCallback((x: number, y: number) => {
@@ -143,7 +155,8 @@ export function TilesBoard({
       // The layout is stored on the service, so it is not rearranged offline.
       mouseDown: (id, event) => !live.current.offline && dragging.mouseDown(id, event),
       touchStart: (id, event) => !live.current.offline && dragging.touchStart(id, event),
-      menuOpenChange: (activityId, open) => setMenuFor((current) => (open ? activityId : current === activityId ? null : current)),
+      menuOpenChange: (activityId, open) =>
+        setMenuFor((current) => (open ? activityId : current === activityId ? null : current)),
       menuAction: (activityId, action: TileMenuAction) => {
         const { trackable, onEdit, onDelete, navigate, location } = live.current;
         const activity = trackable.find((a) => a.id === activityId);
@@ -230,7 +243,11 @@ export function TilesBoard({
         role="group"
         aria-label="Activity tiles"
         className="relative mx-auto"
-        style={{ width: gridWidth, height: rows * step - TILE_GAP, minHeight: fullscreen ? windowHeight - 96 : undefined }}
+        style={{
+          width: gridWidth,
+          height: rows * step - TILE_GAP,
+          minHeight: fullscreen ? windowHeight - 96 : undefined,
+        }}
       >
         {cells}
         {trackable.map((activity) => {
@@ -265,9 +282,18 @@ export function TilesBoard({
           aria-hidden
           data-slot="tile-drag-copy"
           className="pointer-events-none fixed top-0 left-0 z-50 flex flex-col items-center justify-center gap-1 rounded-2xl border border-white/60 bg-white/90 p-2 text-foreground opacity-90 shadow-xl dark:bg-slate-800/90"
-          style={{ width: tileSize, height: tileSize, transform: `translate(${drag.x - tileSize / 2}px, ${drag.y - tileSize / 2}px)` }}
+          style={{
+            width: tileSize,
+            height: tileSize,
+            transform: `translate(${drag.x - tileSize / 2}px, ${drag.y - tileSize / 2}px)`,
+          }}
         >
-          <ActivityIcon icon={dragged.icon} color={dragged.icon_color} place="tile" size={Math.round(32 * (tileSize / 100))} />
+          <ActivityIcon
+            icon={dragged.icon}
+            color={dragged.icon_color}
+            place="tile"
+            size={Math.round(32 * (tileSize / 100))}
+          />
           <span className="w-full truncate text-center text-sm font-medium">{dragged.name}</span>
         </div>
       )}

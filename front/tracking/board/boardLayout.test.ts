@@ -35,19 +35,80 @@ describe("logical and visual cells", () => {
 
 describe("resolving positions", () => {
   it.each([
-    { name: "a taken cell steps forward", ids: [1, 2], stored: [[1, 0, 0], [2, 0, 0]], expected: [[1, 0], [2, 1]] },
-    { name: "wraps past column 11", ids: [1, 2], stored: [[1, 11, 0], [2, 11, 0]], expected: [[1, 11], [2, 12]] },
-    { name: "clamps columns and rows", ids: [1, 2], stored: [[1, 40, -3], [2, -1, 1]], expected: [[1, 11], [2, 12]] },
-    { name: "missing ones follow the last tile", ids: [1, 2, 3], stored: [[2, 5, 1]], expected: [[2, 17], [1, 18], [3, 19]] },
-    { name: "nothing stored starts at 0", ids: [4, 5], stored: [], expected: [[4, 0], [5, 1]] },
-    { name: "the last duplicate wins", ids: [1], stored: [[1, 0, 0], [1, 3, 0]], expected: [[1, 3]] },
+    {
+      name: "a taken cell steps forward",
+      ids: [1, 2],
+      stored: [
+        [1, 0, 0],
+        [2, 0, 0],
+      ],
+      expected: [
+        [1, 0],
+        [2, 1],
+      ],
+    },
+    {
+      name: "wraps past column 11",
+      ids: [1, 2],
+      stored: [
+        [1, 11, 0],
+        [2, 11, 0],
+      ],
+      expected: [
+        [1, 11],
+        [2, 12],
+      ],
+    },
+    {
+      name: "clamps columns and rows",
+      ids: [1, 2],
+      stored: [
+        [1, 40, -3],
+        [2, -1, 1],
+      ],
+      expected: [
+        [1, 11],
+        [2, 12],
+      ],
+    },
+    {
+      name: "missing ones follow the last tile",
+      ids: [1, 2, 3],
+      stored: [[2, 5, 1]],
+      expected: [
+        [2, 17],
+        [1, 18],
+        [3, 19],
+      ],
+    },
+    {
+      name: "nothing stored starts at 0",
+      ids: [4, 5],
+      stored: [],
+      expected: [
+        [4, 0],
+        [5, 1],
+      ],
+    },
+    {
+      name: "the last duplicate wins",
+      ids: [1],
+      stored: [
+        [1, 0, 0],
+        [1, 3, 0],
+      ],
+      expected: [[1, 3]],
+    },
   ])("$name", ({ ids, stored, expected }) => {
     const positions = stored.map(([activityId, col, row]) => ({ activityId, col, row }));
     expect([...resolvePositions(ids, positions)]).toEqual(expected);
   });
 
   it("saves missing positions after the last tile and keeps stored ones as they are", () => {
-    const stored = [{ activityId: 1, col: 40, row: 0 }, { activityId: 9, col: 0, row: 0 }];
+    const stored = [
+      { activityId: 1, col: 40, row: 0 },
+      { activityId: 9, col: 0, row: 0 },
+    ];
     expect(positionsWithMissing([1, 2], stored)).toEqual([
       { activityId: 1, col: 40, row: 0 },
       { activityId: 2, col: 0, row: 1 },
@@ -57,7 +118,13 @@ describe("resolving positions", () => {
 });
 
 describe("dropping a tile", () => {
-  const board = new Map([[10, 0], [11, 3], [12, 4], [13, 6], [14, 7]]);
+  const board = new Map([
+    [10, 0],
+    [11, 3],
+    [12, 4],
+    [13, 6],
+    [14, 7],
+  ]);
 
   it("moves the unbroken run at the target forward and leaves tiles after the gap", () => {
     expect(Object.fromEntries(dropTile(board, 10, 3)!)).toEqual({ 10: 3, 11: 4, 12: 5, 13: 6, 14: 7 });

@@ -60,7 +60,10 @@ function clampLogical(cell: Cell): number {
  * The logical index of every activity's tile, in list order: stored cells first (stepping
  * forward past taken ones), then activities without a cell after the last occupied one.
  */
-export function resolvePositions(activityIds: readonly number[], positions: readonly TilePosition[]): Map<number, number> {
+export function resolvePositions(
+  activityIds: readonly number[],
+  positions: readonly TilePosition[],
+): Map<number, number> {
   const stored = storedById(positions);
   const taken = new Set<number>();
   const result = new Map<number, number>();
@@ -90,14 +93,15 @@ export function toTilePositions(indexes: ReadonlyMap<number, number>): TilePosit
  * The list to save when some activities have no stored cell: the stored cells of the others
  * unchanged and the missing ones after the last tile; null when nothing is missing.
  */
-export function positionsWithMissing(activityIds: readonly number[], positions: readonly TilePosition[]): TilePosition[] | null {
+export function positionsWithMissing(
+  activityIds: readonly number[],
+  positions: readonly TilePosition[],
+): TilePosition[] | null {
   const stored = storedById(positions);
   const missing = activityIds.filter((id) => !stored.has(id));
   if (missing.length === 0) return null;
   const resolved = resolvePositions(activityIds, positions);
-  const kept = activityIds
-    .filter((id) => stored.has(id))
-    .map((id) => ({ activityId: id, ...stored.get(id)! }));
+  const kept = activityIds.filter((id) => stored.has(id)).map((id) => ({ activityId: id, ...stored.get(id)! }));
   const added = missing.map((id) => ({ activityId: id, ...cellAtIndex(resolved.get(id)!, LOGICAL_COLUMNS) }));
   return [...kept, ...added];
 }
@@ -106,7 +110,11 @@ export function positionsWithMissing(activityIds: readonly number[], positions: 
  * Drops `activityId` on `target`: the unbroken run of other tiles starting there moves one
  * cell forward, everything else stays. Null when the tile is already there.
  */
-export function dropTile(indexes: ReadonlyMap<number, number>, activityId: number, target: number): Map<number, number> | null {
+export function dropTile(
+  indexes: ReadonlyMap<number, number>,
+  activityId: number,
+  target: number,
+): Map<number, number> | null {
   if (indexes.get(activityId) === target) return null;
   const byIndex = new Map<number, number>();
   for (const [id, index] of indexes) if (id !== activityId) byIndex.set(index, id);

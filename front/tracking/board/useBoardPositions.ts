@@ -17,13 +17,17 @@ export function useBoardPositions(trackableIds: readonly number[]) {
   useEffect(() => setPositions(shared), [shared]);
 
   useEffect(() => {
-    dataCache.fetchTilePositions().catch((error: unknown) => console.error("Failed to fetch tile positions:", errorMessage(error)));
+    dataCache
+      .fetchTilePositions()
+      .catch((error: unknown) => console.error("Failed to fetch tile positions:", errorMessage(error)));
   }, []);
 
   const save = useCallback((next: TilePosition[]) => {
     setPositions(next);
     latest.current = next;
-    dataCache.saveTilePositions(next).catch((error: unknown) => console.error("Failed to save tile positions:", errorMessage(error)));
+    dataCache
+      .saveTilePositions(next)
+      .catch((error: unknown) => console.error("Failed to save tile positions:", errorMessage(error)));
   }, []);
 
   // Press-to-add: the cell stays remembered until the next new activity takes it.

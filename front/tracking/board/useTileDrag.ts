@@ -76,7 +76,8 @@ export function useTileDrag(options: TileDragOptions) {
     const container = opts.current.scrollContainer();
     const top = container ? container.getBoundingClientRect().top : 0;
     const bottom = container ? container.getBoundingClientRect().bottom : window.innerHeight;
-    const step = g.y < top + AUTO_SCROLL_BAND ? -AUTO_SCROLL_STEP : g.y > bottom - AUTO_SCROLL_BAND ? AUTO_SCROLL_STEP : 0;
+    const step =
+      g.y < top + AUTO_SCROLL_BAND ? -AUTO_SCROLL_STEP : g.y > bottom - AUTO_SCROLL_BAND ? AUTO_SCROLL_STEP : 0;
     if (step !== 0) {
       if (container) container.scrollTop += step;
       else window.scrollBy(0, step);
@@ -109,7 +110,8 @@ export function useTileDrag(options: TileDragOptions) {
       const move = (e: globalThis.MouseEvent) => {
         g.x = e.clientX;
         g.y = e.clientY;
-        if (!g.active && (Math.abs(g.x - g.startX) > MOUSE_DRAG_PX || Math.abs(g.y - g.startY) > MOUSE_DRAG_PX)) begin(g);
+        if (!g.active && (Math.abs(g.x - g.startX) > MOUSE_DRAG_PX || Math.abs(g.y - g.startY) > MOUSE_DRAG_PX))
+          begin(g);
         if (g.active) opts.current.onMove(g.x, g.y);
       };
       const up = () => {

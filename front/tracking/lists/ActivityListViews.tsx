@@ -105,7 +105,11 @@ function TreeView(props: ActivityViewProps) {
                   onClick={() => toggle(row.activity.id)}
                   className="relative ml-1.5 flex size-6 shrink-0 items-center justify-center rounded outline-none hover:bg-accent focus-visible:ring-2 focus-visible:ring-primary"
                 >
-                  {row.collapsed ? <ChevronRight className="size-4" aria-hidden /> : <ChevronDown className="size-4" aria-hidden />}
+                  {row.collapsed ? (
+                    <ChevronRight className="size-4" aria-hidden />
+                  ) : (
+                    <ChevronDown className="size-4" aria-hidden />
+                  )}
                 </button>
               ) : null
             }
@@ -133,7 +137,15 @@ function AreaHeader({ group, running }: { group: AreaGroup; running: TimeEntry |
   );
 }
 
-function FlatRows({ activities, props, parentNames }: { activities: Activity[]; props: ActivityViewProps; parentNames: Map<number, string> }) {
+function FlatRows({
+  activities,
+  props,
+  parentNames,
+}: {
+  activities: Activity[];
+  props: ActivityViewProps;
+  parentNames: Map<number, string>;
+}) {
   const { tracking, handlers, menu } = useRowHandlers(props);
   const running = tracking.currentEntry;
   return (

@@ -31,7 +31,8 @@ function TimeCell({ activity, seconds, clockText }: { activity: Activity; second
   const target = goal ? goalTargetForDate(goal, new Date()) : null;
   if (goal && target !== null) {
     const progress = evaluateGoal(seconds / 60, target, goal.goalType);
-    if (progress.applies) return <GoalChip seconds={seconds} target={target} goalType={goal.goalType} progress={progress} />;
+    if (progress.applies)
+      return <GoalChip seconds={seconds} target={target} goalType={goal.goalType} progress={progress} />;
   }
   if (seconds <= 0) return null;
   return (
@@ -112,7 +113,12 @@ function RowFrame({
               <MoreVertical className="size-4" aria-hidden />
             </button>
           </DropdownMenu.Trigger>
-          <OptionsMenuContent edit={menu.edit} remove={menu.delete} offline={menu.offline} onAction={(action) => handlers.menuAction(activity, action)} />
+          <OptionsMenuContent
+            edit={menu.edit}
+            remove={menu.delete}
+            offline={menu.offline}
+            onAction={(action) => handlers.menuAction(activity, action)}
+          />
         </DropdownMenu.Root>
       )}
     </div>
@@ -124,7 +130,12 @@ export const FlatActivityRow = memo(function FlatActivityRow(
   props: RowCommon & { runningEntry: TimeEntry | null; parentName: string | null },
 ) {
   const running = props.runningEntry !== null;
-  const seconds = useDisplayedSeconds(trackedSeconds(props.activity.todayTrackedTime), props.runningEntry, ROW_CARRY_MIN, true);
+  const seconds = useDisplayedSeconds(
+    trackedSeconds(props.activity.todayTrackedTime),
+    props.runningEntry,
+    ROW_CARRY_MIN,
+    true,
+  );
   return (
     <RowFrame {...props} running={running} seconds={seconds}>
       <TimeCell activity={props.activity} seconds={seconds} clockText={false} />

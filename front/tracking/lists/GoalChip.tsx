@@ -19,13 +19,26 @@ const TEXT = {
   danger: "text-red-700 dark:text-red-300",
 };
 
-export function GoalChip({ seconds, target, goalType, progress }: { seconds: number; target: number; goalType: GoalType; progress: GoalProgress }) {
+export function GoalChip({
+  seconds,
+  target,
+  goalType,
+  progress,
+}: {
+  seconds: number;
+  target: number;
+  goalType: GoalType;
+  progress: GoalProgress;
+}) {
   const trend = TREND[goalType];
   return (
     <span
       data-slot="goal-chip"
       data-status={progress.status}
-      className={cn("relative inline-flex h-5 items-center gap-1 overflow-hidden rounded-full px-2 text-xs font-semibold tabular-nums", TEXT[progress.status])}
+      className={cn(
+        "relative inline-flex h-5 items-center gap-1 overflow-hidden rounded-full px-2 text-xs font-semibold tabular-nums",
+        TEXT[progress.status],
+      )}
       style={{ backgroundColor: "rgba(148, 163, 184, 0.1)" }}
     >
       <span

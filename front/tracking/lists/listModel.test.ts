@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import type { Activity, Area } from "@front/core/api/types";
-import { alphabeticalGroups, areaGroupSeconds, areaGroups, parseCollapsed, stripBackground, treeRows } from "./listModel";
+import {
+  alphabeticalGroups,
+  areaGroupSeconds,
+  areaGroups,
+  parseCollapsed,
+  stripBackground,
+  treeRows,
+} from "./listModel";
 
 function activity(id: number, name: string, extra: Partial<Activity> = {}): Activity {
   return {
@@ -65,7 +72,13 @@ describe("area groups", () => {
   ];
   const list = [
     activity(1, "Gym", { assignments: [{ area_id: 1, percentage: 100 }], ...secs(100) }),
-    activity(2, "Walk to work", { assignments: [{ area_id: 1, percentage: 25 }, { area_id: 2, percentage: 75 }], ...secs(101) }),
+    activity(2, "Walk to work", {
+      assignments: [
+        { area_id: 1, percentage: 25 },
+        { area_id: 2, percentage: 75 },
+      ],
+      ...secs(101),
+    }),
     activity(3, "Idle", secs(3)),
     activity(4, "Folder", { trackable: false, assignments: [{ area_id: 3, percentage: 100 }] }),
   ];
@@ -87,13 +100,33 @@ describe("area groups", () => {
   });
 
   it.each([
-    { name: "running", a: activity(1, "x", { assignments: [{ area_id: 1, percentage: 100 }] }), running: true, expected: "#ef4444" },
+    {
+      name: "running",
+      a: activity(1, "x", { assignments: [{ area_id: 1, percentage: 100 }] }),
+      running: true,
+      expected: "#ef4444",
+    },
     { name: "no areas", a: activity(1, "x"), running: false, expected: "transparent" },
-    { name: "one area", a: activity(1, "x", { assignments: [{ area_id: 2, percentage: 100 }] }), running: false, expected: "#3b82f6" },
-    { name: "unknown area", a: activity(1, "x", { assignments: [{ area_id: 9, percentage: 100 }] }), running: false, expected: "transparent" },
+    {
+      name: "one area",
+      a: activity(1, "x", { assignments: [{ area_id: 2, percentage: 100 }] }),
+      running: false,
+      expected: "#3b82f6",
+    },
+    {
+      name: "unknown area",
+      a: activity(1, "x", { assignments: [{ area_id: 9, percentage: 100 }] }),
+      running: false,
+      expected: "transparent",
+    },
     {
       name: "several areas",
-      a: activity(1, "x", { assignments: [{ area_id: 1, percentage: 40 }, { area_id: 9, percentage: 60 }] }),
+      a: activity(1, "x", {
+        assignments: [
+          { area_id: 1, percentage: 40 },
+          { area_id: 9, percentage: 60 },
+        ],
+      }),
       running: false,
       expected: "linear-gradient(to bottom, #22c55e 0%, #22c55e 40%, #6b7280 40%, #6b7280 100%)",
     },
@@ -103,7 +136,13 @@ describe("area groups", () => {
 });
 
 it("groups trackable activities by their upper-cased first letter", () => {
-  const groups = alphabeticalGroups([activity(1, "banana"), activity(2, "Apple"), activity(3, ""), activity(4, "avocado"), activity(5, "Zed", { trackable: false })]);
+  const groups = alphabeticalGroups([
+    activity(1, "banana"),
+    activity(2, "Apple"),
+    activity(3, ""),
+    activity(4, "avocado"),
+    activity(5, "Zed", { trackable: false }),
+  ]);
   expect(groups.map((g) => [g.letter, g.activities.map((a) => a.name)])).toEqual([
     ["#", [""]],
     ["A", ["Apple", "avocado"]],

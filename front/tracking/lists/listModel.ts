@@ -17,7 +17,11 @@ export interface TreeRow {
 }
 
 /** Depth-first rows of every activity; children of collapsed nodes are left out. */
-export function treeRows(activities: readonly Activity[], collapsed: ReadonlySet<number>, runningId: number | null): TreeRow[] {
+export function treeRows(
+  activities: readonly Activity[],
+  collapsed: ReadonlySet<number>,
+  runningId: number | null,
+): TreeRow[] {
   const ids = new Set(activities.map((a) => a.id));
   const children = new Map<number | null, Activity[]>();
   for (const activity of activities) {
@@ -58,7 +62,14 @@ export function treeRows(activities: readonly Activity[], collapsed: ReadonlySet
       const kids = children.get(activity.id) ?? [];
       const isCollapsed = collapsed.has(activity.id);
       const t = total(activity);
-      rows.push({ activity, depth, hasChildren: kids.length > 0, collapsed: isCollapsed, baseSeconds: t.seconds, holdsRunning: t.running });
+      rows.push({
+        activity,
+        depth,
+        hasChildren: kids.length > 0,
+        collapsed: isCollapsed,
+        baseSeconds: t.seconds,
+        holdsRunning: t.running,
+      });
       if (!isCollapsed) walk(activity.id, depth + 1);
     }
   };
@@ -100,10 +111,12 @@ export function areaGroups(activities: readonly Activity[], areas: readonly Area
         if (assignment.area_id === area.id) items.push({ activity, percentage: assignment.percentage });
       }
     }
-    if (items.length) groups.push({ key: `area-${area.id}`, name: area.name, color: area.color ?? UNASSIGNED_COLOR, items });
+    if (items.length)
+      groups.push({ key: `area-${area.id}`, name: area.name, color: area.color ?? UNASSIGNED_COLOR, items });
   }
   const unassigned = trackable.filter((a) => !a.assignments?.length).map((activity) => ({ activity, percentage: 100 }));
-  if (unassigned.length) groups.push({ key: "unassigned", name: "Unassigned", color: UNASSIGNED_COLOR, items: unassigned });
+  if (unassigned.length)
+    groups.push({ key: "unassigned", name: "Unassigned", color: UNASSIGNED_COLOR, items: unassigned });
   return groups;
 }
 
@@ -137,7 +150,12 @@ export function alphabeticalGroups(activities: readonly Activity[]): LetterGroup
 export const RUNNING_RED = "#ef4444";
 
 /** The 3 px strip at a row's left edge: red while running, else the activity's areas. */
-export function stripBackground(activity: Activity, areas: readonly Area[], useAreas: boolean, running: boolean): string {
+export function stripBackground(
+  activity: Activity,
+  areas: readonly Area[],
+  useAreas: boolean,
+  running: boolean,
+): string {
   if (running) return RUNNING_RED;
   if (!useAreas) return "transparent";
   const assignments = activity.assignments ?? [];

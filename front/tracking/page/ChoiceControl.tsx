@@ -42,7 +42,11 @@ export function ChoiceControl<T extends string>(props: ChoiceControlProps<T>) {
           </DropdownMenu.Trigger>
         </Tooltip>
         <DropdownMenu.Portal>
-          <DropdownMenu.Content align="end" sideOffset={4} className="z-50 min-w-36 rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md">
+          <DropdownMenu.Content
+            align="end"
+            sideOffset={4}
+            className="z-50 min-w-36 rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md"
+          >
             {choices.map((choice) => (
               <DropdownMenu.Item key={choice} className={menuItemClass} onSelect={() => onChange(choice)}>
                 <Check aria-hidden className={cn("size-4", choice !== value && "invisible")} />
@@ -62,7 +66,11 @@ export function ChoiceControl<T extends string>(props: ChoiceControlProps<T>) {
   };
 
   return (
-    <div role="tablist" aria-label={props.listLabel} className="inline-flex items-center gap-0.5 rounded-lg bg-muted p-1">
+    <div
+      role="tablist"
+      aria-label={props.listLabel}
+      className="inline-flex items-center gap-0.5 rounded-lg bg-muted p-1"
+    >
       {choices.map((choice, i) => {
         const selected = choice === value;
         return (

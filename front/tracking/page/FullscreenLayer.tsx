@@ -50,7 +50,8 @@ export function useFullscreenMode(): FullscreenMode {
     let lock: WakeLockLike | null = null;
     let alive = true;
     const requestLock = () => {
-      const wakeLock = (navigator as Navigator & { wakeLock?: { request(type: "screen"): Promise<WakeLockLike> } }).wakeLock;
+      const wakeLock = (navigator as Navigator & { wakeLock?: { request(type: "screen"): Promise<WakeLockLike> } })
+        .wakeLock;
       wakeLock
         ?.request("screen")
         .then((granted) => {
@@ -127,9 +128,12 @@ export function FullscreenLayer({ mode, children }: { mode: FullscreenMode; chil
 
   // Sideways wheel or trackpad movement, summed until it settles.
   const wheel = useRef<{ sum: number; timer: ReturnType<typeof setTimeout> | null }>({ sum: 0, timer: null });
-  useEffect(() => () => {
-    if (wheel.current.timer) clearTimeout(wheel.current.timer);
-  }, []);
+  useEffect(
+    () => () => {
+      if (wheel.current.timer) clearTimeout(wheel.current.timer);
+    },
+    [],
+  );
   const onWheel = (e: React.WheelEvent) => {
     const delta = e.shiftKey && e.deltaX === 0 ? e.deltaY : e.deltaX;
     if (delta === 0) return;
@@ -149,7 +153,11 @@ export function FullscreenLayer({ mode, children }: { mode: FullscreenMode; chil
   const onPointerDown = (e: React.PointerEvent) => {
     if (e.pointerType === "mouse" && e.button !== 0) return;
     // A mouse press on a tile or a timeline handle drags that, not the panes.
-    if (e.pointerType === "mouse" && (e.target as Element).closest("[data-slot='activity-tile'], [data-slot='drag-handle']")) return;
+    if (
+      e.pointerType === "mouse" &&
+      (e.target as Element).closest("[data-slot='activity-tile'], [data-slot='drag-handle']")
+    )
+      return;
     swipe.current = { id: e.pointerId, x: e.clientX, y: e.clientY, mouse: e.pointerType === "mouse", axis: null };
   };
   const onPointerMove = (e: React.PointerEvent) => {
@@ -256,7 +264,12 @@ export function FullscreenLayer({ mode, children }: { mode: FullscreenMode; chil
             onClick={() => setPane(name)}
             className="flex size-6 items-center justify-center rounded-full outline-none focus-visible:ring-2 focus-visible:ring-primary"
           >
-            <span className={cn("block size-2.5 rounded-full transition-colors", name === pane ? "bg-primary" : "bg-slate-400 dark:bg-slate-500")} />
+            <span
+              className={cn(
+                "block size-2.5 rounded-full transition-colors",
+                name === pane ? "bg-primary" : "bg-slate-400 dark:bg-slate-500",
+              )}
+            />
           </button>
         ))}
       </div>

@@ -24,7 +24,9 @@ export function HistoryPane() {
         >
           <ChevronLeft className="size-4" aria-hidden />
         </button>
-        <h2 className="min-w-48 text-center text-sm font-semibold">{date === today ? "Today" : formatWeekdayLong(day)}, {formatDayMonthYear(day)}</h2>
+        <h2 className="min-w-48 text-center text-sm font-semibold">
+          {date === today ? "Today" : formatWeekdayLong(day)}, {formatDayMonthYear(day)}
+        </h2>
         <button
           type="button"
           aria-label="Next day"

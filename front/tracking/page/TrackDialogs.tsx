@@ -3,7 +3,8 @@
 import { lazy, Suspense, useState, useEffect } from "react";
 import type { Activity } from "@front/core/api/types";
 
-export type DialogTarget = { kind: "add" } | { kind: "edit"; activity: Activity } | { kind: "delete"; activity: Activity } | null;
+export type DialogTarget =
+  { kind: "add" } | { kind: "edit"; activity: Activity } | { kind: "delete"; activity: Activity } | null;
 
 const ActivityFormDialog = lazy(() =>
   import("@front/catalogue/form/ActivityFormDialog").then((m) => ({ default: m.ActivityFormDialog })),

@@ -116,7 +116,11 @@ export function TrackingPage() {
           }
         />
         <PomodoroNudge />
-        <section data-slot="board-card" aria-label="Activities" className="relative rounded-2xl border border-border bg-card/60 p-4 pt-12 shadow-sm">
+        <section
+          data-slot="board-card"
+          aria-label="Activities"
+          className="relative rounded-2xl border border-border bg-card/60 p-4 pt-12 shadow-sm"
+        >
           <div className="absolute top-3 right-3">
             <Tooltip label="Fullscreen" side="left">
               <button

@@ -22,6 +22,8 @@ describe("fullscreen panes", () => {
   });
 
   it("moves the strip a third of the drag beyond the edge panes", () => {
-    expect([swipeOffset(0, 90), swipeOffset(0, -90), swipeOffset(1, -90), swipeOffset(1, 90)]).toEqual([30, -90, -30, 90]);
+    expect([swipeOffset(0, 90), swipeOffset(0, -90), swipeOffset(1, -90), swipeOffset(1, 90)]).toEqual([
+      30, -90, -30, 90,
+    ]);
   });
 });

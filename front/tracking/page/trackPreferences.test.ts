@@ -18,7 +18,12 @@ describe("tracking page preferences", () => {
   });
 
   it("keeps one scroll position per view and ignores bad values", () => {
-    expect(readScrollPositions('{"tree":120,"areas":-4,"tiles":"x"}')).toEqual({ tiles: 0, tree: 120, areas: 0, alphabetical: 0 });
+    expect(readScrollPositions('{"tree":120,"areas":-4,"tiles":"x"}')).toEqual({
+      tiles: 0,
+      tree: 120,
+      areas: 0,
+      alphabetical: 0,
+    });
     expect(readScrollPositions("{oops")).toEqual({ tiles: 0, tree: 0, areas: 0, alphabetical: 0 });
     writeScrollPosition("tree", 80.4);
     writeScrollPosition("tiles", 12);

@@ -11,7 +11,12 @@ export const SCROLL_KEY = "activities-view-scroll-positions";
 export const VIEWS: readonly TrackView[] = ["tiles", "tree", "areas", "alphabetical"];
 export const PERIODS: readonly TrackPeriod[] = ["day", "week", "month", "year"];
 
-export const VIEW_LABELS: Record<TrackView, string> = { tiles: "Tiles", tree: "Tree", areas: "By Area", alphabetical: "A-Z" };
+export const VIEW_LABELS: Record<TrackView, string> = {
+  tiles: "Tiles",
+  tree: "Tree",
+  areas: "By Area",
+  alphabetical: "A-Z",
+};
 export const PERIOD_LABELS: Record<TrackPeriod, string> = { day: "Day", week: "Week", month: "Month", year: "Year" };
 
 export type ScrollPositions = Record<TrackView, number>;

@@ -30,13 +30,18 @@ export function usePeriodActivities(activities: Activity[], period: TrackPeriod,
     let current = true;
     setLoading(true);
     dataCache
-      .fetchStatistics({ groupBy: "activity", periodType: period, date: localDateString(), weekStartDay: weekStartDay() }, true)
+      .fetchStatistics(
+        { groupBy: "activity", periodType: period, date: localDateString(), weekStartDay: weekStartDay() },
+        true,
+      )
       .then((report) => {
         if (!current || !report) return;
         const running = entry.current;
         setData({
           minutes: minutesByActivity(report.items),
-          running: running ? { activityId: running.activity_id, liveSeconds: liveSecondsToday(running, Date.now()) } : null,
+          running: running
+            ? { activityId: running.activity_id, liveSeconds: liveSecondsToday(running, Date.now()) }
+            : null,
         });
       })
       .catch((error: unknown) => console.error("Failed to fetch period stats:", errorMessage(error) ?? error))
