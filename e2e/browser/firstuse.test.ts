@@ -92,7 +92,9 @@ describe("first use", () => {
     await page.getByRole("combobox", { name: "Search timezone" }).fill("tokyo");
     await page.keyboard.press("Enter");
     await page.getByRole("button", { name: "Save" }).click();
-    await expect.poll(async () => (await suite.api.call(user.access, "GET", "auth/profile/")).user?.timezone ?? null).toBe("Asia/Tokyo");
+    await expect
+      .poll(async () => (await suite.api.call(user.access, "GET", "auth/profile/")).user?.timezone ?? null)
+      .toBe("Asia/Tokyo");
   });
 
   it("closes the narrow menu on Escape", async () => {
