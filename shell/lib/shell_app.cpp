@@ -89,7 +89,16 @@ WebKitWebContext* make_web_context(const ShellContext& shell, bool automation) {
     WebKitWebsiteDataManager* data =
         webkit_website_data_manager_new("base-data-directory", shell.data_dir.c_str(),
                                         "base-cache-directory", shell.cache_dir.c_str(), nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    // A single-page app holds little worth caching: release caches well before the page grows.
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, 160);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.5);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.75);
+    webkit_memory_pressure_settings_set_poll_interval(pressure, 10);
+    auto* context =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                        "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
     g_object_unref(data);
     // Web content runs in bubblewrap; set before the first view spawns a web process. Storage is
     // written by the network process, so the web process gets no writable folder of ours.
