@@ -36,6 +36,17 @@ export default tseslint.config(
     rules: { "no-restricted-imports": ["error", { patterns: [appImports, subsystemImports, uiImports] }] },
   },
   {
+    // Components belong to a subsystem or the UI kit; core keeps stores, the client and the hooks that read them.
+    files: ["front/core/**/*.{ts,tsx}"],
+    ignores: ["**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        { selector: "JSXElement, JSXFragment", message: "front/core holds no React components." },
+      ],
+    },
+  },
+  {
     files: ["front/ui/**/*.{ts,tsx}"],
     rules: { "no-restricted-imports": ["error", { patterns: [appImports, subsystemImports] }] },
   },

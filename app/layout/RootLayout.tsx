@@ -3,7 +3,7 @@ import type { ReactNode } from "react";
 import { Outlet } from "react-router";
 import { GoogleProvider } from "@front/accounts/GoogleProvider";
 import { ResendVerificationProvider } from "@front/accounts/ResendVerificationProvider";
-import { AuthProvider } from "@front/core/session/AuthProvider";
+import { AuthProvider } from "@front/accounts/session/AuthProvider";
 import { TimeTrackingProvider } from "@front/tracking/TimeTrackingProvider";
 import { ToastProvider } from "@front/ui/toast";
 import { AnalyticsSetup } from "./Analytics";

@@ -1,4 +1,4 @@
-import { useAuth } from "@front/core/session/AuthProvider";
+import { useAuth } from "@front/accounts/session/AuthProvider";
 import { useRootFullscreen } from "./useRootFullscreen";
 
 /** The sidebar and the page indent show for a signed-in user, outside sign-in calls and fullscreen. */

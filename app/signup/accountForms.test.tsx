@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { describe, expect, it, vi } from "vitest";
 import { apiClient, HttpError } from "@front/core/api/ApiClient";
-import { AuthProvider } from "@front/core/session/AuthProvider";
+import { AuthProvider } from "@front/accounts/session/AuthProvider";
 import SignInPage from "@app/signin/page";
 import SignUpPage from "./page";
 

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { AuthProvider } from "@front/core/session/AuthProvider";
+import { AuthProvider } from "@front/accounts/session/AuthProvider";
 import { PomodoroNudge } from "./PomodoroNudge";
 
 const USER = { id: 7, email: "a@b.c", timezone: "UTC", pomodoro_enabled: false, pomodoro_nudge_dismissed: false };

@@ -11,7 +11,7 @@ import {
   type ReactNode,
 } from "react";
 import { apiClient } from "@front/core/api/ApiClient";
-import { useAuth } from "@front/core/session/AuthProvider";
+import { useAuth } from "@front/accounts/session/AuthProvider";
 import { SoundPlayer } from "@front/sounds/SoundPlayer";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
 import { haptic } from "@front/ui/haptics";

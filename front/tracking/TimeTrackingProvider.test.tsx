@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TimeEntry } from "@front/core/api/types";
 import { dataCache } from "@front/core/cache/DataCache";
 import { offlineJournal } from "@front/core/offline/OfflineJournal";
-import { AuthProvider } from "@front/core/session/AuthProvider";
+import { AuthProvider } from "@front/accounts/session/AuthProvider";
 import { TimeTrackingProvider, useTimeTracking, type TimeTrackingContextValue } from "./TimeTrackingProvider";
 
 const USER = { id: 7, email: "a@b.c", timezone: "UTC" };

@@ -20,7 +20,7 @@ import type { LiveMessage } from "@front/core/live/LiveChannel";
 import { useLiveChannel } from "@front/core/live/useLiveChannel";
 import { syncStatus } from "@front/core/offline/SyncStatus";
 import { entryFromMirror, offlineTracking } from "@front/core/offline/tracking";
-import { useAuth } from "@front/core/session/AuthProvider";
+import { useAuth } from "@front/accounts/session/AuthProvider";
 import { useIsForcedOffline, useIsOnline } from "@front/core/stores/ConnectivityState";
 import { localDateString } from "@front/core/time/dates";
 import { haptic } from "@front/ui/haptics";

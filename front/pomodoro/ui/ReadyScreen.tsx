@@ -1,5 +1,5 @@
 import { Play, X } from "lucide-react";
-import { useAuth } from "@front/core/session/AuthProvider";
+import { useAuth } from "@front/accounts/session/AuthProvider";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
 import { profilePhaseMinutes, profileSessionsPerSeries } from "../display";
 import { usePomodoro } from "../PomodoroProvider";

@@ -1,7 +1,7 @@
 import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { SESSION_EXPIRED_EVENT } from "../api/ApiClient";
-import { dataCache } from "../cache/DataCache";
+import { SESSION_EXPIRED_EVENT } from "@front/core/api/ApiClient";
+import { dataCache } from "@front/core/cache/DataCache";
 import { AuthProvider, authNavigation, useAuth, type AuthContextValue } from "./AuthProvider";
 
 const USER = { id: 7, email: "a@b.c", timezone: "UTC" };

@@ -1,13 +1,13 @@
 // The session state every screen reads: restores the signed-in user at start-up (also offline),
 // runs the sign-in family and sign-out, and follows the client's session-expired event.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { apiClient, SESSION_EXPIRED_EVENT } from "../api/ApiClient";
-import { userFacingMessage } from "../api/messages";
-import type { AuthResponse, SocialAccount, TokenPair, User } from "../api/types";
-import { dataCache } from "../cache/DataCache";
-import { tokenStore } from "../stores/TokenStore";
-import { deviceTimeZone } from "../time/deviceTimeZone";
-import { forgetAnalyticsIdentity } from "./analytics";
+import { apiClient, SESSION_EXPIRED_EVENT } from "@front/core/api/ApiClient";
+import { userFacingMessage } from "@front/core/api/messages";
+import type { AuthResponse, SocialAccount, TokenPair, User } from "@front/core/api/types";
+import { dataCache } from "@front/core/cache/DataCache";
+import { tokenStore } from "@front/core/stores/TokenStore";
+import { deviceTimeZone } from "@front/core/time/deviceTimeZone";
+import { forgetAnalyticsIdentity } from "@front/core/session/analytics";
 
 export interface SignupInput {
   email: string;
