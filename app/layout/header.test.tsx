@@ -29,6 +29,8 @@ async function openSignIn() {
   const router = createMemoryRouter(routes, { initialEntries: ["/signin"] });
   render(<RouterProvider router={router} />);
   await screen.findByText("Time Management Platform");
+  // The page's own chunk focuses its first field when it arrives; let it land before the menu.
+  await screen.findByTestId("email-input");
   return router;
 }
 
