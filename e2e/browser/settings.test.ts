@@ -28,7 +28,8 @@ describe("settings", () => {
     await openSignedIn(narrow, user, "/settings");
     await narrow.getByTestId("settings-index-general").click();
     await narrow.waitForURL("**/settings/general");
-    expect(await narrow.getByTestId("page-title").textContent()).toBe("Other");
+    // The index stays on screen until the page's chunk has loaded.
+    await narrow.getByTestId("page-title").filter({ hasText: "Other" }).waitFor();
     await narrow.getByTestId("settings-back").click();
     await narrow.waitForURL((url) => url.pathname === "/settings");
   });
