@@ -92,6 +92,16 @@ describe("sounds", () => {
     expect(a.elements).toEqual([]);
   });
 
+  it("decodes a clip that was never preloaded rather than reaching for an audio element", async () => {
+    const a = fakeAudio();
+    const player = new SoundPlayer(a.env);
+    player.play("sorted");
+    await vi.waitFor(() => expect(a.buffers).toEqual(["decoded /sounds/sorted.mp3"]));
+    player.play("sorted");
+    await vi.waitFor(() => expect(a.buffers).toHaveLength(2));
+    expect(a.elements).toEqual([]);
+  });
+
   it("falls back to a fresh audio element when the file cannot be decoded and the prepared one is refused", async () => {
     const a = fakeAudio({ fetchFails: true, elementRefuses: true });
     const player = new SoundPlayer(a.env);

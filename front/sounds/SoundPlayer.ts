@@ -35,11 +35,7 @@ export class SoundPlayer {
     } catch {
       // No audio element here; play() falls back further.
     }
-    if (!this.decoded.has(id)) {
-      void this.decode(url)
-        .then((buffer) => this.decoded.set(id, buffer))
-        .catch(() => undefined);
-    }
+    if (!this.decoded.has(id)) void this.decodeAndKeep(id, url);
   }
 
   play(id: string): void {
@@ -62,7 +58,9 @@ export class SoundPlayer {
     }
     const url = soundUrl(id);
     if (!url) return;
-    const buffer = this.decoded.get(id);
+    // A device that only follows another's session never preloaded. Decoding now still beats an
+    // audio element: WebKitGTK's media elements cannot load the desktop shell's own URL scheme.
+    const buffer = this.decoded.get(id) ?? (await this.decodeAndKeep(id, url));
     if (buffer) {
       try {
         await playBuffer(this.ensureContext(), buffer, CLIP_VOLUME);
@@ -82,6 +80,17 @@ export class SoundPlayer {
       }
     }
     await this.clip(url).play();
+  }
+
+  /** The decoded clip, kept for the next play; undefined when it cannot be had. */
+  private async decodeAndKeep(id: string, url: string): Promise<AudioBuffer | undefined> {
+    try {
+      const buffer = await this.decode(url);
+      this.decoded.set(id, buffer);
+      return buffer;
+    } catch {
+      return undefined;
+    }
   }
 
   private async decode(url: string): Promise<AudioBuffer> {
