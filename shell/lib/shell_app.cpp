@@ -92,8 +92,10 @@ WebKitWebContext* make_web_context(const ShellContext& shell, bool automation) {
     // A single-page app holds little worth caching: release caches well before the page grows.
     WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(pressure, 160);
-    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.5);
+    // Strict first: each threshold must stay on its side of the other, and the default strict
+    // one (0.5) would refuse a conservative one of 0.5.
     webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.75);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.5);
     webkit_memory_pressure_settings_set_poll_interval(pressure, 10);
     auto* context =
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
