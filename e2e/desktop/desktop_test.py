@@ -213,12 +213,18 @@ class IsolationTest(ShellSessionTest):
 
 
 def provider_page(server):
-    """A stand-in identity provider: reports what its page can see, then redirects to the callback."""
+    """A stand-in identity provider: reports what its page can see, then redirects to the callback
+    once the test has looked at the open window ("/proceed" answers when the test says so)."""
     return (200, {}, """<!doctype html><title>Provider</title><script>
 const handler = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvella);
-fetch('/report?bridge=' + typeof window.__ORVELLA__ + '&handler=' + handler).then(() =>
-  setTimeout(() => { location.href = '/approve'; }, 3000));
+fetch('/report?bridge=' + typeof window.__ORVELLA__ + '&handler=' + handler)
+  .then(() => fetch('/proceed')).then(() => { location.href = '/approve'; });
 </script>""")
+
+
+def proceed_when_released(server):
+    server.released.wait(30)
+    return (200, {}, "go")
 
 
 def approve_redirect(server):
@@ -229,7 +235,8 @@ def approve_redirect(server):
 class SignInWindowTest(ShellSessionTest):
     def test_redirect_fires_the_event_and_closes_the_window(self):
         server = TestWebServer({"/authorize": provider_page, "/approve": approve_redirect, "/report": "ok",
-                                "/callback": "must not load"})
+                                "/proceed": proceed_when_released, "/callback": "must not load"})
+        server.released = threading.Event()
         try:
             args = {"url": server.base + "/authorize?client_id=orvella", "redirectPrefix": server.base + "/callback",
                     "label": "apple-auth", "title": "Sign in with Apple"}
@@ -242,6 +249,7 @@ class SignInWindowTest(ShellSessionTest):
 
             duplicate = self.invoke("open_oauth_webview", args)
             self.assertEqual(duplicate, {"ok": False, "error": "a window with label `apple-auth` already exists"})
+            server.released.set()
 
             events = wait_for(lambda: self.session.execute("return window.__events"), timeout=20,
                               what="the oauth-webview-callback event")
@@ -252,6 +260,7 @@ class SignInWindowTest(ShellSessionTest):
             self.assertIn("/report?bridge=undefined&handler=false", server.requests)
             self.assertIn("/approve", paths)
         finally:
+            server.released.set()
             server.close()
 
 
