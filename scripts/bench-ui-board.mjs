@@ -1,5 +1,5 @@
 // Measures the tracking board in headless Chromium against the real service and the production
-// build: time from a tap to the painted provisional state (p50/p95 over 50 taps on 60 tiles), and
+// build: time from a tap's release to the painted provisional state (p50/p95 over 50 taps on 60 tiles), and
 // the script time and redrawn tiles per second while one tile runs.
 // Usage: node scripts/bench-ui-board.mjs [web-root]
 import { spawn } from "node:child_process";
@@ -117,7 +117,8 @@ try {
       const tile = document.querySelector(sel);
       window.__tap = new Promise((resolve) => {
         let start = 0;
-        document.addEventListener("pointerdown", (e) => (start = e.timeStamp), { capture: true, once: true });
+        // A tap acts on release (a press that moves is a drag), so the clock starts at pointerup.
+        document.addEventListener("pointerup", (e) => (start = e.timeStamp), { capture: true, once: true });
         const observer = new MutationObserver(() => {
           if (tile.getAttribute("data-active") !== "true") return;
           observer.disconnect();

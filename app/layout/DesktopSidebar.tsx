@@ -48,10 +48,21 @@ export function DesktopSidebar() {
   return <SidebarColumn />;
 }
 
+// The only part of the sidebar that follows tracking, so a tap redraws the dot and not the column.
+function RunningDot() {
+  const { currentEntry } = useTimeTracking();
+  if (!currentEntry) return null;
+  return (
+    <span data-slot="running-dot" className="absolute top-1 right-1 flex size-2">
+      <span className="absolute inline-flex size-full animate-ping rounded-full bg-red-500 opacity-75" />
+      <span className="relative inline-flex size-2 rounded-full bg-red-500" />
+    </span>
+  );
+}
+
 function SidebarColumn() {
   const { pathname } = useLocation();
   const online = useIsOnline();
-  const { currentEntry } = useTimeTracking();
   const { logout } = useAuth();
   const { resolvedTheme, setTheme } = useTheme();
   const [aboutOpen, setAboutOpen] = useState(false);
@@ -87,12 +98,7 @@ function SidebarColumn() {
                 >
                   <Icon className="size-5" aria-hidden />
                   {dimmed && <WifiOff className="absolute right-0.5 bottom-0.5 size-3" aria-hidden />}
-                  {entry.to === "/track" && currentEntry && (
-                    <span data-slot="running-dot" className="absolute top-1 right-1 flex size-2">
-                      <span className="absolute inline-flex size-full animate-ping rounded-full bg-red-500 opacity-75" />
-                      <span className="relative inline-flex size-2 rounded-full bg-red-500" />
-                    </span>
-                  )}
+                  {entry.to === "/track" && <RunningDot />}
                 </Link>
               </Tooltip>
             );

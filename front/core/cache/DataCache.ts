@@ -20,6 +20,7 @@ import { connectivityState, type ConnectivityState } from "../stores/Connectivit
 import { Listeners } from "../stores/storage";
 import { tokenStore, type TokenStore } from "../stores/TokenStore";
 import { weekStartDay } from "../time/weekStart";
+import { keepUnchanged } from "./keepUnchanged";
 
 export const FRESHNESS_MS = 300_000;
 
@@ -190,7 +191,11 @@ export class DataCache {
     try {
       const data = await load();
       const now = this.now();
-      const patch: Partial<DataCacheState> = { [list]: data, [keys.fetchedAt]: now, [keys.loading]: false };
+      const patch: Partial<DataCacheState> = {
+        [list]: keepUnchanged<unknown>(this.state[list], data) as DataCacheState[K],
+        [keys.fetchedAt]: now,
+        [keys.loading]: false,
+      };
       if (list !== "tilePositions") patch.lastSyncAt = now;
       this.set(patch);
       const copy: DeviceCopy<unknown> = {

@@ -1,6 +1,6 @@
 // The tracking page: the chosen view of the activities for the chosen period, with the
 // add/edit/delete dialogs, the offline status line and the fullscreen mode.
-import { useCallback, useState } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 import { CalendarRange, LayoutGrid, Maximize2 } from "lucide-react";
 import type { Activity } from "@front/core/api/types";
 import { useActivities } from "@front/catalogue/cache/useActivities";
@@ -60,14 +60,17 @@ export function TrackingPage() {
   useTrackFreshness(tracking.currentEntry, refetchActivities, tracking.refreshCurrentTracking);
   useScrollMemory(view, activities.length > 0, !fullscreen.on);
 
-  const chooseView = (next: TrackView) => {
+  const chooseView = useCallback((next: TrackView) => {
     setStoredView(next);
     writeView(next);
-  };
-  const choosePeriod = (next: TrackPeriod) => {
+  }, []);
+  const choosePeriod = useCallback((next: TrackPeriod) => {
     setPeriod(next);
     writePeriod(next);
-  };
+  }, []);
+  // Parts that do not follow tracking are made once, so a tap redraws the board and not the page.
+  const nudge = useMemo(() => <PomodoroNudge />, []);
+  const miniBar = useMemo(() => <PomodoroMiniBar className="mb-3" />, []);
 
   const views = {
     view,
@@ -85,64 +88,31 @@ export function TrackingPage() {
     <TooltipProvider>
       <PageFrame wide>
         <OfflineStatusLine className="mb-4" />
-        <PageTitle
-          title="Track Activities"
-          description="Click an activity to start tracking"
-          actions={
-            <>
-              <ChoiceControl
-                listLabel="Time period"
-                buttonLabel="Change time period"
-                tooltipLabel="Period"
-                icon={<CalendarRange className="size-4" aria-hidden />}
-                value={period}
-                choices={PERIODS}
-                labels={PERIOD_LABELS}
-                wide={wide}
-                onChange={choosePeriod}
-              />
-              <ChoiceControl
-                listLabel="View mode"
-                buttonLabel="Change view"
-                tooltipLabel="View"
-                icon={<LayoutGrid className="size-4" aria-hidden />}
-                value={view}
-                choices={useAreasOn ? VIEWS : VIEWS.filter((v) => v !== "areas")}
-                labels={VIEW_LABELS}
-                wide={wide}
-                onChange={chooseView}
-              />
-            </>
-          }
+        <TrackHeader
+          period={period}
+          view={view}
+          wide={wide}
+          useAreas={useAreasOn}
+          onPeriod={choosePeriod}
+          onView={chooseView}
         />
-        <PomodoroNudge />
+        {nudge}
         <section
           data-slot="board-card"
           aria-label="Activities"
           className="relative rounded-2xl border border-border bg-card/60 p-4 pt-12 shadow-sm"
         >
-          <div className="absolute top-3 right-3">
-            <Tooltip label="Fullscreen" side="left">
-              <button
-                type="button"
-                aria-label="Fullscreen"
-                onClick={() => fullscreen.enter("tracking")}
-                className="flex size-8 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-primary/50"
-              >
-                <Maximize2 className="size-4" aria-hidden />
-              </button>
-            </Tooltip>
-          </div>
+          <FullscreenButton onEnter={fullscreen.enter} />
           {!fullscreen.on && (
             <>
-              <PomodoroMiniBar className="mb-3" />
+              {miniBar}
               <ActivityViews {...views} />
             </>
           )}
         </section>
         {fullscreen.on && (
           <FullscreenLayer mode={fullscreen}>
-            <PomodoroMiniBar className="mb-3" />
+            {miniBar}
             <ActivityViews {...views} fullscreen scrollContainer={fullscreen.trackingPane} />
           </FullscreenLayer>
         )}
@@ -151,3 +121,62 @@ export function TrackingPage() {
     </TooltipProvider>
   );
 }
+
+const TrackHeader = memo(function TrackHeader(props: {
+  period: TrackPeriod;
+  view: TrackView;
+  wide: boolean;
+  useAreas: boolean;
+  onPeriod(next: TrackPeriod): void;
+  onView(next: TrackView): void;
+}) {
+  return (
+    <PageTitle
+      title="Track Activities"
+      description="Click an activity to start tracking"
+      actions={
+        <>
+          <ChoiceControl
+            listLabel="Time period"
+            buttonLabel="Change time period"
+            tooltipLabel="Period"
+            icon={<CalendarRange className="size-4" aria-hidden />}
+            value={props.period}
+            choices={PERIODS}
+            labels={PERIOD_LABELS}
+            wide={props.wide}
+            onChange={props.onPeriod}
+          />
+          <ChoiceControl
+            listLabel="View mode"
+            buttonLabel="Change view"
+            tooltipLabel="View"
+            icon={<LayoutGrid className="size-4" aria-hidden />}
+            value={props.view}
+            choices={props.useAreas ? VIEWS : VIEWS.filter((v) => v !== "areas")}
+            labels={VIEW_LABELS}
+            wide={props.wide}
+            onChange={props.onView}
+          />
+        </>
+      }
+    />
+  );
+});
+
+const FullscreenButton = memo(function FullscreenButton({ onEnter }: { onEnter(pane: "tracking"): void }) {
+  return (
+    <div className="absolute top-3 right-3">
+      <Tooltip label="Fullscreen" side="left">
+        <button
+          type="button"
+          aria-label="Fullscreen"
+          onClick={() => onEnter("tracking")}
+          className="flex size-8 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-primary/50"
+        >
+          <Maximize2 className="size-4" aria-hidden />
+        </button>
+      </Tooltip>
+    </div>
+  );
+});
