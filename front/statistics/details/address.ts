@@ -8,19 +8,16 @@ export interface DetailsTarget {
   type: GroupBy;
   id: number;
   name: string;
-  color: string;
+  /** The row colour the overview shows; other places leave it to the page. */
+  color?: string | null;
   icon?: string | null;
   iconColor?: string | null;
   from?: string | null;
 }
 
 export function detailsHref(target: DetailsTarget): string {
-  const query = new URLSearchParams({
-    type: target.type,
-    id: String(target.id),
-    name: target.name,
-    color: target.color,
-  });
+  const query = new URLSearchParams({ type: target.type, id: String(target.id), name: target.name });
+  if (target.color) query.set("color", target.color);
   if (target.icon) query.set("icon", target.icon);
   if (target.iconColor) query.set("iconColor", target.iconColor);
   if (target.from) query.set("from", target.from);
