@@ -3,7 +3,7 @@ import { ConnectivityState } from "../stores/ConnectivityState";
 import { DevSettings } from "../stores/DevSettings";
 import { TokenStore } from "../stores/TokenStore";
 import { ApiClient, SESSION_EXPIRED_EVENT } from "./ApiClient";
-import { HttpError, isSessionExpiredError, TimeoutError } from "./errors";
+import { HttpError, InvalidResponseError, isSessionExpiredError, TimeoutError } from "./errors";
 import { extractErrorMessage, userFacingMessage } from "./messages";
 
 type Call = { url: string; init: RequestInit };
@@ -35,6 +35,40 @@ function setup(script: Script, baseURL = "http://svc.test/api/") {
 const json = (body: unknown, status = 200, statusText = "OK") =>
   new Response(JSON.stringify(body), { status, statusText });
 const header = (call: Call, name: string) => (call.init.headers as Record<string, string>)[name];
+
+const USER = { id: 1, email: "a@b.c", timezone: "UTC" };
+const AT = "2025-03-01T08:00:00.000Z";
+const ENTRY = {
+  id: 5,
+  activity_id: 2,
+  activity_name: "Reading",
+  activity_icon: null,
+  activity_icon_color: null,
+  start_time: AT,
+  end_time: null,
+  duration: null,
+  is_active: true,
+  today_start_time: AT,
+  created_at: AT,
+  updated_at: AT,
+};
+const ACTIVITY = {
+  id: 2,
+  name: "Reading",
+  icon: null,
+  icon_color: null,
+  parent_id: null,
+  order: 0,
+  trackable: true,
+  assignments: [{ area_id: 1, percentage: 100 }],
+  goal: null,
+};
+const REPORT = { period: { start: "2025-03-01", end: "2025-03-01" }, total_minutes: 0, items: [] };
+const HISTORY = {
+  item: { name: "Reading", icon: null, icon_color: null, color: "#3b82f6", gradient_colors: null },
+  goal_type: null,
+  data_points: [],
+};
 
 afterEach(() => {
   vi.useRealTimers();
@@ -105,10 +139,10 @@ describe("request pipeline", () => {
   it("refreshes once on 401 and repeats the request with the new token", async () => {
     const { client, calls, tokens } = setup((call) => {
       if (call.url.endsWith("token/refresh/")) return json({ access: "new" });
-      return header(call, "Authorization") === "Bearer new" ? json({ user: { id: 1 } }) : json({}, 401);
+      return header(call, "Authorization") === "Bearer new" ? json({ user: USER }) : json({}, 401);
     });
     tokens.setTokens("old", "ref");
-    await expect(client.getProfile()).resolves.toEqual({ id: 1 });
+    await expect(client.getProfile()).resolves.toEqual(USER);
     expect(calls.map((c) => c.url.replace("http://svc.test/api/", ""))).toEqual([
       "auth/profile/",
       "token/refresh/",
@@ -164,9 +198,7 @@ describe("request pipeline", () => {
   it("does not redirect when already on a sign-in path, and clears the mark on sign-in", async () => {
     vi.useFakeTimers();
     const { client, tokens, replaceLocation, setPath } = setup((call) =>
-      call.url.endsWith("auth/login/")
-        ? json({ tokens: { access: "a", refresh: "r" }, user: { id: 1 } })
-        : json({}, 401),
+      call.url.endsWith("auth/login/") ? json({ tokens: { access: "a", refresh: "r" }, user: USER }) : json({}, 401),
     );
     setPath("/signin");
     tokens.setTokens("old", "");
@@ -275,7 +307,13 @@ describe("message extraction", () => {
 
 describe("operations", () => {
   it("builds queries in the documented order", async () => {
-    const { client, calls } = setup(() => json({}));
+    const { client, calls } = setup((call) =>
+      call.url.includes("history/")
+        ? json(HISTORY)
+        : call.url.includes("statistics/")
+          ? json(REPORT)
+          : new Response(null, { status: 204 }),
+    );
     await client.getStatistics({
       groupBy: "area",
       periodType: "custom",
@@ -313,5 +351,85 @@ describe("the message a screen shows for a failure", () => {
     ["a refusal", new HttpError("Invalid email or password.", 400), "Invalid email or password."],
   ])("%s", (_case, error, expected) => {
     expect(userFacingMessage(error)).toBe(expected);
+  });
+});
+
+describe("answers of the wrong shape", () => {
+  const release = { version: "2.1.0", download_url: "u" };
+  it.each([
+    {
+      call: (c: ApiClient) => c.login("a@b.c", "pw"),
+      answer: { tokens: { access: "a" }, user: USER },
+      endpoint: "auth/login/",
+      path: "tokens.refresh",
+    },
+    {
+      call: (c: ApiClient) => c.listActivities(),
+      answer: [ACTIVITY, { ...ACTIVITY, assignments: [{ area_id: 1, percentage: "50" }] }],
+      endpoint: "activities/",
+      path: "[1].assignments[0].percentage",
+    },
+    {
+      call: (c: ApiClient) => c.getStatistics({ groupBy: "area", periodType: "day", date: "2025-03-01" }),
+      answer: { ...REPORT, items: [{ id: null, name: "Unassigned", minutes: 5, percentage: 100, color: null }] },
+      endpoint: "statistics/",
+      path: "items[0].color",
+    },
+    {
+      call: (c: ApiClient) => c.getCurrentTracking(),
+      answer: { ...ENTRY, id: "5" },
+      endpoint: "time-tracking/current/",
+      path: "id",
+    },
+    {
+      call: (c: ApiClient) => c.switchTracking(2),
+      answer: { old_entry: ENTRY },
+      endpoint: "time-tracking/switch/",
+      path: "new_entry",
+    },
+    { call: (c: ApiClient) => c.createArea({ name: "Work" }), answer: undefined, endpoint: "areas/", path: "" },
+    {
+      call: (c: ApiClient) => c.getDesktopVersion(),
+      answer: { linux: release, windows: release },
+      endpoint: "desktop-version/",
+      path: "macos",
+    },
+  ])(
+    "$endpoint: a wrong $path is refused, naming the endpoint and the field",
+    async ({ call, answer, endpoint, path }) => {
+      const { client, connectivity } = setup(() =>
+        answer === undefined ? new Response(null, { status: 204 }) : json(answer),
+      );
+      const error = (await call(client).catch((e) => e)) as InvalidResponseError;
+      expect(error).toBeInstanceOf(InvalidResponseError);
+      expect(error).toMatchObject({ kind: "invalid-response", endpoint, path });
+      expect(error.message.startsWith(`Unexpected answer from ${endpoint}: ${path ? `${path}: ` : ""}`)).toBe(true);
+      // A malformed answer is the service's fault, not a lost connection: offline fallbacks stay out.
+      expect(error).not.toBeInstanceOf(TypeError);
+      expect(connectivity.isOnline()).toBe(true);
+    },
+  );
+
+  it("passes a well-formed answer on whole, fields the client does not read included", async () => {
+    const { client } = setup((call) =>
+      call.url.endsWith("areas/")
+        ? json([{ id: 1, name: "Work", color: null, order: 0 }])
+        : json({ user: { ...USER, date_joined: AT } }),
+    );
+    await expect(client.listAreas()).resolves.toEqual([{ id: 1, name: "Work", color: null, order: 0 }]);
+    await expect(client.getProfile()).resolves.toEqual({ ...USER, date_joined: AT });
+  });
+
+  it("a refresh answer without an access token ends the session", async () => {
+    const { client, tokens } = setup((call) =>
+      call.url.endsWith("token/refresh/") ? json({ access: "", refresh: "r2" }) : json({}, 401),
+    );
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    tokens.setTokens("old", "ref");
+    await expect(client.listAreas()).rejects.toThrow("Session expired");
+    expect(console.error).toHaveBeenCalledWith(
+      "Token refresh error:",
+      expect.stringContaining("token/refresh/: access"),
+    );
   });
 });

@@ -8,6 +8,33 @@ import { tokenStore, type TokenStore } from "../stores/TokenStore";
 import { HttpError, InvalidJsonError, NetworkError, SessionExpiredError, TimeoutError } from "./errors";
 import { hostKind } from "./hostKind";
 import { extractErrorMessage } from "./messages";
+import type { GenericSchema, InferOutput } from "valibot";
+import {
+  ActivityIdListSchema,
+  ActivityListSchema,
+  ActivitySchema,
+  AreaListSchema,
+  AreaSchema,
+  AuthResponseSchema,
+  checkAnswer,
+  CurrentEntrySchema,
+  DesktopVersionInfoSchema,
+  EntryChangeResultSchema,
+  OfflineSyncResponseSchema,
+  PosthogIdentitySchema,
+  ProfileAnswerSchema,
+  ReorderActivityResultSchema,
+  ReorderAreaResultSchema,
+  SplitEntryResultSchema,
+  StatisticsHistorySchema,
+  StatisticsReportSchema,
+  SwitchResultSchema,
+  TilePositionListSchema,
+  TimeEntryListSchema,
+  TimeEntrySchema,
+  TokenRefreshSchema,
+  VerifyEmailResultSchema,
+} from "./schemas";
 import type {
   Activity,
   ActivityInput,
@@ -33,7 +60,14 @@ import type {
   VerifyEmailResult,
 } from "./types";
 
-export { HttpError, SessionExpiredError, isSessionExpiredError, NetworkError, TimeoutError } from "./errors";
+export {
+  HttpError,
+  InvalidResponseError,
+  SessionExpiredError,
+  isSessionExpiredError,
+  NetworkError,
+  TimeoutError,
+} from "./errors";
 export type { HostKind } from "./hostKind";
 
 export const REQUEST_TIMEOUT_MS = 10_000;
@@ -173,6 +207,15 @@ export class ApiClient {
     }
   }
 
+  /** Sends through the pipeline and checks the answer's shape before any caller reads it. */
+  private async read<S extends GenericSchema>(
+    schema: S,
+    path: string,
+    options?: RequestOptions,
+  ): Promise<InferOutput<S>> {
+    return checkAnswer(schema, await this.request(path, options), path);
+  }
+
   private transportFailure(error: unknown, aborted: boolean, path: string): unknown {
     if (aborted) {
       this.deps.connectivity.reportServiceReachable(false);
@@ -204,9 +247,8 @@ export class ApiClient {
         signal: controller.signal,
       });
       if (response.status < 200 || response.status > 299) return false;
-      const data = (await response.json()) as { access?: unknown; refresh?: unknown };
-      if (typeof data?.access !== "string" || !data.access) throw new Error("No access token in the answer");
-      const nextRefresh = typeof data.refresh === "string" && data.refresh ? data.refresh : refresh;
+      const data = checkAnswer(TokenRefreshSchema, await response.json(), "token/refresh/");
+      const nextRefresh = data.refresh || refresh;
       this.deps.tokens.setTokens(data.access, nextRefresh);
       return true;
     } catch (error) {
@@ -229,7 +271,7 @@ export class ApiClient {
   }
 
   private async signIn(path: string, body: Record<string, unknown>): Promise<AuthResponse> {
-    const answer = await this.request<AuthResponse>(path, { method: "POST", body });
+    const answer = await this.read(AuthResponseSchema, path, { method: "POST", body });
     this.sessionExpired = false;
     return answer;
   }
@@ -295,17 +337,17 @@ export class ApiClient {
   }
 
   async getProfile(): Promise<User> {
-    const answer = await this.request<{ user: User }>("auth/profile/");
+    const answer = await this.read(ProfileAnswerSchema, "auth/profile/");
     return answer.user;
   }
 
   async updateProfile(changes: Partial<User>): Promise<User> {
-    const answer = await this.request<{ user: User }>("auth/profile/", { method: "PATCH", body: changes });
+    const answer = await this.read(ProfileAnswerSchema, "auth/profile/", { method: "PATCH", body: changes });
     return answer.user;
   }
 
   verifyEmail(token: string): Promise<VerifyEmailResult> {
-    return this.request("auth/verify-email/", { method: "POST", body: { token } });
+    return this.read(VerifyEmailResultSchema, "auth/verify-email/", { method: "POST", body: { token } });
   }
 
   async resendVerificationEmail(email: string): Promise<void> {
@@ -350,21 +392,21 @@ export class ApiClient {
   }
 
   posthogIdentity(): Promise<PosthogIdentity> {
-    return this.request("auth/posthog-identity/");
+    return this.read(PosthogIdentitySchema, "auth/posthog-identity/");
   }
 
   // Life areas.
 
   async listAreas(): Promise<Area[]> {
-    return (await this.request<Area[] | null>("areas/")) ?? [];
+    return (await this.read(AreaListSchema, "areas/")) ?? [];
   }
 
   createArea(data: AreaInput): Promise<Area> {
-    return this.request("areas/", { method: "POST", body: data });
+    return this.read(AreaSchema, "areas/", { method: "POST", body: data });
   }
 
   updateArea(id: number, data: AreaInput): Promise<Area> {
-    return this.request(`areas/${id}/`, { method: "PATCH", body: data });
+    return this.read(AreaSchema, `areas/${id}/`, { method: "PATCH", body: data });
   }
 
   async deleteArea(id: number): Promise<void> {
@@ -372,21 +414,24 @@ export class ApiClient {
   }
 
   reorderArea(areaId: number, newOrder: number): Promise<ReorderAreaResult> {
-    return this.request("areas/reorder/", { method: "POST", body: { area_id: areaId, new_order: newOrder } });
+    return this.read(ReorderAreaResultSchema, "areas/reorder/", {
+      method: "POST",
+      body: { area_id: areaId, new_order: newOrder },
+    });
   }
 
   // Activities.
 
   async listActivities(): Promise<Activity[]> {
-    return (await this.request<Activity[] | null>("activities/")) ?? [];
+    return (await this.read(ActivityListSchema, "activities/")) ?? [];
   }
 
   createActivity(data: ActivityInput): Promise<Activity> {
-    return this.request("activities/", { method: "POST", body: data });
+    return this.read(ActivitySchema, "activities/", { method: "POST", body: data });
   }
 
   updateActivity(id: number, data: Partial<ActivityInput>): Promise<Activity> {
-    return this.request(`activities/${id}/`, { method: "PATCH", body: data });
+    return this.read(ActivitySchema, `activities/${id}/`, { method: "PATCH", body: data });
   }
 
   async deleteActivity(id: number, mode: DeleteActivityMode = "check"): Promise<void> {
@@ -395,29 +440,29 @@ export class ApiClient {
   }
 
   reorderActivity(activityId: number, newParentId: number | null, newOrder: number): Promise<ReorderActivityResult> {
-    return this.request("activities/reorder/", {
+    return this.read(ReorderActivityResultSchema, "activities/reorder/", {
       method: "POST",
       body: { activity_id: activityId, new_parent_id: newParentId, new_order: newOrder },
     });
   }
 
   async getActivitiesByDate(date: string): Promise<Activity[]> {
-    return (await this.request<Activity[] | null>(`activities/by-date/?${query({ date })}`)) ?? [];
+    return (await this.read(ActivityListSchema, `activities/by-date/?${query({ date })}`)) ?? [];
   }
 
   async getActivitiesByWeek(date: string, weekStartDay?: number): Promise<Activity[]> {
     const q = query({ date, week_start_day: weekStartDay });
-    return (await this.request<Activity[] | null>(`activities/by-week/?${q}`)) ?? [];
+    return (await this.read(ActivityListSchema, `activities/by-week/?${q}`)) ?? [];
   }
 
   async getActivitiesByMonth(date: string): Promise<Activity[]> {
-    return (await this.request<Activity[] | null>(`activities/by-month/?${query({ date })}`)) ?? [];
+    return (await this.read(ActivityListSchema, `activities/by-month/?${query({ date })}`)) ?? [];
   }
 
   // Time tracking.
 
   startTracking(activityId: number): Promise<TimeEntry> {
-    return this.request("time-tracking/start/", { method: "POST", body: { activity_id: activityId } });
+    return this.read(TimeEntrySchema, "time-tracking/start/", { method: "POST", body: { activity_id: activityId } });
   }
 
   async stopTracking(): Promise<void> {
@@ -425,16 +470,19 @@ export class ApiClient {
   }
 
   switchTracking(activityId: number): Promise<{ new_entry: TimeEntry }> {
-    return this.request("time-tracking/switch/", { method: "POST", body: { activity_id: activityId } });
+    return this.read(SwitchResultSchema, "time-tracking/switch/", {
+      method: "POST",
+      body: { activity_id: activityId },
+    });
   }
 
   /** The running entry, or null when nothing runs (null body, empty body or 204). */
   async getCurrentTracking(): Promise<TimeEntry | null> {
-    return (await this.request<TimeEntry | null | undefined>("time-tracking/current/")) ?? null;
+    return (await this.read(CurrentEntrySchema, "time-tracking/current/")) ?? null;
   }
 
   async getTimeEntriesByDate(date: string): Promise<TimeEntry[]> {
-    return (await this.request<TimeEntry[] | null>(`time-tracking/entries/by-date/?${query({ date })}`)) ?? [];
+    return (await this.read(TimeEntryListSchema, `time-tracking/entries/by-date/?${query({ date })}`)) ?? [];
   }
 
   async deleteTimeEntry(id: number): Promise<void> {
@@ -442,15 +490,15 @@ export class ApiClient {
   }
 
   async getRecentActivityIds(): Promise<number[]> {
-    return (await this.request<number[] | null>("time-tracking/recent-activities/")) ?? [];
+    return (await this.read(ActivityIdListSchema, "time-tracking/recent-activities/")) ?? [];
   }
 
   async getNextActivityIds(after: number): Promise<number[]> {
-    return (await this.request<number[] | null>(`time-tracking/next-activities/?${query({ after })}`)) ?? [];
+    return (await this.read(ActivityIdListSchema, `time-tracking/next-activities/?${query({ after })}`)) ?? [];
   }
 
   async getAroundNowActivityIds(): Promise<number[]> {
-    return (await this.request<number[] | null>("time-tracking/around-now/")) ?? [];
+    return (await this.read(ActivityIdListSchema, "time-tracking/around-now/")) ?? [];
   }
 
   async adjustBoundary(
@@ -466,7 +514,7 @@ export class ApiClient {
   }
 
   replaceActivity(entryId: number, newActivityId: number, selectedDate: string): Promise<EntryChangeResult> {
-    return this.request("time-tracking/replace-activity/", {
+    return this.read(EntryChangeResultSchema, "time-tracking/replace-activity/", {
       method: "POST",
       body: { entry_id: entryId, new_activity_id: newActivityId, selected_date: selectedDate },
     });
@@ -478,42 +526,42 @@ export class ApiClient {
     newActivityId: number,
     selectedDate: string,
   ): Promise<SplitEntryResult> {
-    return this.request("time-tracking/split-entry/", {
+    return this.read(SplitEntryResultSchema, "time-tracking/split-entry/", {
       method: "POST",
       body: { entry_id: entryId, split_time: splitTime, new_activity_id: newActivityId, selected_date: selectedDate },
     });
   }
 
   createManualEntry(activityId: number, startTime: string, endTime: string): Promise<EntryChangeResult> {
-    return this.request("time-tracking/create-entry/", {
+    return this.read(EntryChangeResultSchema, "time-tracking/create-entry/", {
       method: "POST",
       body: { activity_id: activityId, start_time: startTime, end_time: endTime },
     });
   }
 
   syncOffline(body: OfflineSyncRequest): Promise<OfflineSyncResponse> {
-    return this.request("time-tracking/sync-offline/", { method: "POST", body });
+    return this.read(OfflineSyncResponseSchema, "time-tracking/sync-offline/", { method: "POST", body });
   }
 
   // Statistics.
 
   getStatistics(params: StatisticsParams): Promise<StatisticsReport> {
-    return this.request(`statistics/?${statisticsQuery(params)}`);
+    return this.read(StatisticsReportSchema, `statistics/?${statisticsQuery(params)}`);
   }
 
   getStatisticsHistory(params: StatisticsHistoryParams): Promise<StatisticsHistory> {
-    return this.request(`statistics/history/?${statisticsHistoryQuery(params)}`);
+    return this.read(StatisticsHistorySchema, `statistics/history/?${statisticsHistoryQuery(params)}`);
   }
 
   // Tiles board.
 
   async getTilePositions(): Promise<TilePosition[]> {
-    return (await this.request<TilePosition[] | null>("tile-positions/")) ?? [];
+    return (await this.read(TilePositionListSchema, "tile-positions/")) ?? [];
   }
 
   async saveTilePositions(positions: TilePosition[]): Promise<TilePosition[]> {
     return (
-      (await this.request<TilePosition[] | null>("tile-positions/save/", { method: "POST", body: { positions } })) ?? []
+      (await this.read(TilePositionListSchema, "tile-positions/save/", { method: "POST", body: { positions } })) ?? []
     );
   }
 
@@ -524,7 +572,7 @@ export class ApiClient {
       headers: { "Content-Type": "application/json" },
     });
     if (!response.ok) throw new HttpError(`API Error: ${response.statusText}`, response.status);
-    return (await response.json()) as DesktopVersionInfo;
+    return checkAnswer(DesktopVersionInfoSchema, await response.json(), "desktop-version/");
   }
 }
 

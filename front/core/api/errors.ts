@@ -1,6 +1,6 @@
 // Error kinds raised by the service client; callers tell them apart by `kind`.
 
-export type ApiErrorKind = "http" | "session-expired" | "timeout" | "network" | "invalid-json";
+export type ApiErrorKind = "http" | "session-expired" | "timeout" | "network" | "invalid-json" | "invalid-response";
 
 /** An answer outside 200-299; `fieldErrors` is the whole parsed body when it was JSON. */
 export class HttpError extends Error {
@@ -45,6 +45,19 @@ export class InvalidJsonError extends Error {
   constructor() {
     super("Invalid JSON response from server");
     this.name = "InvalidJsonError";
+  }
+}
+
+/** A success answer whose shape is not what the client reads: `path` is the field ("" for the whole answer). */
+export class InvalidResponseError extends Error {
+  readonly kind = "invalid-response" as const;
+  constructor(
+    readonly endpoint: string,
+    readonly path: string,
+    readonly detail: string,
+  ) {
+    super(`Unexpected answer from ${endpoint}: ${path ? `${path}: ` : ""}${detail}`);
+    this.name = "InvalidResponseError";
   }
 }
 

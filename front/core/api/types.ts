@@ -1,85 +1,37 @@
-// Records exchanged with the service, with field names exactly as on the wire.
+// Records exchanged with the service, with field names exactly as on the wire. The answers' types
+// are inferred from the runtime schemas in ./schemas; the requests' shapes are written here.
+import type * as v from "valibot";
+import type * as S from "./schemas";
 
-export interface TokenPair {
-  access: string;
-  refresh: string;
-}
+type Out<T extends v.GenericSchema> = v.InferOutput<T>;
 
-export interface SocialAccount {
-  provider: string;
-  [key: string]: unknown;
-}
-
-export interface User {
-  id: number;
-  email: string;
-  timezone: string;
-  use_areas?: boolean | null;
-  is_email_verified?: boolean;
-  has_password?: boolean;
-  pomodoro_enabled?: boolean;
-  pomodoro_focus_duration?: number;
-  pomodoro_short_break_duration?: number;
-  pomodoro_long_break_duration?: number;
-  pomodoro_sessions_before_long_break?: number;
-  pomodoro_auto_switch_mode?: boolean;
-  pomodoro_prompt_activity_switch?: boolean;
-  pomodoro_extra_focus_minutes?: number;
-  pomodoro_extra_break_minutes?: number;
-  pomodoro_sound_focus_end?: string;
-  pomodoro_sound_break_end?: string;
-  pomodoro_sound_extra_time?: string;
-  pomodoro_nudge_dismissed?: boolean;
-  [key: string]: unknown;
-}
-
-export interface AuthResponse {
-  tokens: TokenPair;
-  user: User;
-  social_account?: SocialAccount;
-}
-
-export interface AreaAssignment {
-  area_id: number;
-  percentage: number;
-}
-
-export type GoalType = "minimum" | "maximum" | "exact";
-export type GoalPeriodType = "daily" | "workday" | "weekend" | "weekly" | "monthly";
-
-export type CustomSchedule =
-  { type: "weekly"; schedule: Record<string, number> } | { type: "monthly"; schedule: Record<string, number> };
-
-export interface ActivityGoal {
-  goalType: GoalType;
-  targetMinutes: number;
-  periodType: GoalPeriodType;
-  customSchedule?: CustomSchedule | null;
-}
-
-export interface TrackedTime {
-  hours: number;
-  minutes: number;
-  seconds: number;
-}
-
-export interface Activity {
-  id: number;
-  name: string;
-  icon: string | null;
-  icon_color: string | null;
-  parent_id: number | null;
-  order: number;
-  trackable: boolean;
-  assignments: AreaAssignment[];
-  goal: ActivityGoal | null;
-  todayTrackedTime?: TrackedTime;
-  created_at?: string;
-  updated_at?: string;
-  dailyGoalMinutes?: number | null;
-  weeklyGoalMinutes?: number | null;
-  monthlyGoalMinutes?: number | null;
-}
+export type TokenPair = Out<typeof S.TokenPairSchema>;
+export type SocialAccount = Out<typeof S.SocialAccountSchema>;
+export type User = Out<typeof S.UserSchema>;
+export type AuthResponse = Out<typeof S.AuthResponseSchema>;
+export type AreaAssignment = Out<typeof S.AreaAssignmentSchema>;
+export type GoalType = (typeof S.GOAL_TYPES)[number];
+export type GoalPeriodType = (typeof S.GOAL_PERIOD_TYPES)[number];
+export type CustomSchedule = Out<typeof S.CustomScheduleSchema>;
+export type ActivityGoal = Out<typeof S.ActivityGoalSchema>;
+export type TrackedTime = Out<typeof S.TrackedTimeSchema>;
+export type Activity = Out<typeof S.ActivitySchema>;
+export type Area = Out<typeof S.AreaSchema>;
+export type TimeEntry = Out<typeof S.TimeEntrySchema>;
+export type TilePosition = Out<typeof S.TilePositionSchema>;
+export type StatisticsItem = Out<typeof S.StatisticsItemSchema>;
+export type StatisticsReport = Out<typeof S.StatisticsReportSchema>;
+export type HistoryDataPoint = Out<typeof S.HistoryDataPointSchema>;
+export type StatisticsHistory = Out<typeof S.StatisticsHistorySchema>;
+export type DesktopRelease = Out<typeof S.DesktopReleaseSchema>;
+export type DesktopVersionInfo = Out<typeof S.DesktopVersionInfoSchema>;
+export type ReorderActivityResult = Out<typeof S.ReorderActivityResultSchema>;
+export type ReorderAreaResult = Out<typeof S.ReorderAreaResultSchema>;
+export type OfflineSyncResponse = Out<typeof S.OfflineSyncResponseSchema>;
+export type EntryChangeResult = Out<typeof S.EntryChangeResultSchema>;
+export type SplitEntryResult = Out<typeof S.SplitEntryResultSchema>;
+export type VerifyEmailResult = Out<typeof S.VerifyEmailResultSchema>;
+export type PosthogIdentity = Out<typeof S.PosthogIdentitySchema>;
 
 /** The fields sent when creating or changing an activity. */
 export interface ActivityInput {
@@ -92,36 +44,9 @@ export interface ActivityInput {
   goal: ActivityGoal | null;
 }
 
-export interface Area {
-  id: number;
-  name: string;
-  color: string | null;
-}
-
 export interface AreaInput {
   name?: string;
   color?: string | null;
-}
-
-export interface TimeEntry {
-  id: number;
-  activity_id: number;
-  activity_name: string;
-  activity_icon: string | null;
-  activity_icon_color: string | null;
-  start_time: string;
-  end_time: string | null;
-  duration: number | null;
-  is_active: boolean;
-  today_start_time: string | null;
-  created_at: string;
-  updated_at: string;
-}
-
-export interface TilePosition {
-  activityId: number;
-  col: number;
-  row: number;
 }
 
 export type GroupBy = "activity" | "area";
@@ -138,23 +63,6 @@ export interface StatisticsParams {
   percentageBase?: PercentageBase;
 }
 
-export interface StatisticsItem {
-  id: number | null;
-  name: string;
-  minutes: number;
-  percentage: number;
-  color: string;
-  gradient_colors: string[] | null;
-  icon: string | null;
-  icon_color: string | null;
-}
-
-export interface StatisticsReport {
-  period: { start: string; end: string };
-  total_minutes: number;
-  items: StatisticsItem[];
-}
-
 export interface StatisticsHistoryParams {
   itemType: GroupBy;
   itemId: number | null;
@@ -164,44 +72,7 @@ export interface StatisticsHistoryParams {
   weekStartDay?: number;
 }
 
-export interface HistoryDataPoint {
-  period_label: string;
-  start_date: string;
-  end_date: string;
-  minutes: number;
-  goal_minutes: number | null;
-}
-
-export interface StatisticsHistory {
-  item: {
-    name: string;
-    icon: string | null;
-    icon_color: string | null;
-    color: string;
-    gradient_colors: string[] | null;
-  };
-  goal_type: GoalType | null;
-  data_points: HistoryDataPoint[];
-}
-
-export interface DesktopRelease {
-  version: string;
-  download_url: string;
-}
-
-export type DesktopVersionInfo = Record<"macos" | "linux" | "windows", DesktopRelease>;
-
 export type DeleteActivityMode = "check" | "soft" | "hard";
-
-export interface ReorderActivityResult {
-  activities: Activity[];
-  rebalanced: boolean;
-}
-
-export interface ReorderAreaResult {
-  areas: Area[];
-  rebalanced: boolean;
-}
 
 export interface OfflineSegmentPayload {
   client_id: string;
@@ -217,29 +88,4 @@ export interface OfflineSyncRequest {
   offline_since: string | null;
   offline_until: string;
   client_now: string;
-}
-
-export interface OfflineSyncResponse {
-  applied: string[];
-  current_entry?: TimeEntry | null;
-}
-
-export interface EntryChangeResult {
-  entry: TimeEntry;
-  merged_entry_ids: number[];
-}
-
-export interface SplitEntryResult {
-  first_entry: TimeEntry;
-  second_entry: TimeEntry;
-}
-
-export interface VerifyEmailResult {
-  message: string;
-  user?: User;
-}
-
-export interface PosthogIdentity {
-  distinct_id: string;
-  hash: string;
 }
