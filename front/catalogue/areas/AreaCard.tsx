@@ -2,12 +2,13 @@
 import type { CSSProperties, Ref } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import { GripVertical, Pencil, Trash2 } from "lucide-react";
+import { Pencil, Trash2 } from "lucide-react";
 import type { Area } from "@front/core/api/types";
 import { Button } from "@front/ui/button";
 import { cn } from "@front/ui/cn";
 import { areaColor } from "./areaRules";
 import { OFFLINE_HINT } from "./OfflineHint";
+import { DragHandle, type SortHandle } from "../DragHandle";
 
 export interface AreaCardActions {
   online: boolean;
@@ -17,7 +18,7 @@ export interface AreaCardActions {
 
 interface AreaCardViewProps extends AreaCardActions {
   area: Area;
-  handle?: { ref: Ref<HTMLButtonElement>; props: Record<string, unknown> } | null;
+  handle?: SortHandle;
   raised?: boolean;
   placeholder?: boolean;
   cardRef?: Ref<HTMLDivElement>;
@@ -49,16 +50,7 @@ export function AreaCardView({
       )}
     >
       {handle ? (
-        <button
-          ref={handle.ref}
-          type="button"
-          aria-label={`Reorder ${area.name}`}
-          data-testid="area-drag-handle"
-          className="-ml-1 cursor-grab touch-none rounded p-1 text-muted-foreground outline-none hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-primary/50 active:cursor-grabbing"
-          {...handle.props}
-        >
-          <GripVertical aria-hidden className="size-4" />
-        </button>
+        <DragHandle handle={handle} label={`Reorder ${area.name}`} testId="area-drag-handle" className="-ml-1" />
       ) : null}
       <span aria-hidden className="size-4 shrink-0 rounded-full" style={{ backgroundColor: areaColor(area) }} />
       <span data-testid="area-name" className="min-w-0 flex-1 truncate font-medium">

@@ -2,11 +2,12 @@
 import type { CSSProperties, ReactNode, Ref } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import { ChevronDown, ChevronRight, GripVertical } from "lucide-react";
+import { ChevronDown, ChevronRight } from "lucide-react";
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { goalSummaryLabel } from "@front/catalogue/goals/goals";
 import { cn } from "@front/ui/cn";
 import { INDENT_PX, type TreeItem } from "./treeRules";
+import { DragHandle, type SortHandle } from "../DragHandle";
 
 export interface TreeRowProps {
   item: TreeItem;
@@ -15,7 +16,7 @@ export interface TreeRowProps {
   hasChildren: boolean;
   collapsed: boolean;
   onToggle?(): void;
-  handle?: { ref: Ref<HTMLButtonElement>; props: Record<string, unknown> } | null;
+  handle?: SortHandle;
   /** The area shares drawn after the goal, when areas are used. */
   shares?: ReactNode;
   options?: ReactNode;
@@ -54,18 +55,7 @@ export function TreeRowView({
           overlay && "shadow-xl ring-1 ring-primary/30",
         )}
       >
-        {handle ? (
-          <button
-            ref={handle.ref}
-            type="button"
-            aria-label={`Move ${item.name}`}
-            data-testid="activity-drag-handle"
-            className="cursor-grab touch-none rounded p-1 text-muted-foreground outline-none hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-primary/50 active:cursor-grabbing"
-            {...handle.props}
-          >
-            <GripVertical aria-hidden className="size-4" />
-          </button>
-        ) : null}
+        {handle ? <DragHandle handle={handle} label={`Move ${item.name}`} testId="activity-drag-handle" /> : null}
         {hasChildren && onToggle ? (
           <button
             type="button"
