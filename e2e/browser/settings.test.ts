@@ -51,20 +51,22 @@ describe("settings", () => {
   it("unlocks developer mode only with seven quick taps and the right code", async () => {
     const user = await suite.api.createUser();
     const page = await suite.page();
+    // The page runs on a clock the test moves: the pauses between tap series are jumps, not waits.
+    await page.clock.install();
     await openSignedIn(page, user, "/settings/help");
     const settings = new SettingsPage(page);
 
     await settings.tapVersion(6);
-    await page.waitForTimeout(1_700);
+    await page.clock.fastForward(1_700);
     await settings.tapVersion(1);
     expect(await page.getByTestId("unlock-dialog").count()).toBe(0);
 
-    await page.waitForTimeout(1_600);
+    await page.clock.fastForward(1_600);
     await settings.unlockDeveloperMode("0000");
     await page.getByText("Incorrect code").waitFor();
     expect(await page.getByTestId("tab-developer").count()).toBe(0);
 
-    await page.waitForTimeout(1_600);
+    await page.clock.fastForward(1_600);
     await settings.unlockDeveloperMode(UNLOCK_CODE);
     await page.waitForURL("**/settings/developer");
     await page.getByText("Developer mode enabled").waitFor();

@@ -80,6 +80,7 @@ beforeEach(async () => {
 afterEach(() => {
   // Unmount first so the restored connection does not start a sync in a finished test.
   cleanup();
+  vi.useRealTimers();
   vi.unstubAllGlobals();
   window.dispatchEvent(new Event("online"));
 });
@@ -110,6 +111,8 @@ async function answer(path: string, body: unknown, status = 200) {
 describe("TimeTrackingProvider", () => {
   it.each(["A first", "B first"])("tapping A then B ends with B running (%s)", async (order) => {
     const { tracking } = await mount();
+    // A fake clock from here on: the confirmation read after each answer runs when the test says.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     let startA!: Promise<void>;
     let switchB!: Promise<void>;
     act(() => {
@@ -130,7 +133,10 @@ describe("TimeTrackingProvider", () => {
     }
     await act(() => Promise.all([startA, switchB]));
     expect(tracking().currentEntry).toMatchObject({ id: 11, activity_id: 2 });
-    await act(() => new Promise((r) => setTimeout(r, 600)));
+    const sent = requests.length;
+    await act(() => vi.advanceTimersByTimeAsync(600));
+    // The confirmation read went out and did not bring A back.
+    expect(requests.slice(sent)).toContain("time-tracking/current/");
     expect(tracking().currentEntry).toMatchObject({ id: 11, activity_id: 2 });
   });
 
