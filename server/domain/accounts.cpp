@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/json.hpp>
 
+#include "store/db.h"
 #include "util/crypto.h"
 #include "util/error.h"
 #include "util/json_util.h"
@@ -41,7 +42,7 @@ const std::string kUserColumns =
     "pomodoro_extra_focus_minutes, pomodoro_extra_break_minutes, pomodoro_sound_focus_end, "
     "pomodoro_sound_break_end, pomodoro_sound_extra_time, pomodoro_nudge_dismissed";
 
-User read_user(Stmt& s) {
+User read_user(const Row& s) {
     User u;
     u.id = s.int64(0);
     u.email = s.text(1);
@@ -66,13 +67,6 @@ User read_user(Stmt& s) {
     p["pomodoro_sound_extra_time"] = s.text(19);
     p["pomodoro_nudge_dismissed"] = s.int64(20) != 0;
     return u;
-}
-
-std::optional<User> one_user(Stmt& s) {
-    std::optional<User> out;
-    if (s.step()) out = read_user(s);
-    s.reset();
-    return out;
 }
 
 std::string lower(std::string s) {
@@ -107,12 +101,10 @@ void check_new_password(FieldErrors& errors, const char* field, const char* conf
 std::string issue_email_token(Db& db, std::int64_t user_id, const char* kind, Millis now,
                               Millis lifetime) {
     // A new link replaces the older unused ones of the same kind.
-    db.prepare("DELETE FROM email_tokens WHERE user_id=? AND kind=?").with(user_id, kind).run();
+    db.exec("DELETE FROM email_tokens WHERE user_id=? AND kind=?", user_id, kind);
     std::string token = random_token(32);
-    db.prepare(
-          "INSERT INTO email_tokens(token_hash, user_id, kind, expires_at) VALUES (?, ?, ?, ?)")
-        .with(sha256_hex(token), user_id, kind, now + lifetime)
-        .run();
+    db.exec("INSERT INTO email_tokens(token_hash, user_id, kind, expires_at) VALUES (?, ?, ?, ?)",
+            sha256_hex(token), user_id, kind, now + lifetime);
     return token;
 }
 
@@ -121,16 +113,11 @@ std::optional<std::int64_t> take_email_token(Db& db, const std::string& token, c
                                              Millis now) {
     if (token.empty() || token.size() > 200) return std::nullopt;
     std::string hash = sha256_hex(token);
-    auto& s =
-        db.prepare(
-              "SELECT user_id FROM email_tokens WHERE token_hash=? AND kind=? AND used_at IS NULL "
-              "AND expires_at > ?")
-            .with(hash, kind, now);
-    std::optional<std::int64_t> uid;
-    if (s.step()) uid = s.int64(0);
-    s.reset();
-    if (uid)
-        db.prepare("UPDATE email_tokens SET used_at=? WHERE token_hash=?").with(now, hash).run();
+    auto uid = db.query_value<std::int64_t>(
+        "SELECT user_id FROM email_tokens WHERE token_hash=? AND kind=? AND used_at IS NULL "
+        "AND expires_at > ?",
+        hash, kind, now);
+    if (uid) db.exec("UPDATE email_tokens SET used_at=? WHERE token_hash=?", now, hash);
     return uid;
 }
 
@@ -153,12 +140,12 @@ void send_reset(AccountContext& ctx, const User& user) {
 }  // namespace
 
 std::optional<User> find_user(Db& db, std::int64_t id) {
-    return one_user(db.prepare("SELECT " + kUserColumns + " FROM users WHERE id=?").with(id));
+    return db.query_one("SELECT " + kUserColumns + " FROM users WHERE id=?", read_user, id);
 }
 
 std::optional<User> find_user_by_email(Db& db, const std::string& email) {
-    return one_user(db.prepare("SELECT " + kUserColumns + " FROM users WHERE email_key=?")
-                        .with(lower(trim(email))));
+    return db.query_one("SELECT " + kUserColumns + " FROM users WHERE email_key=?", read_user,
+                        lower(trim(email)));
 }
 
 boost::json::object user_json(const User& u) {
@@ -207,17 +194,14 @@ boost::json::object signup(AccountContext& ctx, const SignupInput& in) {
 
     std::string hash = hash_password(in.password);
     Transaction tx(ctx.db);
-    ctx.db
-        .prepare(
-            "INSERT INTO users(email, email_key, password_hash, timezone, registration_source, "
-            "created_at, "
-            "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .with(email, lower(email), hash, zone_or_utc(in.timezone),
-              in.registration_source.empty()
-                  ? std::optional<std::string>()
-                  : std::optional(utf8_prefix(in.registration_source, 32)),
-              ctx.now, ctx.now)
-        .run();
+    ctx.db.exec(
+        "INSERT INTO users(email, email_key, password_hash, timezone, registration_source, "
+        "created_at, "
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        email, lower(email), hash, zone_or_utc(in.timezone),
+        in.registration_source.empty() ? std::optional<std::string>()
+                                       : std::optional(utf8_prefix(in.registration_source, 32)),
+        ctx.now, ctx.now);
     std::int64_t id = ctx.db.last_insert_id();
     auto out = auth_response(ctx, id);
     send_verification(ctx, *find_user(ctx.db, id));
@@ -251,27 +235,23 @@ boost::json::object social_login(AccountContext& ctx, const std::string& provide
     if (user) {
         id = user->id;
         // The provider vouches for the address.
-        ctx.db.prepare("UPDATE users SET is_email_verified=1 WHERE id=?").with(id).run();
+        ctx.db.exec("UPDATE users SET is_email_verified=1 WHERE id=?", id);
     } else {
-        ctx.db
-            .prepare(
-                "INSERT INTO users(email, email_key, password_hash, is_email_verified, timezone, "
-                "registration_source, created_at, updated_at) VALUES (?, ?, NULL, 1, ?, ?, ?, ?)")
-            .with(email, lower(email), zone_or_utc(timezone),
-                  registration_source.empty() ? std::optional<std::string>()
-                                              : std::optional(utf8_prefix(registration_source, 32)),
-                  ctx.now, ctx.now)
-            .run();
+        ctx.db.exec(
+            "INSERT INTO users(email, email_key, password_hash, is_email_verified, timezone, "
+            "registration_source, created_at, updated_at) VALUES (?, ?, NULL, 1, ?, ?, ?, ?)",
+            email, lower(email), zone_or_utc(timezone),
+            registration_source.empty() ? std::optional<std::string>()
+                                        : std::optional(utf8_prefix(registration_source, 32)),
+            ctx.now, ctx.now);
         id = ctx.db.last_insert_id();
     }
     std::string uid = provider + ":" + lower(email);
-    ctx.db
-        .prepare(
-            "INSERT INTO social_accounts(user_id, provider, uid, email, created_at) VALUES (?, ?, "
-            "?, ?, ?) "
-            "ON CONFLICT(provider, uid) DO UPDATE SET user_id=excluded.user_id")
-        .with(id, provider, uid, email, ctx.now)
-        .run();
+    ctx.db.exec(
+        "INSERT INTO social_accounts(user_id, provider, uid, email, created_at) VALUES (?, ?, "
+        "?, ?, ?) "
+        "ON CONFLICT(provider, uid) DO UPDATE SET user_id=excluded.user_id",
+        id, provider, uid, email, ctx.now);
     auto out = auth_response(ctx, id);
     tx.commit();
     out["social_account"] = boost::json::object{{"provider", provider},
@@ -294,9 +274,7 @@ boost::json::object verify_email(AccountContext& ctx, const std::string& token) 
     Transaction tx(ctx.db);
     auto uid = take_email_token(ctx.db, token, "verify", ctx.now);
     if (!uid) throw invalid("Invalid or expired verification link.");
-    ctx.db.prepare("UPDATE users SET is_email_verified=1, updated_at=? WHERE id=?")
-        .with(ctx.now, *uid)
-        .run();
+    ctx.db.exec("UPDATE users SET is_email_verified=1, updated_at=? WHERE id=?", ctx.now, *uid);
     tx.commit();
     return boost::json::object{{"message", "Email verified successfully."},
                                {"user", user_json(*find_user(ctx.db, *uid))}};
@@ -331,9 +309,8 @@ std::int64_t reset_password(AccountContext& ctx, const std::string& token,
     auto uid = take_email_token(ctx.db, token, "reset", ctx.now);
     if (!uid) throw field_error("token", "Invalid or expired reset link.");
     // Whoever knew the old password is signed out everywhere.
-    ctx.db.prepare("UPDATE users SET password_hash=?, is_email_verified=1, updated_at=? WHERE id=?")
-        .with(hash, ctx.now, *uid)
-        .run();
+    ctx.db.exec("UPDATE users SET password_hash=?, is_email_verified=1, updated_at=? WHERE id=?",
+                hash, ctx.now, *uid);
     revoke_all_sessions(ctx.db, *uid);
     tx.commit();
     return *uid;
@@ -355,9 +332,8 @@ void change_password(AccountContext& ctx, std::int64_t user_id, const boost::jso
     }
     check_new_password(errors, "new_password", "new_password_confirm", next, confirm);
     errors.raise_if_any();
-    ctx.db.prepare("UPDATE users SET password_hash=?, updated_at=? WHERE id=?")
-        .with(hash_password(next), ctx.now, user_id)
-        .run();
+    ctx.db.exec("UPDATE users SET password_hash=?, updated_at=? WHERE id=?", hash_password(next),
+                ctx.now, user_id);
 }
 
 User update_profile(Db& db, std::int64_t user_id, const boost::json::object& changes, Millis now) {
@@ -403,7 +379,7 @@ User update_profile(Db& db, std::int64_t user_id, const boost::json::object& cha
         Transaction tx(db);
         // Column names come from the fixed lists above, never from the request.
         for (auto& [column, value] : sets) {
-            auto& s = db.prepare("UPDATE users SET " + column + "=?, updated_at=? WHERE id=?");
+            auto s = db.statement("UPDATE users SET " + column + "=?, updated_at=? WHERE id=?");
             if (value.is_bool())
                 s.with(value.as_bool() ? 1 : 0, now, user_id);
             else if (value.is_string())
@@ -425,7 +401,7 @@ void clear_user_data(Db& db, std::int64_t user_id) {
           "DELETE FROM activity_areas WHERE activity_id IN (SELECT id FROM activities WHERE "
           "user_id=?)",
           "DELETE FROM activities WHERE user_id=?", "DELETE FROM areas WHERE user_id=?"})
-        db.prepare(sql).with(user_id).run();
+        db.exec(sql, user_id);
 }
 
 void delete_account(Db& db, std::int64_t user_id) {
@@ -433,7 +409,7 @@ void delete_account(Db& db, std::int64_t user_id) {
     for (const char* sql :
          {"DELETE FROM sessions WHERE user_id=?", "DELETE FROM email_tokens WHERE user_id=?",
           "DELETE FROM social_accounts WHERE user_id=?", "DELETE FROM users WHERE id=?"})
-        db.prepare(sql).with(user_id).run();
+        db.exec(sql, user_id);
 }
 
 }  // namespace orvella

@@ -7,6 +7,7 @@
 #include "domain/areas.h"
 #include "domain/goals.h"
 #include "domain/ordering.h"
+#include "store/db.h"
 #include "util/error.h"
 #include "util/json_util.h"
 #include "util/utf8.h"
@@ -23,7 +24,7 @@ const char* const kColumns =
     "updated_at "
     "FROM activities ";
 
-json::object read_activity(Stmt& s) {
+json::object read_activity(const Row& s) {
     json::object o;
     o["id"] = s.int64(0);
     o["name"] = s.text(1);
@@ -53,45 +54,37 @@ json::object hms(std::int64_t total_ms) {
 // Adds assignments and today's time to records keyed by id.
 void decorate(Db& db, std::int64_t user_id, std::map<std::int64_t, json::object*>& byId,
               std::string_view zone, Millis now) {
-    auto& a =
-        db.prepare(
-              "SELECT aa.activity_id, aa.area_id, aa.percentage FROM activity_areas aa "
-              "JOIN activities a ON a.id = aa.activity_id WHERE a.user_id=? ORDER BY aa.rowid")
-            .with(user_id);
+    auto a = db.statement(
+                   "SELECT aa.activity_id, aa.area_id, aa.percentage FROM activity_areas aa "
+                   "JOIN activities a ON a.id = aa.activity_id WHERE a.user_id=? ORDER BY aa.rowid")
+                 .with(user_id);
     while (a.step()) {
         auto it = byId.find(a.int64(0));
         if (it != byId.end())
             (*it->second)["assignments"].as_array().push_back(
                 json::object{{"area_id", a.int64(1)}, {"percentage", a.int64(2)}});
     }
-    a.reset();
     auto day = local_day_bounds(zone, local_date_of(zone, now));
-    auto& t = db.prepare(
+    auto t = db.statement(
         "SELECT activity_id, SUM(MIN(end_ms, ?2) - MAX(start_ms, ?1)) FROM time_entries "
         "WHERE user_id=?3 AND end_ms IS NOT NULL AND start_ms < ?2 AND end_ms > ?1 GROUP BY "
         "activity_id");
     t.bind(1, day.start).bind(2, day.end).bind(3, user_id);
     std::map<std::int64_t, std::int64_t> tracked;
     while (t.step()) tracked[t.int64(0)] = t.int64(1);
-    t.reset();
     for (auto& [id, rec] : byId)
         (*rec)["todayTrackedTime"] = hms(tracked.count(id) ? tracked[id] : 0);
 }
 
 bool live_owned(Db& db, std::int64_t user_id, std::int64_t id) {
-    auto& s = db.prepare("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL")
-                  .with(id, user_id);
-    bool found = s.step();
-    s.reset();
-    return found;
+    return db.exists("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL", id,
+                     user_id);
 }
 
 std::optional<std::int64_t> parent_of(Db& db, std::int64_t id) {
-    auto& s = db.prepare("SELECT parent_id FROM activities WHERE id=?").with(id);
-    std::optional<std::int64_t> p;
-    if (s.step()) p = s.opt_int64(0);
-    s.reset();
-    return p;
+    return db
+        .query_value<std::optional<std::int64_t>>("SELECT parent_id FROM activities WHERE id=?", id)
+        .value_or(std::nullopt);
 }
 
 // True when `candidate` is `id` or lies under it.
@@ -108,15 +101,13 @@ bool is_self_or_descendant(Db& db, std::int64_t id, std::int64_t candidate) {
 
 std::vector<Positioned> siblings(Db& db, std::int64_t user_id, std::optional<std::int64_t> parent,
                                  std::int64_t except) {
-    auto& s =
-        db.prepare(
-              "SELECT id, position FROM activities WHERE user_id=? AND deleted_at IS NULL AND "
-              "parent_id IS ? AND id<>? ORDER BY position, id")
-            .with(user_id, parent, except);
-    std::vector<Positioned> out;
-    while (s.step()) out.push_back({s.int64(0), s.int64(1)});
-    s.reset();
-    return out;
+    return db.query_all(
+        "SELECT id, position FROM activities WHERE user_id=? AND deleted_at IS NULL AND "
+        "parent_id IS ? AND id<>? ORDER BY position, id",
+        [](const Row& r) {
+            return Positioned{r.int64(0), r.int64(1)};
+        },
+        user_id, parent, except);
 }
 
 struct Fields {
@@ -217,11 +208,7 @@ Fields read_fields(Db& db, std::int64_t user_id, const json::object& body,
                     problem = "Cannot assign the same area multiple times";
                     break;
                 }
-                auto& s =
-                    db.prepare("SELECT 1 FROM areas WHERE id=? AND user_id=?").with(*area, user_id);
-                bool owned = s.step();
-                s.reset();
-                if (!owned) {
+                if (!db.exists("SELECT 1 FROM areas WHERE id=? AND user_id=?", *area, user_id)) {
                     problem = "Area " + std::to_string(*area) + " does not exist.";
                     break;
                 }
@@ -253,11 +240,10 @@ Fields read_fields(Db& db, std::int64_t user_id, const json::object& body,
 
 void write_assignments(Db& db, std::int64_t id,
                        const std::vector<std::pair<std::int64_t, std::int64_t>>& list) {
-    db.prepare("DELETE FROM activity_areas WHERE activity_id=?").with(id).run();
+    db.exec("DELETE FROM activity_areas WHERE activity_id=?", id);
     for (auto& [area, pct] : list)
-        db.prepare("INSERT INTO activity_areas(activity_id, area_id, percentage) VALUES (?, ?, ?)")
-            .with(id, area, pct)
-            .run();
+        db.exec("INSERT INTO activity_areas(activity_id, area_id, percentage) VALUES (?, ?, ?)", id,
+                area, pct);
 }
 
 std::optional<std::string> goal_text(const std::optional<json::object>& goal) {
@@ -268,13 +254,12 @@ std::optional<std::string> goal_text(const std::optional<json::object>& goal) {
 }  // namespace
 
 json::array list_activities(Db& db, std::int64_t user_id, std::string_view zone, Millis now) {
-    auto& s = db.prepare(std::string(kColumns) +
-                         "WHERE user_id=? AND deleted_at IS NULL ORDER BY parent_id IS NOT NULL, "
-                         "parent_id, position, id")
-                  .with(user_id);
     json::array out;
-    while (s.step()) out.push_back(read_activity(s));
-    s.reset();
+    for (auto& record :
+         db.query_all(std::string(kColumns) + "WHERE user_id=? AND deleted_at IS NULL ORDER BY "
+                                              "parent_id IS NOT NULL, parent_id, position, id",
+                      read_activity, user_id))
+        out.push_back(std::move(record));
     std::map<std::int64_t, json::object*> byId;
     for (auto& v : out) byId[v.as_object().at("id").as_int64()] = &v.as_object();
     decorate(db, user_id, byId, zone, now);
@@ -283,11 +268,9 @@ json::array list_activities(Db& db, std::int64_t user_id, std::string_view zone,
 
 std::optional<json::object> find_activity(Db& db, std::int64_t user_id, std::int64_t id,
                                           std::string_view zone, Millis now) {
-    auto& s = db.prepare(std::string(kColumns) + "WHERE id=? AND user_id=? AND deleted_at IS NULL")
-                  .with(id, user_id);
-    std::optional<json::object> out;
-    if (s.step()) out = read_activity(s);
-    s.reset();
+    auto out =
+        db.query_one(std::string(kColumns) + "WHERE id=? AND user_id=? AND deleted_at IS NULL",
+                     read_activity, id, user_id);
     if (out) {
         std::map<std::int64_t, json::object*> byId{{id, &*out}};
         decorate(db, user_id, byId, zone, now);
@@ -303,15 +286,14 @@ json::object create_activity(Db& db, std::int64_t user_id, const json::object& b
         throw field_error("assignments", "Only trackable activities can have area assignments.");
     std::optional<std::int64_t> parent = f.parent_id ? *f.parent_id : std::nullopt;
     Transaction tx(db);
-    db.prepare(
-          "INSERT INTO activities(user_id, name, icon, icon_color, parent_id, position, trackable, "
-          "goal_json, "
-          "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .with(user_id, *f.name, f.icon ? *f.icon : std::nullopt,
-              f.icon_color ? *f.icon_color : std::nullopt, parent,
-              append_position(siblings(db, user_id, parent, 0)), trackable,
-              f.goal ? goal_text(*f.goal) : std::nullopt, now, now)
-        .run();
+    db.exec(
+        "INSERT INTO activities(user_id, name, icon, icon_color, parent_id, position, trackable, "
+        "goal_json, "
+        "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        user_id, *f.name, f.icon ? *f.icon : std::nullopt,
+        f.icon_color ? *f.icon_color : std::nullopt, parent,
+        append_position(siblings(db, user_id, parent, 0)), trackable,
+        f.goal ? goal_text(*f.goal) : std::nullopt, now, now);
     auto id = db.last_insert_id();
     if (f.assignments) write_assignments(db, id, *f.assignments);
     tx.commit();
@@ -322,14 +304,9 @@ namespace {
 
 // The user's running entry of the activity, if it is the one running.
 std::optional<std::int64_t> running_of(Db& db, std::int64_t user_id, std::int64_t activity_id) {
-    auto& r =
-        db.prepare(
-              "SELECT id FROM time_entries WHERE user_id=? AND activity_id=? AND end_ms IS NULL")
-            .with(user_id, activity_id);
-    std::optional<std::int64_t> running;
-    if (r.step()) running = r.int64(0);
-    r.reset();
-    return running;
+    return db.query_value<std::int64_t>(
+        "SELECT id FROM time_entries WHERE user_id=? AND activity_id=? AND end_ms IS NULL", user_id,
+        activity_id);
 }
 
 // Ends the activity's running entry now; answers its id when there was one.
@@ -337,9 +314,8 @@ std::optional<std::int64_t> stop_running_of(Db& db, std::int64_t user_id, std::i
                                             Millis now) {
     auto running = running_of(db, user_id, activity_id);
     if (running)
-        db.prepare("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?")
-            .with(now, now, *running)
-            .run();
+        db.exec("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?", now,
+                now, *running);
     return running;
 }
 
@@ -349,34 +325,25 @@ ActivityUpdate update_activity(Db& db, std::int64_t user_id, std::int64_t id,
                                const json::object& body, std::string_view zone, Millis now) {
     if (!live_owned(db, user_id, id)) throw not_found_error();
     Fields f = read_fields(db, user_id, body, id);
-    auto& s = db.prepare("SELECT trackable FROM activities WHERE id=?").with(id);
-    s.step();
-    bool trackable = f.trackable.value_or(s.int64(0) != 0);
-    s.reset();
+    bool trackable = f.trackable.value_or(
+        db.query_value<bool>("SELECT trackable FROM activities WHERE id=?", id).value_or(false));
     if (!trackable && f.assignments && !f.assignments->empty())
         throw field_error("assignments", "Only trackable activities can have area assignments.");
     Transaction tx(db);
-    if (f.name) db.prepare("UPDATE activities SET name=? WHERE id=?").with(*f.name, id).run();
-    if (f.icon) db.prepare("UPDATE activities SET icon=? WHERE id=?").with(*f.icon, id).run();
-    if (f.icon_color)
-        db.prepare("UPDATE activities SET icon_color=? WHERE id=?").with(*f.icon_color, id).run();
-    if (f.trackable)
-        db.prepare("UPDATE activities SET trackable=? WHERE id=?").with(*f.trackable, id).run();
-    if (f.goal)
-        db.prepare("UPDATE activities SET goal_json=? WHERE id=?")
-            .with(goal_text(*f.goal), id)
-            .run();
+    if (f.name) db.exec("UPDATE activities SET name=? WHERE id=?", *f.name, id);
+    if (f.icon) db.exec("UPDATE activities SET icon=? WHERE id=?", *f.icon, id);
+    if (f.icon_color) db.exec("UPDATE activities SET icon_color=? WHERE id=?", *f.icon_color, id);
+    if (f.trackable) db.exec("UPDATE activities SET trackable=? WHERE id=?", *f.trackable, id);
+    if (f.goal) db.exec("UPDATE activities SET goal_json=? WHERE id=?", goal_text(*f.goal), id);
     if (f.parent_id && *f.parent_id != parent_of(db, id)) {
         auto pos = append_position(siblings(db, user_id, *f.parent_id, id));
-        db.prepare("UPDATE activities SET parent_id=?, position=? WHERE id=?")
-            .with(*f.parent_id, pos, id)
-            .run();
+        db.exec("UPDATE activities SET parent_id=?, position=? WHERE id=?", *f.parent_id, pos, id);
     }
     if (!trackable)
         write_assignments(db, id, {});  // only trackable activities carry shares
     else if (f.assignments)
         write_assignments(db, id, *f.assignments);
-    db.prepare("UPDATE activities SET updated_at=? WHERE id=?").with(now, id).run();
+    db.exec("UPDATE activities SET updated_at=? WHERE id=?", now, id);
     ActivityUpdate out;
     // Nothing runs on a folder: a running entry stops as when the activity is removed.
     if (!trackable) out.stopped_entry_id = stop_running_of(db, user_id, id, now);
@@ -388,11 +355,10 @@ ActivityUpdate update_activity(Db& db, std::int64_t user_id, std::int64_t id,
 DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, DeleteMode mode,
                               Millis now) {
     if (!live_owned(db, user_id, id)) throw not_found_error();
-    auto& c = db.prepare("SELECT COUNT(*) FROM time_entries WHERE activity_id=? AND user_id=?")
-                  .with(id, user_id);
-    c.step();
-    std::int64_t count = c.int64(0);
-    c.reset();
+    std::int64_t count =
+        db.query_value<std::int64_t>(
+              "SELECT COUNT(*) FROM time_entries WHERE activity_id=? AND user_id=?", id, user_id)
+            .value_or(0);
     if (mode == DeleteMode::Check && count > 0) {
         json::object body{{"detail", "Activity has " + std::to_string(count) +
                                          (count == 1 ? " time entry." : " time entries.")},
@@ -404,31 +370,24 @@ DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, Del
     auto running = running_of(db, user_id, id);
     // Children move up to the removed activity's parent, after its siblings.
     auto parent = parent_of(db, id);
-    auto& k = db.prepare(
-                    "SELECT id FROM activities WHERE parent_id=? AND user_id=? AND deleted_at IS "
-                    "NULL ORDER BY position, id")
-                  .with(id, user_id);
-    std::vector<std::int64_t> children;
-    while (k.step()) children.push_back(k.int64(0));
-    k.reset();
+    auto children = db.query_all(
+        "SELECT id FROM activities WHERE parent_id=? AND user_id=? AND deleted_at IS NULL ORDER BY "
+        "position, id",
+        [](const Row& r) { return r.int64(0); }, id, user_id);
     for (auto child : children) {
         auto pos = append_position(siblings(db, user_id, parent, id));
-        db.prepare("UPDATE activities SET parent_id=?, position=?, updated_at=? WHERE id=?")
-            .with(parent, pos, now, child)
-            .run();
+        db.exec("UPDATE activities SET parent_id=?, position=?, updated_at=? WHERE id=?", parent,
+                pos, now, child);
     }
-    db.prepare("DELETE FROM tile_positions WHERE activity_id=?").with(id).run();
+    db.exec("DELETE FROM tile_positions WHERE activity_id=?", id);
     if (mode == DeleteMode::Force || count == 0) {
-        db.prepare("DELETE FROM time_entries WHERE activity_id=? AND user_id=?")
-            .with(id, user_id)
-            .run();
-        db.prepare("DELETE FROM activities WHERE id=?").with(id).run();
+        db.exec("DELETE FROM time_entries WHERE activity_id=? AND user_id=?", id, user_id);
+        db.exec("DELETE FROM activities WHERE id=?", id);
         out.deleted_running_id = running;
     } else {
         out.stopped_entry_id = stop_running_of(db, user_id, id, now);
-        db.prepare("UPDATE activities SET deleted_at=?, parent_id=NULL, updated_at=? WHERE id=?")
-            .with(now, now, id)
-            .run();
+        db.exec("UPDATE activities SET deleted_at=?, parent_id=NULL, updated_at=? WHERE id=?", now,
+                now, id);
     }
     tx.commit();
     return out;
@@ -453,24 +412,20 @@ json::object reorder_activity(Db& db, std::int64_t user_id, const json::object& 
     }
     Transaction tx(db);
     auto placement = place_at(siblings(db, user_id, parent, id), id, new_order);
-    db.prepare("UPDATE activities SET parent_id=?, updated_at=? WHERE id=?")
-        .with(parent, now, id)
-        .run();
+    db.exec("UPDATE activities SET parent_id=?, updated_at=? WHERE id=?", parent, now, id);
     for (auto& c : placement.changes)
-        db.prepare("UPDATE activities SET position=? WHERE id=?").with(c.position, c.id).run();
+        db.exec("UPDATE activities SET position=? WHERE id=?", c.position, c.id);
     tx.commit();
     return json::object{{"activities", list_activities(db, user_id, zone, now)},
                         {"rebalanced", placement.rebalanced}};
 }
 
 bool is_trackable_activity(Db& db, std::int64_t user_id, std::int64_t id) {
-    auto& s =
-        db.prepare(
-              "SELECT trackable FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL")
-            .with(id, user_id);
-    bool ok = s.step() && s.int64(0) != 0;
-    s.reset();
-    return ok;
+    return db
+        .query_value<bool>(
+            "SELECT trackable FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL", id,
+            user_id)
+        .value_or(false);
 }
 
 }  // namespace orvella

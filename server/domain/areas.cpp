@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "domain/ordering.h"
+#include "store/db.h"
 #include "util/error.h"
 #include "util/json_util.h"
 #include "util/utf8.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::size_t kNameLimit = 100;
 
-json::object area_json(Stmt& s) {
+json::object area_json(const Row& s) {
     return json::object{{"id", s.int64(0)},
                         {"name", s.text(1)},
                         {"color", s.is_null(2) ? json::value(nullptr) : json::value(s.text(2))},
@@ -21,28 +22,22 @@ json::object area_json(Stmt& s) {
 }
 
 std::vector<Positioned> siblings(Db& db, std::int64_t user_id, std::int64_t except) {
-    auto& s =
-        db.prepare("SELECT id, position FROM areas WHERE user_id=? AND id<>? ORDER BY position, id")
-            .with(user_id, except);
-    std::vector<Positioned> out;
-    while (s.step()) out.push_back({s.int64(0), s.int64(1)});
-    s.reset();
-    return out;
+    return db.query_all(
+        "SELECT id, position FROM areas WHERE user_id=? AND id<>? ORDER BY position, id",
+        [](const Row& r) {
+            return Positioned{r.int64(0), r.int64(1)};
+        },
+        user_id, except);
 }
 
 bool owns(Db& db, std::int64_t user_id, std::int64_t area_id) {
-    auto& s = db.prepare("SELECT 1 FROM areas WHERE id=? AND user_id=?").with(area_id, user_id);
-    bool found = s.step();
-    s.reset();
-    return found;
+    return db.exists("SELECT 1 FROM areas WHERE id=? AND user_id=?", area_id, user_id);
 }
 
 json::object load(Db& db, std::int64_t area_id) {
-    auto& s = db.prepare("SELECT id, name, color, position FROM areas WHERE id=?").with(area_id);
-    s.step();
-    auto o = area_json(s);
-    s.reset();
-    return o;
+    return db
+        .query_one("SELECT id, name, color, position FROM areas WHERE id=?", area_json, area_id)
+        .value();
 }
 
 std::string checked_name(const json::value& v, FieldErrors& errors) {
@@ -81,13 +76,11 @@ bool is_hex_color(const std::string& t) {
 }
 
 json::array list_areas(Db& db, std::int64_t user_id) {
-    auto& s =
-        db.prepare(
-              "SELECT id, name, color, position FROM areas WHERE user_id=? ORDER BY position, id")
-            .with(user_id);
     json::array out;
-    while (s.step()) out.push_back(area_json(s));
-    s.reset();
+    for (auto& area : db.query_all(
+             "SELECT id, name, color, position FROM areas WHERE user_id=? ORDER BY position, id",
+             area_json, user_id))
+        out.push_back(std::move(area));
     return out;
 }
 
@@ -102,11 +95,10 @@ json::object create_area(Db& db, std::int64_t user_id, const json::object& body,
     if (auto* v = body.if_contains("color")) color = checked_color(*v, errors);
     errors.raise_if_any();
     Transaction tx(db);
-    db.prepare(
-          "INSERT INTO areas(user_id, name, color, position, created_at, updated_at) VALUES (?, ?, "
-          "?, ?, ?, ?)")
-        .with(user_id, name, color, append_position(siblings(db, user_id, 0)), now, now)
-        .run();
+    db.exec(
+        "INSERT INTO areas(user_id, name, color, position, created_at, updated_at) VALUES (?, ?, "
+        "?, ?, ?, ?)",
+        user_id, name, color, append_position(siblings(db, user_id, 0)), now, now);
     auto id = db.last_insert_id();
     tx.commit();
     return load(db, id);
@@ -122,36 +114,28 @@ json::object update_area(Db& db, std::int64_t user_id, std::int64_t area_id,
     if (auto* v = body.if_contains("color")) color = checked_color(*v, errors);
     errors.raise_if_any();
     Transaction tx(db);
-    if (name)
-        db.prepare("UPDATE areas SET name=?, updated_at=? WHERE id=?")
-            .with(*name, now, area_id)
-            .run();
-    if (color)
-        db.prepare("UPDATE areas SET color=?, updated_at=? WHERE id=?")
-            .with(*color, now, area_id)
-            .run();
+    if (name) db.exec("UPDATE areas SET name=?, updated_at=? WHERE id=?", *name, now, area_id);
+    if (color) db.exec("UPDATE areas SET color=?, updated_at=? WHERE id=?", *color, now, area_id);
     tx.commit();
     return load(db, area_id);
 }
 
 void delete_area(Db& db, std::int64_t user_id, std::int64_t area_id) {
     if (!owns(db, user_id, area_id)) throw not_found_error();
-    auto& s =
-        db.prepare(
+    auto in_use =
+        db.query_value<std::int64_t>(
               "SELECT COUNT(*) FROM activity_areas aa JOIN activities a ON a.id = aa.activity_id "
-              "WHERE aa.area_id=? AND a.deleted_at IS NULL")
-            .with(area_id);
-    s.step();
-    auto in_use = s.int64(0);
-    s.reset();
+              "WHERE aa.area_id=? AND a.deleted_at IS NULL",
+              area_id)
+            .value_or(0);
     if (in_use > 0)
         throw invalid("This area is in use by " + std::to_string(in_use) +
                       (in_use == 1 ? " activity" : " activities") + ". Remove it from " +
                       (in_use == 1 ? "that activity" : "those activities") + " first.");
     Transaction tx(db);
     // Removed activities that kept their history lose their share of this area.
-    db.prepare("DELETE FROM activity_areas WHERE area_id=?").with(area_id).run();
-    db.prepare("DELETE FROM areas WHERE id=?").with(area_id).run();
+    db.exec("DELETE FROM activity_areas WHERE area_id=?", area_id);
+    db.exec("DELETE FROM areas WHERE id=?", area_id);
     tx.commit();
 }
 
@@ -163,9 +147,7 @@ json::object reorder_area(Db& db, std::int64_t user_id, const json::object& body
     Transaction tx(db);
     auto placement = place_at(siblings(db, user_id, area_id), area_id, new_order);
     for (auto& c : placement.changes)
-        db.prepare("UPDATE areas SET position=?, updated_at=? WHERE id=?")
-            .with(c.position, now, c.id)
-            .run();
+        db.exec("UPDATE areas SET position=?, updated_at=? WHERE id=?", c.position, now, c.id);
     tx.commit();
     return json::object{{"areas", list_areas(db, user_id)}, {"rebalanced", placement.rebalanced}};
 }

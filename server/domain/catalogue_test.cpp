@@ -138,10 +138,9 @@ TEST_F(Catalogue, DeleteModesKeepOrEraseHistoryAndChildrenMoveUp) {
     auto hard = delete_activity(*db, user, swim, DeleteMode::Force, now + 1000);
     EXPECT_EQ(hard.deleted_running_id.value_or(0), swimming);
     EXPECT_FALSE(running_entry(*db, user));
-    auto& s = db->prepare("SELECT COUNT(*) FROM time_entries WHERE activity_id=?").with(swim);
-    s.step();
-    EXPECT_EQ(s.int64(0), 0);
-    s.reset();
+    EXPECT_EQ(db->query_value<std::int64_t>("SELECT COUNT(*) FROM time_entries WHERE activity_id=?",
+                                            swim),
+              0);
     // Without entries a plain delete removes it at once.
     auto empty = activity(user, R"({"name":"Empty"})");
     delete_activity(*db, user, empty, DeleteMode::Check, now);

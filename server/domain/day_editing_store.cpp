@@ -2,34 +2,33 @@
 
 #include <algorithm>
 
+#include "store/db.h"
+
 namespace orvella {
 
+EntrySpan read_span(const Row& r) {
+    return EntrySpan{r.int64(0), r.int64(1), r.int64(2), r.opt_int64(3)};
+}
+
 std::vector<EntrySpan> load_spans(Db& db, std::int64_t user_id, Millis from, Millis to) {
-    std::vector<EntrySpan> out;
     // Entries never overlap, so at most one entry that starts before `from` can reach it: the
     // latest such one. Both reads then stay on the (user, start) index.
-    auto& before = db.prepare(
+    auto before = db.query_one(
         "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-        "start_ms < ? ORDER BY start_ms DESC, id DESC LIMIT 1");
-    before.with(user_id, from);
-    if (before.step()) {
-        EntrySpan e{before.int64(0), before.int64(1), before.int64(2), before.opt_int64(3)};
-        if (!e.end || *e.end >= from) out.push_back(e);
-    }
-    before.reset();
-    auto& s = db.prepare(
+        "start_ms < ? ORDER BY start_ms DESC, id DESC LIMIT 1",
+        read_span, user_id, from);
+    auto out = db.query_all(
         "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-        "start_ms >= ? AND start_ms <= ? ORDER BY start_ms, id");
-    s.with(user_id, from, to);
-    while (s.step()) out.push_back(EntrySpan{s.int64(0), s.int64(1), s.int64(2), s.opt_int64(3)});
-    s.reset();
+        "start_ms >= ? AND start_ms <= ? ORDER BY start_ms, id",
+        read_span, user_id, from, to);
+    if (before && (!before->end || *before->end >= from)) out.insert(out.begin(), *before);
     return out;
 }
 
 std::map<std::int64_t, std::int64_t> store_changes(Db& db, std::int64_t user_id,
                                                    const EntryChanges& changes, Millis now) {
     for (auto id : changes.removed) {
-        db.prepare("DELETE FROM time_entries WHERE id=? AND user_id=?").with(id, user_id).run();
+        db.exec("DELETE FROM time_entries WHERE id=? AND user_id=?", id, user_id);
     }
     std::vector<EntrySpan> ordered = changes.upserts;
     std::stable_sort(ordered.begin(), ordered.end(), [](const EntrySpan& a, const EntrySpan& b) {
@@ -38,17 +37,15 @@ std::map<std::int64_t, std::int64_t> store_changes(Db& db, std::int64_t user_id,
     std::map<std::int64_t, std::int64_t> ids;
     for (const auto& e : ordered) {
         if (e.id > 0) {
-            db.prepare(
-                  "UPDATE time_entries SET activity_id=?, start_ms=?, end_ms=?, updated_at=? "
-                  "WHERE id=? AND user_id=?")
-                .with(e.activity_id, e.start, e.end, now, e.id, user_id)
-                .run();
+            db.exec(
+                "UPDATE time_entries SET activity_id=?, start_ms=?, end_ms=?, updated_at=? "
+                "WHERE id=? AND user_id=?",
+                e.activity_id, e.start, e.end, now, e.id, user_id);
         } else {
-            db.prepare(
-                  "INSERT INTO time_entries (user_id, activity_id, start_ms, end_ms, created_at, "
-                  "updated_at) VALUES (?, ?, ?, ?, ?, ?)")
-                .with(user_id, e.activity_id, e.start, e.end, now, now)
-                .run();
+            db.exec(
+                "INSERT INTO time_entries (user_id, activity_id, start_ms, end_ms, created_at, "
+                "updated_at) VALUES (?, ?, ?, ?, ?, ?)",
+                user_id, e.activity_id, e.start, e.end, now, now);
             ids[e.id] = db.last_insert_id();
         }
     }

@@ -8,6 +8,9 @@
 
 namespace orvella {
 
+// One row of (id, activity_id, start_ms, end_ms).
+EntrySpan read_span(const Row& row);
+
 // The user's entries that overlap or touch [from, to]; running entries included.
 std::vector<EntrySpan> load_spans(Db& db, std::int64_t user_id, Millis from, Millis to);
 

@@ -35,11 +35,10 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
     }
     std::int64_t add_user(const std::string& email) {
-        db->prepare(
-              "INSERT INTO users(email, email_key, timezone, created_at, updated_at) "
-              "VALUES (?, ?, 'UTC', 0, 0)")
-            .with(email, email)
-            .run();
+        db->exec(
+            "INSERT INTO users(email, email_key, timezone, created_at, updated_at) "
+            "VALUES (?, ?, 'UTC', 0, 0)",
+            email, email);
         return db->last_insert_id();
     }
     // Runs an edit over all of the user's entries and stores it, as the routes do.
@@ -52,7 +51,7 @@ protected:
     }
     std::string rows_of(std::int64_t user) {
         std::string out;
-        auto& s = db->prepare(
+        auto s = db->statement(
             "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? ORDER BY "
             "start_ms, id");
         s.with(user);
@@ -60,7 +59,6 @@ protected:
             out += std::to_string(s.int64(0)) + "/" + std::to_string(s.int64(1)) + "/" +
                    std::to_string(s.int64(2)) + "/" +
                    (s.is_null(3) ? "-" : std::to_string(s.int64(3))) + " ";
-        s.reset();
         return out;
     }
     ::testing::AssertionResult sound(std::int64_t user, Millis now) {

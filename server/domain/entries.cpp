@@ -2,6 +2,8 @@
 
 #include <boost/json.hpp>
 
+#include "store/db.h"
+
 namespace orvella {
 
 namespace {
@@ -10,7 +12,7 @@ constexpr const char* kSelect =
     "SELECT e.id, e.user_id, e.activity_id, e.start_ms, e.end_ms, e.created_at, e.updated_at, "
     "a.name, a.icon, a.icon_color FROM time_entries e JOIN activities a ON a.id = e.activity_id ";
 
-EntryRow read_row(Stmt& s) {
+EntryRow read_row(const Row& s) {
     EntryRow r;
     r.id = s.int64(0);
     r.user_id = s.int64(1);
@@ -25,44 +27,33 @@ EntryRow read_row(Stmt& s) {
     return r;
 }
 
-std::optional<EntryRow> one(Stmt& s) {
-    std::optional<EntryRow> out;
-    if (s.step()) out = read_row(s);
-    s.reset();
-    return out;
-}
-
 }  // namespace
 
 std::optional<EntryRow> find_entry(Db& db, std::int64_t user_id, std::int64_t entry_id) {
-    return one(
-        db.prepare(std::string(kSelect) + "WHERE e.id=? AND e.user_id=?").with(entry_id, user_id));
+    return db.query_one(std::string(kSelect) + "WHERE e.id=? AND e.user_id=?", read_row, entry_id,
+                        user_id);
 }
 
 std::optional<EntryRow> running_entry(Db& db, std::int64_t user_id) {
-    return one(
-        db.prepare(std::string(kSelect) + "WHERE e.user_id=? AND e.end_ms IS NULL").with(user_id));
+    return db.query_one(std::string(kSelect) + "WHERE e.user_id=? AND e.end_ms IS NULL", read_row,
+                        user_id);
 }
 
 std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis from, Millis to,
                                           Millis now) {
-    auto& s = db.prepare(
+    return db.query_all(
         std::string(kSelect) +
-        "WHERE e.user_id=? AND e.start_ms < ? AND COALESCE(e.end_ms, max(?, e.start_ms)) > ? "
-        "ORDER BY e.start_ms, e.id");
-    s.with(user_id, to, now, from);
-    std::vector<EntryRow> out;
-    while (s.step()) out.push_back(read_row(s));
-    s.reset();
-    return out;
+            "WHERE e.user_id=? AND e.start_ms < ? AND COALESCE(e.end_ms, max(?, e.start_ms)) > ? "
+            "ORDER BY e.start_ms, e.id",
+        read_row, user_id, to, now, from);
 }
 
 Millis latest_end(Db& db, std::int64_t user_id) {
-    auto& s = db.prepare("SELECT MAX(end_ms) FROM time_entries WHERE user_id=?").with(user_id);
-    Millis v = 0;
-    if (s.step() && !s.is_null(0)) v = s.int64(0);
-    s.reset();
-    return v;
+    return db
+        .query_value<std::optional<Millis>>("SELECT MAX(end_ms) FROM time_entries WHERE user_id=?",
+                                            user_id)
+        .value_or(std::nullopt)
+        .value_or(0);
 }
 
 boost::json::object entry_json(const EntryRow& e, std::string_view zone, Millis now) {

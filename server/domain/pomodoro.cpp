@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "store/db.h"
 #include "util/error.h"
 
 namespace orvella {
@@ -11,14 +12,13 @@ constexpr std::size_t kStateLimit = 16 * 1024;
 }
 
 boost::json::object load_pomodoro_state(Db& db, std::int64_t user_id) {
-    auto& s = db.prepare("SELECT state_json FROM pomodoro_states WHERE user_id=?").with(user_id);
+    auto s = db.statement("SELECT state_json FROM pomodoro_states WHERE user_id=?").with(user_id);
     boost::json::object out{{"active", false}};
     if (s.step()) {
         boost::system::error_code ec;
         auto v = boost::json::parse(s.text(0), ec);
         if (!ec && v.is_object()) out = std::move(v.as_object());
     }
-    s.reset();
     return out;
 }
 
@@ -31,12 +31,11 @@ boost::json::object save_pomodoro_state(Db& db, std::int64_t user_id,
     boost::json::object stored = active->as_bool() ? o : boost::json::object{{"active", false}};
     std::string text = boost::json::serialize(stored);
     if (text.size() > kStateLimit) throw invalid("state is too large");
-    db.prepare(
-          "INSERT INTO pomodoro_states(user_id, state_json, updated_at) VALUES (?, ?, ?) "
-          "ON CONFLICT(user_id) DO UPDATE SET state_json=excluded.state_json, "
-          "updated_at=excluded.updated_at")
-        .with(user_id, text, now)
-        .run();
+    db.exec(
+        "INSERT INTO pomodoro_states(user_id, state_json, updated_at) VALUES (?, ?, ?) "
+        "ON CONFLICT(user_id) DO UPDATE SET state_json=excluded.state_json, "
+        "updated_at=excluded.updated_at",
+        user_id, text, now);
     return stored;
 }
 

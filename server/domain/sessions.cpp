@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "store/db.h"
 #include "util/crypto.h"
 
 namespace orvella {
@@ -39,12 +40,11 @@ std::string successor_jti(const TokenSettings& s, const std::string& presented_h
 TokenPair issue(Db& db, const TokenSettings& s, std::int64_t user_id, std::int64_t session_id,
                 Millis now, const std::string& jti) {
     long long refresh_ttl = 86400LL * s.refresh_days;
-    db.prepare(
-          "UPDATE sessions SET previous_hash=refresh_hash, rotated_at=?, refresh_hash=?, "
-          "expires_at=?, "
-          "last_used_at=? WHERE id=?")
-        .with(now, sha256_hex(jti), now + refresh_ttl * 1000, now, session_id)
-        .run();
+    db.exec(
+        "UPDATE sessions SET previous_hash=refresh_hash, rotated_at=?, refresh_hash=?, "
+        "expires_at=?, "
+        "last_used_at=? WHERE id=?",
+        now, sha256_hex(jti), now + refresh_ttl * 1000, now, session_id);
     TokenPair p;
     p.access = make_token(s, "access", user_id, session_id, random_token(12), now,
                           60LL * s.access_minutes);
@@ -59,12 +59,11 @@ boost::json::object TokenPair::to_json() const {
 }
 
 TokenPair open_session(Db& db, const TokenSettings& s, std::int64_t user_id, Millis now) {
-    db.prepare(
-          "INSERT INTO sessions(user_id, refresh_hash, expires_at, revoked, created_at, "
-          "last_used_at) "
-          "VALUES (?, ?, ?, 0, ?, ?)")
-        .with(user_id, "pending:" + random_token(16), now, now, now)
-        .run();
+    db.exec(
+        "INSERT INTO sessions(user_id, refresh_hash, expires_at, revoked, created_at, "
+        "last_used_at) "
+        "VALUES (?, ?, ?, 0, ?, ?)",
+        user_id, "pending:" + random_token(16), now, now, now);
     return issue(db, s, user_id, db.last_insert_id(), now, random_token(18));
 }
 
@@ -79,13 +78,12 @@ std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const s
     if (!type || !type->is_string() || type->as_string() != "refresh" || !jti ||
         !jti->is_string() || !sid || !uid)
         return std::nullopt;
-    auto& q =
-        db.prepare(
+    auto q =
+        db.statement(
               "SELECT refresh_hash, expires_at, revoked, previous_hash, rotated_at FROM sessions "
               "WHERE id=? AND user_id=?")
             .with(*sid, *uid);
     if (!q.step()) {
-        q.reset();
         return std::nullopt;
     }
     std::string stored = q.text(0);
@@ -93,7 +91,6 @@ std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const s
     bool revoked = q.int64(2) != 0;
     std::string previous = q.opt_text(3).value_or("");
     Millis rotated_at = q.opt_int64(4).value_or(0);
-    q.reset();
     if (revoked || expires <= now) return std::nullopt;
     std::string presented = sha256_hex(std::string(jti->as_string()));
     std::string successor = successor_jti(s, presented);
@@ -106,7 +103,7 @@ std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const s
         return std::nullopt;
     }
     // The replaced token again, moments later: the same successor, issued as it was then.
-    db.prepare("UPDATE sessions SET last_used_at=? WHERE id=?").with(now, *sid).run();
+    db.exec("UPDATE sessions SET last_used_at=? WHERE id=?", now, *sid);
     TokenPair p;
     p.access = make_token(s, "access", *uid, *sid, random_token(12), now, 60LL * s.access_minutes);
     p.refresh =
@@ -123,29 +120,25 @@ std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& s,
     auto uid = int_claim(*claims, "user_id");
     if (!type || !type->is_string() || type->as_string() != "access" || !sid || !uid)
         return std::nullopt;
-    auto& q = db.prepare(
-                    "SELECT u.email, u.timezone FROM sessions s JOIN users u ON u.id = s.user_id "
-                    "WHERE s.id=? AND s.user_id=? AND s.revoked=0")
-                  .with(*sid, *uid);
-    std::optional<AuthUser> out;
-    if (q.step()) out = AuthUser{*uid, q.text(0), q.text(1), *sid};
-    q.reset();
-    return out;
+    return db.query_one(
+        "SELECT u.email, u.timezone FROM sessions s JOIN users u ON u.id = s.user_id "
+        "WHERE s.id=? AND s.user_id=? AND s.revoked=0",
+        [&](const Row& r) {
+            return AuthUser{*uid, r.text(0), r.text(1), *sid};
+        },
+        *sid, *uid);
 }
 
 bool session_active(Db& db, std::int64_t session_id) {
-    auto& q = db.prepare("SELECT 1 FROM sessions WHERE id=? AND revoked=0").with(session_id);
-    bool active = q.step();
-    q.reset();
-    return active;
+    return db.exists("SELECT 1 FROM sessions WHERE id=? AND revoked=0", session_id);
 }
 
 void revoke_session(Db& db, std::int64_t session_id) {
-    db.prepare("UPDATE sessions SET revoked=1 WHERE id=?").with(session_id).run();
+    db.exec("UPDATE sessions SET revoked=1 WHERE id=?", session_id);
 }
 
 void revoke_all_sessions(Db& db, std::int64_t user_id) {
-    db.prepare("UPDATE sessions SET revoked=1 WHERE user_id=?").with(user_id).run();
+    db.exec("UPDATE sessions SET revoked=1 WHERE user_id=?", user_id);
 }
 
 }  // namespace orvella

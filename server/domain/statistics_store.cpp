@@ -3,12 +3,15 @@
 #include <boost/json/parse.hpp>
 #include <map>
 
+#include "domain/day_editing_store.h"
+#include "store/db.h"
+
 namespace orvella {
 
 std::vector<ActivityInfo> load_activities(Db& db, std::int64_t user_id) {
     std::vector<ActivityInfo> out;
     std::map<std::int64_t, size_t> index;
-    auto& s = db.prepare(
+    auto s = db.statement(
         "SELECT id, name, icon, icon_color, parent_id, position, trackable, goal_json, "
         "deleted_at, created_at, updated_at FROM activities WHERE user_id=? ORDER BY position, id");
     s.with(user_id);
@@ -33,9 +36,8 @@ std::vector<ActivityInfo> load_activities(Db& db, std::int64_t user_id) {
         index[a.stat.id] = out.size();
         out.push_back(std::move(a));
     }
-    s.reset();
     // Assignment order follows the areas' display order.
-    auto& q = db.prepare(
+    auto q = db.statement(
         "SELECT aa.activity_id, aa.area_id, aa.percentage FROM activity_areas aa "
         "JOIN activities a ON a.id = aa.activity_id JOIN areas r ON r.id = aa.area_id "
         "WHERE a.user_id=? ORDER BY r.position, r.id");
@@ -45,40 +47,33 @@ std::vector<ActivityInfo> load_activities(Db& db, std::int64_t user_id) {
         if (it != index.end())
             out[it->second].stat.assignments.emplace_back(q.int64(1), int(q.int64(2)));
     }
-    q.reset();
     return out;
 }
 
 std::vector<StatArea> load_areas(Db& db, std::int64_t user_id) {
-    std::vector<StatArea> out;
-    auto& s = db.prepare("SELECT id, name, color FROM areas WHERE user_id=? ORDER BY position, id");
-    s.with(user_id);
-    while (s.step()) out.push_back(StatArea{s.int64(0), s.text(1), s.opt_text(2)});
-    s.reset();
-    return out;
+    return db.query_all(
+        "SELECT id, name, color FROM areas WHERE user_id=? ORDER BY position, id",
+        [](const Row& r) {
+            return StatArea{r.int64(0), r.text(1), r.opt_text(2)};
+        },
+        user_id);
 }
 
 std::vector<EntrySpan> load_entries_between(Db& db, std::int64_t user_id, Millis from, Millis to,
                                             std::optional<std::int64_t> activity_id) {
-    std::vector<EntrySpan> out;
     // Entries never overlap: only the latest entry starting before `from` can reach into the
     // range, so both reads stay on the (user, start) index.
-    auto& before = db.prepare(
+    auto before = db.query_one(
         "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-        "start_ms < ? ORDER BY start_ms DESC, id DESC LIMIT 1");
-    before.with(user_id, from);
-    if (before.step()) {
-        EntrySpan e{before.int64(0), before.int64(1), before.int64(2), before.opt_int64(3)};
-        if ((!e.end || *e.end > from) && (!activity_id || e.activity_id == *activity_id))
-            out.push_back(e);
-    }
-    before.reset();
-    auto& s = db.prepare(
+        "start_ms < ? ORDER BY start_ms DESC, id DESC LIMIT 1",
+        read_span, user_id, from);
+    auto out = db.query_all(
         "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-        "start_ms >= ? AND start_ms < ? AND (? IS NULL OR activity_id = ?) ORDER BY start_ms, id");
-    s.with(user_id, from, to, activity_id, activity_id);
-    while (s.step()) out.push_back(EntrySpan{s.int64(0), s.int64(1), s.int64(2), s.opt_int64(3)});
-    s.reset();
+        "start_ms >= ? AND start_ms < ? AND (? IS NULL OR activity_id = ?) ORDER BY start_ms, id",
+        read_span, user_id, from, to, activity_id, activity_id);
+    if (before && (!before->end || *before->end > from) &&
+        (!activity_id || before->activity_id == *activity_id))
+        out.insert(out.begin(), *before);
     return out;
 }
 

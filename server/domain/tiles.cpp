@@ -5,14 +5,15 @@
 #include <tuple>
 #include <vector>
 
+#include "store/db.h"
 #include "util/error.h"
 #include "util/json_util.h"
 
 namespace orvella {
 
 boost::json::array list_tile_positions(Db& db, std::int64_t user_id) {
-    auto& s =
-        db.prepare(
+    auto s =
+        db.statement(
               "SELECT t.activity_id, t.col, t.row FROM tile_positions t JOIN activities a ON a.id "
               "= t.activity_id "
               "WHERE t.user_id=? AND a.deleted_at IS NULL ORDER BY t.row, t.col, t.activity_id")
@@ -21,7 +22,6 @@ boost::json::array list_tile_positions(Db& db, std::int64_t user_id) {
     while (s.step())
         out.push_back(boost::json::object{
             {"activityId", s.int64(0)}, {"col", s.int64(1)}, {"row", s.int64(2)}});
-    s.reset();
     return out;
 }
 
@@ -44,21 +44,16 @@ boost::json::array save_tile_positions(Db& db, std::int64_t user_id,
         if (*col < 0 || *col > 11) throw field_error("positions", "col must be from 0 to 11.");
         if (*row < 0 || *row > 100000) throw field_error("positions", "row must be 0 or more.");
         if (!seen.insert(*id).second) throw field_error("positions", "An activity appears twice.");
-        auto& s =
-            db.prepare("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL")
-                .with(*id, user_id);
-        bool owned = s.step();
-        s.reset();
-        if (!owned)
+        if (!db.exists("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL",
+                       *id, user_id))
             throw field_error("positions", "Activity " + std::to_string(*id) + " not found.");
         rows.emplace_back(*id, *col, *row);
     }
     Transaction tx(db);
-    db.prepare("DELETE FROM tile_positions WHERE user_id=?").with(user_id).run();
+    db.exec("DELETE FROM tile_positions WHERE user_id=?", user_id);
     for (auto& [id, col, row] : rows)
-        db.prepare("INSERT INTO tile_positions(user_id, activity_id, col, row) VALUES (?, ?, ?, ?)")
-            .with(user_id, id, col, row)
-            .run();
+        db.exec("INSERT INTO tile_positions(user_id, activity_id, col, row) VALUES (?, ?, ?, ?)",
+                user_id, id, col, row);
     tx.commit();
     return list_tile_positions(db, user_id);
 }

@@ -1,6 +1,7 @@
 #include "domain/tracking.h"
 
 #include "domain/activities.h"
+#include "store/db.h"
 #include "util/error.h"
 
 namespace orvella {
@@ -12,12 +13,9 @@ namespace {
 TrackingChange begin(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis now) {
     TrackingChange change;
     if (!is_trackable_activity(db, user_id, activity_id)) {
-        auto& s =
-            db.prepare("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL")
-                .with(activity_id, user_id);
-        bool exists = s.step();
-        s.reset();
-        if (!exists) throw field_error("activity_id", "Activity not found.");
+        if (!db.exists("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL",
+                       activity_id, user_id))
+            throw field_error("activity_id", "Activity not found.");
         throw field_error("activity_id", "This activity is a folder and cannot be tracked.");
     }
     auto running = running_entry(db, user_id);
@@ -28,17 +26,15 @@ TrackingChange begin(Db& db, std::int64_t user_id, std::int64_t activity_id, Mil
     Millis start = std::max(now, latest_end(db, user_id));
     if (running) {
         start = std::max(start, running->start);
-        db.prepare("UPDATE time_entries SET end_ms=?, updated_at=? WHERE id=?")
-            .with(start, now, running->id)
-            .run();
+        db.exec("UPDATE time_entries SET end_ms=?, updated_at=? WHERE id=?", start, now,
+                running->id);
         change.stopped = find_entry(db, user_id, running->id);
     }
-    db.prepare(
-          "INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, created_at, "
-          "updated_at) "
-          "VALUES (?, ?, ?, NULL, ?, ?)")
-        .with(user_id, activity_id, start, now, now)
-        .run();
+    db.exec(
+        "INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, created_at, "
+        "updated_at) "
+        "VALUES (?, ?, ?, NULL, ?, ?)",
+        user_id, activity_id, start, now, now);
     change.started = find_entry(db, user_id, db.last_insert_id());
     return change;
 }
@@ -60,9 +56,8 @@ TrackingChange stop_tracking(Db& db, std::int64_t user_id, Millis now) {
     Transaction tx(db);
     TrackingChange change;
     if (auto running = running_entry(db, user_id)) {
-        db.prepare("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?")
-            .with(now, now, running->id)
-            .run();
+        db.exec("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?", now,
+                now, running->id);
         change.stopped = find_entry(db, user_id, running->id);
     }
     tx.commit();
@@ -70,7 +65,7 @@ TrackingChange stop_tracking(Db& db, std::int64_t user_id, Millis now) {
 }
 
 bool delete_entry(Db& db, std::int64_t user_id, std::int64_t entry_id) {
-    db.prepare("DELETE FROM time_entries WHERE id=? AND user_id=?").with(entry_id, user_id).run();
+    db.exec("DELETE FROM time_entries WHERE id=? AND user_id=?", entry_id, user_id);
     return db.changes() > 0;
 }
 

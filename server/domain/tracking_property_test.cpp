@@ -17,10 +17,10 @@ using test::at;
 struct Tracking : ::testing::Test, test::DbFixture {};
 
 void check_invariants(Db& db, std::int64_t user, Millis now, const std::string& step) {
-    auto& s = db.prepare(
-                    "SELECT user_id, start_ms, end_ms FROM time_entries WHERE user_id=? ORDER BY "
-                    "start_ms, id")
-                  .with(user);
+    auto s = db.statement(
+                   "SELECT user_id, start_ms, end_ms FROM time_entries WHERE user_id=? ORDER BY "
+                   "start_ms, id")
+                 .with(user);
     int running = 0;
     std::optional<Millis> prev_end;
     bool prev_running = false;
@@ -36,16 +36,12 @@ void check_invariants(Db& db, std::int64_t user, Millis now, const std::string& 
         prev_end = end;
         prev_running = !end;
     }
-    s.reset();
     EXPECT_LE(running, 1) << step;
 }
 
 std::int64_t count_entries(Db& db, std::int64_t user) {
-    auto& s = db.prepare("SELECT COUNT(*) FROM time_entries WHERE user_id=?").with(user);
-    s.step();
-    auto n = s.int64(0);
-    s.reset();
-    return n;
+    return db.query_value<std::int64_t>("SELECT COUNT(*) FROM time_entries WHERE user_id=?", user)
+        .value_or(-1);
 }
 
 TEST_F(Tracking, RandomOperationsKeepEntriesDisjointWithOneRunningEntryAtMost) {
@@ -112,12 +108,10 @@ TEST_F(Tracking, RandomOperationsKeepEntriesDisjointWithOneRunningEntryAtMost) {
         if (HasFailure()) break;
     }
     // Entries stay with their owners' activities.
-    auto& s = db->prepare(
-        "SELECT COUNT(*) FROM time_entries e JOIN activities a ON a.id = e.activity_id WHERE "
-        "a.user_id <> e.user_id");
-    s.step();
-    EXPECT_EQ(s.int64(0), 0);
-    s.reset();
+    EXPECT_EQ(db->query_value<std::int64_t>(
+                  "SELECT COUNT(*) FROM time_entries e JOIN activities a ON a.id = e.activity_id "
+                  "WHERE a.user_id <> e.user_id"),
+              0);
 }
 
 }  // namespace

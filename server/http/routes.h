@@ -11,7 +11,7 @@
 // In a handler (all of it runs under the store lock, one request at a time):
 //   ctx.user()          the signed-in AuthUser: id, email, timezone (IANA name), session_id
 //   ctx.user_id()       shorthand for ctx.user().id
-//   ctx.db()            the SQLite store (store/db.h): db.prepare(sql).with(args...) then
+//   ctx.db()            the SQLite store (store/db.h): db.statement(sql).with(args...) then
 //   step()/run();
 //                       Transaction tx(db); ... tx.commit();  (rolls back when not committed)
 //   ctx.now()           the service clock in ms since the epoch (util/time.h has ISO and local-day

@@ -235,7 +235,7 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
     // The ledger: what was applied before, and which entry an applied open segment became.
     std::set<std::string> applied_before;
     for (auto& seg : segments) {
-        auto& q = ctx.db().prepare(
+        auto q = ctx.db().statement(
             "SELECT result_json FROM offline_sync_ledger WHERE user_id=? AND client_id=?");
         q.with(uid, seg.client_id);
         std::optional<std::int64_t> became;
@@ -256,7 +256,6 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
             }
             if (!reopened) applied_before.insert(seg.client_id);
         }
-        q.reset();
         if (became) {
             // Only while that entry is still the one the segment started; an entry deleted or
             // reshaped elsewhere meanwhile is left as it is.
@@ -269,13 +268,11 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
         }
     }
     for (const auto& cid : discarded) {
-        ctx.db()
-            .prepare(
-                "INSERT OR IGNORE INTO offline_sync_ledger (user_id, client_id, applied_at, "
-                "result_json) "
-                "VALUES (?, ?, ?, NULL)")
-            .with(uid, cid, now)
-            .run();
+        ctx.db().exec(
+            "INSERT OR IGNORE INTO offline_sync_ledger (user_id, client_id, applied_at, "
+            "result_json) "
+            "VALUES (?, ?, ?, NULL)",
+            uid, cid, now);
     }
     Millis earliest = now;
     for (const auto& seg : segments)
@@ -296,15 +293,13 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
         auto owner = plan.owner_of.find(cid);
         if (is_open && owner != plan.owner_of.end())
             result = json::object{{"open_entry_id", real_id(ids, owner->second)}};
-        ctx.db()
-            .prepare(
-                "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
-                "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, client_id) DO UPDATE SET "
-                "applied_at = excluded.applied_at, result_json = excluded.result_json")
-            .with(uid, cid, now,
-                  result.is_null() ? std::optional<std::string>()
-                                   : std::optional<std::string>(json::serialize(result)))
-            .run();
+        ctx.db().exec(
+            "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
+            "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, client_id) DO UPDATE SET "
+            "applied_at = excluded.applied_at, result_json = excluded.result_json",
+            uid, cid, now,
+            result.is_null() ? std::optional<std::string>()
+                             : std::optional<std::string>(json::serialize(result)));
     }
     auto running = running_entry(ctx.db(), uid);
     json::value current = running ? json::value(entry_json(*running, ctx.user().timezone, now))
@@ -325,11 +320,10 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
 // Trackable, not deleted activities of the user.
 std::set<std::int64_t> usable_activities(RouteContext& ctx) {
     std::set<std::int64_t> ids;
-    auto& s = ctx.db().prepare(
+    auto s = ctx.db().statement(
         "SELECT id FROM activities WHERE user_id=? AND trackable=1 AND deleted_at IS NULL");
     s.with(ctx.user_id());
     while (s.step()) ids.insert(s.int64(0));
-    s.reset();
     return ids;
 }
 
@@ -343,11 +337,10 @@ HttpResponse recent_route(RouteContext& ctx) {
     auto usable = usable_activities(ctx);
     // The latest start of each activity stands for all of its entries.
     std::vector<EntrySpan> latest;
-    auto& s = ctx.db().prepare(
+    auto s = ctx.db().statement(
         "SELECT activity_id, MAX(start_ms) FROM time_entries WHERE user_id=? GROUP BY activity_id");
     s.with(ctx.user_id());
     while (s.step()) latest.push_back(EntrySpan{0, s.int64(0), s.int64(1), std::nullopt});
-    s.reset();
     return ids_response(
         recent_activity_ids(latest, [&](std::int64_t id) { return usable.count(id) > 0; }));
 }

@@ -1,56 +1,89 @@
 #include "store/db.h"
 
+#include <sqlite3.h>
+
+#include <cctype>
+
 namespace orvella {
 
-Stmt::~Stmt() { sqlite3_finalize(m_stmt); }
+struct Statement::Cached {
+    sqlite3_stmt* stmt = nullptr;
+    std::string sql;
+    bool in_use = false;
+    ~Cached() { sqlite3_finalize(stmt); }
+};
 
 static void check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK) throw DbError(std::string("sqlite: ") + sqlite3_errmsg(db));
 }
 
-Stmt& Stmt::bind(int index, std::int64_t value) {
-    check(m_db, sqlite3_bind_int64(m_stmt, index, value));
+Statement::Statement(sqlite3* db, Cached* cached) : m_db(db), m_cached(cached) {
+    m_cached->in_use = true;
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(other.m_db), m_cached(std::exchange(other.m_cached, nullptr)) {}
+
+Statement::~Statement() {
+    if (!m_cached) return;
+    rewind();
+    m_cached->in_use = false;
+}
+
+void Statement::rewind() {
+    sqlite3_reset(m_cached->stmt);
+    sqlite3_clear_bindings(m_cached->stmt);
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    check(m_db, sqlite3_bind_int64(m_cached->stmt, index, value));
     return *this;
 }
-Stmt& Stmt::bind(int index, double value) {
-    check(m_db, sqlite3_bind_double(m_stmt, index, value));
+Statement& Statement::bind(int index, double value) {
+    check(m_db, sqlite3_bind_double(m_cached->stmt, index, value));
     return *this;
 }
-Stmt& Stmt::bind(int index, std::string_view value) {
-    check(m_db,
-          sqlite3_bind_text(m_stmt, index, value.data(), int(value.size()), SQLITE_TRANSIENT));
+Statement& Statement::bind(int index, std::string_view value) {
+    check(m_db, sqlite3_bind_text(m_cached->stmt, index, value.data(), int(value.size()),
+                                  SQLITE_TRANSIENT));
     return *this;
 }
-Stmt& Stmt::bind(int index, std::nullptr_t) {
-    check(m_db, sqlite3_bind_null(m_stmt, index));
+Statement& Statement::bind(int index, std::nullptr_t) {
+    check(m_db, sqlite3_bind_null(m_cached->stmt, index));
     return *this;
 }
 
-bool Stmt::step() {
-    int rc = sqlite3_step(m_stmt);
+bool Statement::step() {
+    int rc = sqlite3_step(m_cached->stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     std::string msg = sqlite3_errmsg(m_db);
-    sqlite3_reset(m_stmt);
+    sqlite3_reset(m_cached->stmt);
     throw DbError("sqlite: " + msg);
 }
 
-void Stmt::run() {
+void Statement::run() {
     while (step()) {
     }
 }
 
-std::string Stmt::text(int col) const {
-    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-    return p ? std::string(p, sqlite3_column_bytes(m_stmt, col)) : std::string();
+bool Statement::is_null(int col) const {
+    return sqlite3_column_type(m_cached->stmt, col) == SQLITE_NULL;
+}
+std::int64_t Statement::int64(int col) const { return sqlite3_column_int64(m_cached->stmt, col); }
+double Statement::real(int col) const { return sqlite3_column_double(m_cached->stmt, col); }
+
+std::string Statement::text(int col) const {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_cached->stmt, col));
+    return p ? std::string(p, sqlite3_column_bytes(m_cached->stmt, col)) : std::string();
 }
 
-std::optional<std::int64_t> Stmt::opt_int64(int col) const {
+std::optional<std::int64_t> Statement::opt_int64(int col) const {
     if (is_null(col)) return std::nullopt;
     return int64(col);
 }
 
-std::optional<std::string> Stmt::opt_text(int col) const {
+std::optional<std::string> Statement::opt_text(int col) const {
     if (is_null(col)) return std::nullopt;
     return text(col);
 }
@@ -66,9 +99,9 @@ Db::Db(const std::string& path) {
     }
     sqlite3_busy_timeout(m_db, 5000);
     // WAL with a full sync: an answered write is on disk before the answer leaves.
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=FULL");
-    exec("PRAGMA foreign_keys=ON");
+    exec_script("PRAGMA journal_mode=WAL");
+    exec_script("PRAGMA synchronous=FULL");
+    exec_script("PRAGMA foreign_keys=ON");
 }
 
 Db::~Db() {
@@ -76,22 +109,30 @@ Db::~Db() {
     sqlite3_close(m_db);
 }
 
-Stmt& Db::prepare(std::string_view sql) {
+Statement Db::statement(std::string_view sql) {
     std::string key(sql);
     auto it = m_cache.find(key);
     if (it == m_cache.end()) {
         sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
         int rc = sqlite3_prepare_v3(m_db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT,
-                                    &raw, nullptr);
+                                    &raw, &tail);
         if (rc != SQLITE_OK) throw DbError(std::string("sqlite prepare: ") + sqlite3_errmsg(m_db));
-        it = m_cache.emplace(key, std::make_unique<Stmt>(m_db, raw)).first;
+        auto cached = std::make_unique<Statement::Cached>();
+        cached->stmt = raw;
+        cached->sql = key;
+        // Only the first statement of a text would run; the rest would be dropped unnoticed.
+        for (; tail && *tail; ++tail) {
+            if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+                throw DbError("one statement at a time: " + key);
+        }
+        it = m_cache.emplace(key, std::move(cached)).first;
     }
-    Stmt& s = *it->second;
-    s.reset();
-    return s;
+    if (it->second->in_use) throw DbError("statement already in use: " + key);
+    return Statement(m_db, it->second.get());
 }
 
-void Db::exec(std::string_view sql) {
+void Db::exec_script(std::string_view sql) {
     char* err = nullptr;
     std::string text(sql);
     if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -101,19 +142,22 @@ void Db::exec(std::string_view sql) {
     }
 }
 
-Transaction::Transaction(Db& db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
+std::int64_t Db::last_insert_id() const { return sqlite3_last_insert_rowid(m_db); }
+int Db::changes() const { return sqlite3_changes(m_db); }
+
+Transaction::Transaction(Db& db) : m_db(db) { m_db.exec_script("BEGIN IMMEDIATE"); }
 
 Transaction::~Transaction() {
     if (!m_done) {
         try {
-            m_db.exec("ROLLBACK");
+            m_db.exec_script("ROLLBACK");
         } catch (...) {
         }
     }
 }
 
 void Transaction::commit() {
-    m_db.exec("COMMIT");
+    m_db.exec_script("COMMIT");
     m_done = true;
 }
 

@@ -1,9 +1,10 @@
-// Thin SQLite layer: prepared statements with bound parameters, and transactions that roll back
-// unless committed. Callers serialise access (one connection, used under the service's lock).
+// Thin SQLite layer: cached prepared statements handed out one use at a time, query helpers that
+// bind, step and read in one call, and transactions that roll back unless committed. Callers
+// serialise access (one connection, used under the service's lock). SQLite's own types stay in
+// db.cpp so that code above the store does not depend on the engine.
 #pragma once
 
-#include <sqlite3.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,11 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace orvella {
 
@@ -19,57 +25,97 @@ struct DbError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class Stmt {
-public:
-    Stmt(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
-    Stmt(const Stmt&) = delete;
-    ~Stmt();
+class Db;
 
-    Stmt& bind(int index, std::int64_t value);
+// One use of a cached statement. While a handle lives, the same SQL cannot be checked out again
+// (a nested query would reset the outer one's cursor); its destructor resets the statement and
+// clears its bindings, so an early return or an exception leaves nothing half-stepped.
+class Statement {
+public:
+    Statement(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement& operator=(Statement&&) = delete;
+    ~Statement();
+
+    Statement& bind(int index, std::int64_t value);
     template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, std::int64_t> &&
-             !std::is_same_v<T, bool>) Stmt& bind(int index, T value) {
+             !std::is_same_v<T, bool>) Statement& bind(int index, T value) {
         return bind(index, std::int64_t(value));
     }
-    Stmt& bind(int index, bool value) { return bind(index, std::int64_t(value ? 1 : 0)); }
-    Stmt& bind(int index, double value);
-    Stmt& bind(int index, std::string_view value);
-    Stmt& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
-    Stmt& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
-    Stmt& bind(int index, std::nullptr_t);
+    Statement& bind(int index, bool value) { return bind(index, std::int64_t(value ? 1 : 0)); }
+    Statement& bind(int index, double value);
+    Statement& bind(int index, std::string_view value);
+    Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, const std::string& value) {
+        return bind(index, std::string_view(value));
+    }
+    Statement& bind(int index, std::nullptr_t);
     template <class T>
-    Stmt& bind(int index, const std::optional<T>& value) {
+    Statement& bind(int index, const std::optional<T>& value) {
         return value ? bind(index, *value) : bind(index, nullptr);
     }
 
-    // Binds all arguments from index 1.
+    // Starts the statement over and binds all arguments from index 1.
     template <class... Args>
-    Stmt& with(const Args&... args) {
+    Statement& with(const Args&... args) & {
+        rewind();
         int i = 1;
         (bind(i++, args), ...);
         return *this;
     }
-
-    void reset() {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
+    template <class... Args>
+    Statement&& with(const Args&... args) && {
+        return std::move(with(args...));
     }
+
     // Advances to the next row; false when done.
     bool step();
     // Runs to completion (writes).
     void run();
 
-    bool is_null(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
-    std::int64_t int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
-    double real(int col) const { return sqlite3_column_double(m_stmt, col); }
+    bool is_null(int col) const;
+    std::int64_t int64(int col) const;
+    double real(int col) const;
     std::string text(int col) const;
     std::optional<std::int64_t> opt_int64(int col) const;
     std::optional<std::string> opt_text(int col) const;
+    // A column read as T: std::int64_t (or another integer), bool, double, std::string, or an
+    // optional of one of those for a column that may be NULL.
+    template <class T>
+    T get(int col) const;
 
 private:
+    friend class Db;
+    struct Cached;
+    Statement(sqlite3* db, Cached* cached);
+    void rewind();
+
     sqlite3* m_db;
-    sqlite3_stmt* m_stmt;
+    Cached* m_cached;
 };
+
+// A row as the query helpers' readers see it.
+using Row = Statement;
+
+template <class T>
+T Statement::get(int col) const {
+    if constexpr (std::is_same_v<T, bool>) {
+        return int64(col) != 0;
+    } else if constexpr (std::is_integral_v<T>) {
+        return T(int64(col));
+    } else if constexpr (std::is_same_v<T, double>) {
+        return real(col);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return text(col);
+    } else {
+        using V = typename T::value_type;
+        static_assert(std::is_same_v<T, std::optional<V>>, "unsupported column type");
+        if (is_null(col)) return std::nullopt;
+        return get<V>(col);
+    }
+}
 
 class Db {
 public:
@@ -78,16 +124,52 @@ public:
     Db(const Db&) = delete;
     ~Db();
 
-    // A statement from the cache, reset and ready to bind.
-    Stmt& prepare(std::string_view sql);
-    void exec(std::string_view sql);
-    std::int64_t last_insert_id() const { return sqlite3_last_insert_rowid(m_db); }
-    int changes() const { return sqlite3_changes(m_db); }
-    sqlite3* handle() { return m_db; }
+    // The cached statement for one SQL statement, ready to bind. Throws DbError when the same
+    // SQL is still checked out (nested use) or when the text holds more than one statement.
+    Statement statement(std::string_view sql);
+
+    // Runs one statement with its arguments (writes).
+    template <class... Args>
+    void exec(std::string_view sql, const Args&... args) {
+        statement(sql).with(args...).run();
+    }
+    // The first row read by `read(const Row&)`, or nullopt when there is none.
+    template <class Read, class... Args>
+    auto query_one(std::string_view sql, Read&& read, const Args&... args)
+        -> std::optional<std::decay_t<std::invoke_result_t<Read&, const Row&>>> {
+        auto s = statement(sql).with(args...);
+        if (!s.step()) return std::nullopt;
+        return read(std::as_const(s));
+    }
+    // Every row, each read by `read(const Row&)`.
+    template <class Read, class... Args>
+    auto query_all(std::string_view sql, Read&& read, const Args&... args)
+        -> std::vector<std::decay_t<std::invoke_result_t<Read&, const Row&>>> {
+        std::vector<std::decay_t<std::invoke_result_t<Read&, const Row&>>> out;
+        auto s = statement(sql).with(args...);
+        while (s.step()) out.push_back(read(std::as_const(s)));
+        return out;
+    }
+    // The first column of the first row, or nullopt when there is no row.
+    template <class T, class... Args>
+    std::optional<T> query_value(std::string_view sql, const Args&... args) {
+        return query_one(
+            sql, [](const Row& r) { return r.get<T>(0); }, args...);
+    }
+    // True when the query yields a row.
+    template <class... Args>
+    bool exists(std::string_view sql, const Args&... args) {
+        return statement(sql).with(args...).step();
+    }
+
+    // Runs SQL text that may hold several statements and takes no arguments (schema, pragmas).
+    void exec_script(std::string_view sql);
+    std::int64_t last_insert_id() const;
+    int changes() const;
 
 private:
     sqlite3* m_db = nullptr;
-    std::unordered_map<std::string, std::unique_ptr<Stmt>> m_cache;
+    std::unordered_map<std::string, std::unique_ptr<Statement::Cached>> m_cache;
 };
 
 // BEGIN IMMEDIATE … COMMIT; the destructor rolls back an uncommitted transaction.

@@ -203,10 +203,10 @@ CREATE UNIQUE INDEX time_entries_one_running ON time_entries(user_id) WHERE end_
 // rows that refer to them) and checked before each step commits.
 class ForeignKeysOff {
 public:
-    explicit ForeignKeysOff(Db& db) : m_db(db) { m_db.exec("PRAGMA foreign_keys=OFF"); }
+    explicit ForeignKeysOff(Db& db) : m_db(db) { m_db.exec_script("PRAGMA foreign_keys=OFF"); }
     ~ForeignKeysOff() {
         try {
-            m_db.exec("PRAGMA foreign_keys=ON");
+            m_db.exec_script("PRAGMA foreign_keys=ON");
         } catch (...) {
         }
     }
@@ -219,11 +219,7 @@ private:
 }  // namespace
 
 int schema_version(Db& db) {
-    auto& s = db.prepare("PRAGMA user_version");
-    s.step();
-    int v = int(s.int64(0));
-    s.reset();
-    return v;
+    return int(db.query_value<std::int64_t>("PRAGMA user_version").value_or(0));
 }
 
 void migrate_to(Db& db, int version) {
@@ -235,12 +231,10 @@ void migrate_to(Db& db, int version) {
     ForeignKeysOff keys_off(db);
     for (int i = current; i < version && i < int(kMigrations.size()); ++i) {
         Transaction tx(db);
-        db.exec(kMigrations[i]);
-        auto& check = db.prepare("PRAGMA foreign_key_check");
-        bool broken = check.step();
-        check.reset();
-        if (broken) throw DbError("migration " + std::to_string(i + 1) + " broke a reference");
-        db.exec("PRAGMA user_version=" + std::to_string(i + 1));
+        db.exec_script(kMigrations[i]);
+        if (db.exists("PRAGMA foreign_key_check"))
+            throw DbError("migration " + std::to_string(i + 1) + " broke a reference");
+        db.exec_script("PRAGMA user_version=" + std::to_string(i + 1));
         tx.commit();
     }
 }

@@ -8,15 +8,11 @@ namespace orvella {
 namespace {
 
 std::int64_t count(Db& db, const std::string& table) {
-    auto& q = db.prepare("SELECT COUNT(*) FROM " + table);
-    q.step();
-    auto n = q.int64(0);
-    q.reset();
-    return n;
+    return db.query_value<std::int64_t>("SELECT COUNT(*) FROM " + table).value_or(-1);
 }
 
 std::int64_t insert(Db& db, const char* sql) {
-    db.exec(sql);
+    db.exec_script(sql);
     return db.last_insert_id();
 }
 
@@ -24,7 +20,7 @@ TEST(Schema, TheUpgradeKeepsEveryRowAndIdsAreNeverHandedOutAgain) {
     test::TempDir dir;
     Db db(dir.path() + "/old.db");
     migrate_to(db, 2);  // the schema before ids were kept unique
-    db.exec(
+    db.exec_script(
         "INSERT INTO users(id, email, email_key, created_at, updated_at) "
         "VALUES (1, 'a@x.org', 'a@x.org', 0, 0);"
         "INSERT INTO areas(id, user_id, name, position, created_at, updated_at) "
@@ -47,13 +43,10 @@ TEST(Schema, TheUpgradeKeepsEveryRowAndIdsAreNeverHandedOutAgain) {
                                {"tile_positions", 1},
                                {"offline_sync_ledger", 1}})
         EXPECT_EQ(count(db, table), rows) << table;
-    auto& parent = db.prepare("SELECT parent_id FROM activities WHERE id=3");
-    ASSERT_TRUE(parent.step());
-    EXPECT_EQ(parent.int64(0), 1);
-    parent.reset();
+    EXPECT_EQ(db.query_value<std::int64_t>("SELECT parent_id FROM activities WHERE id=3"), 1);
 
     // The newest rows go; their ids stay retired.
-    db.exec(
+    db.exec_script(
         "DELETE FROM time_entries WHERE id=2; DELETE FROM activities WHERE id=3; "
         "DELETE FROM areas WHERE id=2");
     EXPECT_EQ(insert(db,
@@ -70,13 +63,15 @@ TEST(Schema, TheUpgradeKeepsEveryRowAndIdsAreNeverHandedOutAgain) {
               3);
 
     // References still hold on the rebuilt tables: one running entry, cascades from the user.
-    EXPECT_THROW(db.exec("INSERT INTO time_entries(user_id, activity_id, start_ms, created_at, "
-                         "updated_at) VALUES (1, 2, 3000, 0, 0)"),
-                 DbError);
-    EXPECT_THROW(db.exec("INSERT INTO time_entries(user_id, activity_id, start_ms, created_at, "
-                         "updated_at) VALUES (1, 99, 0, 0, 0)"),
-                 DbError);
-    db.exec("DELETE FROM users WHERE id=1");
+    EXPECT_THROW(
+        db.exec_script("INSERT INTO time_entries(user_id, activity_id, start_ms, created_at, "
+                       "updated_at) VALUES (1, 2, 3000, 0, 0)"),
+        DbError);
+    EXPECT_THROW(
+        db.exec_script("INSERT INTO time_entries(user_id, activity_id, start_ms, created_at, "
+                       "updated_at) VALUES (1, 99, 0, 0, 0)"),
+        DbError);
+    db.exec_script("DELETE FROM users WHERE id=1");
     for (auto table : {"areas", "activities", "activity_areas", "time_entries", "tile_positions"})
         EXPECT_EQ(count(db, table), 0) << table;
 }

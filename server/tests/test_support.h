@@ -39,11 +39,10 @@ struct DbFixture {
         migrate(*db);
     }
     std::int64_t add_user(const std::string& email, const std::string& zone = "UTC") {
-        db->prepare(
-              "INSERT INTO users(email, email_key, timezone, created_at, updated_at) VALUES (?, ?, "
-              "?, 0, 0)")
-            .with(email, email, zone)
-            .run();
+        db->exec(
+            "INSERT INTO users(email, email_key, timezone, created_at, updated_at) VALUES (?, ?, "
+            "?, 0, 0)",
+            email, email, zone);
         return db->last_insert_id();
     }
     TempDir dir;

@@ -38,9 +38,9 @@ std::vector<boost::json::object> handle_live_message(App& app, const AuthUser& u
             auto entry = running_entry(app.db, user.id);
             boost::json::object out{{"type", "current_state"}};
             // The profile's zone may have changed since the socket opened.
-            auto& q = app.db.prepare("SELECT timezone FROM users WHERE id=?").with(user.id);
-            std::string zone = q.step() ? q.text(0) : user.timezone;
-            q.reset();
+            std::string zone =
+                app.db.query_value<std::string>("SELECT timezone FROM users WHERE id=?", user.id)
+                    .value_or(user.timezone);
             out["entry"] = entry ? boost::json::value(entry_json(*entry, zone, now)) : nullptr;
             return {out};
         }
