@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Desktop shell benchmarks (not a test): cold start to first paint and memory against surf on the
-# same WebKitGTK and UI build (with the phases on the way and memory per process), binary size against
-# the asset payload, asset requests per second.
-# ORVELLA_BIN overrides the binary (default build/bin/orvella); BENCH_RUNS, BENCH_SETTLE_SECONDS tune it.
+# same WebKitGTK and UI build (with the phases on the way and memory per process), what the tray
+# costs, the installed (stripped) binary's size against the asset payload, asset requests per second.
+# ORVELLA_BIN overrides the binary (default build/bin/orvella), ORVELLA_ASSET_BLOB the payload and so
+# the build folder installed from; BENCH_RUNS, BENCH_SETTLE_SECONDS tune it.
+# BENCH_LONG_MINUTES=30 runs the long mode instead: idle memory growth with an activity running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PYTHONDONTWRITEBYTECODE=1

@@ -1,14 +1,21 @@
 """Benchmarks of the desktop shell against surf (same WebKitGTK) showing the same UI build:
-cold start to first paint, memory after load, binary size, asset requests per second.
-Run under dbus-run-session; prints one figure per line."""
+cold start to first paint with the phases on the way, memory after load, what the tray costs, the
+installed binary's size, asset requests per second. With BENCH_LONG_MINUTES set, only the long mode
+runs: memory of a signed-in shell with a running activity ticking on screen, sampled each minute.
+Run under dbus-run-session; prints one figure per line. Every timing is a median with its spread
+(min-max) over BENCH_RUNS runs: the machine is shared, so single runs mean little."""
 
+import json
 import os
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.request
+import uuid
 from pathlib import Path
 
 import gi
@@ -18,12 +25,24 @@ from gi.repository import Gdk  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "e2e" / "desktop"))
-from harness import FRONT, ORVELLA, Session, free_port  # noqa: E402
+from harness import FRONT, ORIGIN, ORVELLA, Session, TrayWatcher, free_port, wait_for  # noqa: E402
 
 RUNS = int(os.environ.get("BENCH_RUNS", "10"))
 WARMUPS = int(os.environ.get("BENCH_WARMUPS", "2"))
 SETTLE_SECONDS = int(os.environ.get("BENCH_SETTLE_SECONDS", "60"))
+LONG_MINUTES = float(os.environ.get("BENCH_LONG_MINUTES", "0"))
 BLOB = Path(os.environ.get("ORVELLA_ASSET_BLOB", REPO / "build" / "cmake" / "shell" / "generated" / "assets.bin"))
+BUILD_DIR = Path(os.environ.get("ORVELLA_BUILD_DIR", BLOB.parents[2]))
+MIB = 1048576
+
+# Measurement switches of the shell and of WebKit; none of them is used by the product.
+TRACE = {"ORVELLA_TRACE_STARTUP": "1"}
+NO_TRAY = {"ORVELLA_BENCH_NO_TRAY": "1"}
+NO_SANDBOX = {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}
+
+# Helper processes whose first appearance marks a phase; command names are cut at 15 characters.
+PROCESS_PHASES = {"WebKitNetworkPr": "network process", "xdg-dbus-proxy": "dbus proxy",
+                  "bwrap": "bwrap", "WebKitWebProces": "web process"}
 
 
 class Screen:
@@ -36,9 +55,11 @@ class Screen:
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             self.display = ":" + pipe.readline().strip()
+        runtime = root / "run"
+        runtime.mkdir(mode=0o700)
         self.env = dict(os.environ, DISPLAY=self.display, GDK_BACKEND="x11", NO_AT_BRIDGE="1",
                         HOME=str(root), XDG_DATA_HOME=str(root / "data"), XDG_CACHE_HOME=str(root / "cache"),
-                        XDG_CONFIG_HOME=str(root / "config"))
+                        XDG_CONFIG_HOME=str(root / "config"), XDG_RUNTIME_DIR=str(runtime))
         os.environ["DISPLAY"] = self.display
         Gdk.init([])
         self.gdk_display = Gdk.Display.open(self.display)
@@ -76,18 +97,43 @@ def descendants(pid):
     return out
 
 
+def read_comm(pid):
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return ""
+
+
 def pss_by_process(pid):
     """PSS in KiB of the process and everything below it, summed per command name."""
     usage = {}
     for p in descendants(pid):
         try:
-            name = Path(f"/proc/{p}/comm").read_text().strip()
+            name = read_comm(p)
             for line in Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
                 if line.startswith("Pss:"):
                     usage[name] = usage.get(name, 0) + int(line.split()[1])
         except OSError:
             pass
     return usage
+
+
+def context_switches(pid):
+    """Context switches (voluntary and not) of each thread in the tree, by thread id: wakeups."""
+    counts = {}
+    for p in descendants(pid):
+        for task in Path(f"/proc/{p}/task").glob("*"):
+            try:
+                counts[int(task.name)] = sum(int(line.split()[1]) for line in (task / "status").read_text().splitlines()
+                                             if "ctxt_switches:" in line)
+            except OSError:
+                pass
+    return counts
+
+
+def wakeups_between(before, after):
+    """Switches of the threads alive at both ends; short-lived threads take their counts with them."""
+    return sum(after[t] - before[t] for t in after.keys() & before.keys())
 
 
 def stop(proc):
@@ -99,17 +145,40 @@ def stop(proc):
         proc.wait()
 
 
-def web_process_started(pid):
-    return any(Path(f"/proc/{p}/comm").read_text().startswith("WebKitWebProces")
-               for p in descendants(pid) if Path(f"/proc/{p}").exists())
+class ProcessWatch:
+    """Notes when each helper process first shows up below `pid`, polling /proc every few ms."""
+
+    def __init__(self, pid, start):
+        self.pid, self.start, self.seen = pid, start, {}
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.done.is_set() and len(self.seen) < len(PROCESS_PHASES):
+            now = time.monotonic() - self.start
+            for p in descendants(self.pid)[1:]:
+                phase = PROCESS_PHASES.get(read_comm(p))
+                if phase:
+                    self.seen.setdefault(phase + " started", now)
+            time.sleep(0.003)
+
+    def stop(self):
+        self.done.set()
+        self.thread.join()
+        return dict(self.seen)
 
 
-def time_to_first_paint(screen, cmd, phases=None):
+def time_to_first_paint(screen, cmd, extra_env=None, phases=None):
     """Seconds from exec until the screen shows a painted page (many colours, not a blank window).
-    `phases`, if given, gets the seconds until the window shows and until the web process runs."""
+    `phases`, if given, gets the seconds to each phase seen on the way: the window showing, helper
+    processes starting and, for the shell, the milestones it traces."""
     baseline = screen.colours()
+    trace = tempfile.TemporaryFile()
+    env = dict(screen.env, **(extra_env or {}))
     start = time.monotonic()
-    proc = subprocess.Popen(cmd, env=screen.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=trace)
+    watch = ProcessWatch(proc.pid, start)
     seen = {}
     try:
         while time.monotonic() - start < 30:
@@ -117,36 +186,80 @@ def time_to_first_paint(screen, cmd, phases=None):
             now = time.monotonic() - start
             if colours > baseline:
                 seen.setdefault("window shown", now)
-            if "web process running" not in seen:
-                try:
-                    if web_process_started(proc.pid):
-                        seen["web process running"] = now
-                except OSError:
-                    pass
             if colours > baseline + 3:
                 if phases is not None:
                     phases.update(seen)
+                    phases.update(watch.stop())
+                    phases.update(traced_phases(trace, start))
                 return now, proc
             time.sleep(0.005)
         raise RuntimeError(f"no first paint from {cmd[0]}")
     except BaseException:
         stop(proc)
         raise
+    finally:
+        watch.stop()
+        trace.close()
 
 
-def cold_start(screen, cmd):
-    """Median seconds to first paint, and the median of each phase seen on the way."""
+def traced_phases(trace, start):
+    """The shell's own milestones ("orvella-trace <monotonic ms> <phase>"), as seconds from exec."""
+    trace.seek(0)
+    out = {}
+    for line in trace.read().decode(errors="replace").splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and parts[0] == "orvella-trace":
+            out.setdefault(parts[2], float(parts[1]) / 1000 - start)
+    return out
+
+
+def spread(values, scale=1000, unit="ms"):
+    return (f"{statistics.median(values) * scale:.0f} {unit} "
+            f"({min(values) * scale:.0f}-{max(values) * scale:.0f})")
+
+
+def cold_start(screen, cmd, extra_env=None):
+    """Times to first paint over the runs, and each phase's times."""
     times, phases = [], {}
     for i in range(WARMUPS + RUNS):
         seen = {}
-        elapsed, proc = time_to_first_paint(screen, cmd, seen)
+        elapsed, proc = time_to_first_paint(screen, cmd, extra_env, seen)
         stop(proc)
         time.sleep(0.3)
         if i >= WARMUPS:
             times.append(elapsed)
             for phase, at in seen.items():
                 phases.setdefault(phase, []).append(at)
-    return statistics.median(times), {phase: statistics.median(at) for phase, at in phases.items()}
+    return times, phases
+
+
+def print_phases(name, phases):
+    ordered = sorted(phases.items(), key=lambda p: statistics.median(p[1]))
+    print(f"  {name} phases from exec, median (min-max): " +
+          ", ".join(f"{phase} {spread(at)}" for phase, at in ordered))
+
+
+def idle_figures(screen, cmd, extra_env=None):
+    """PSS per process after the settle time, and wakeups and D-Bus messages per second over it."""
+    monitor_log = tempfile.TemporaryFile()
+    _, proc = time_to_first_paint(screen, cmd, extra_env)
+    try:
+        time.sleep(min(10, SETTLE_SECONDS / 2))  # past start-up's own traffic
+        monitor = subprocess.Popen(["dbus-monitor", "--session"], stdout=monitor_log, stderr=subprocess.DEVNULL)
+        switches = context_switches(proc.pid)
+        began = time.monotonic()
+        time.sleep(max(1, SETTLE_SECONDS - min(10, SETTLE_SECONDS / 2)))
+        wakeups = wakeups_between(switches, context_switches(proc.pid)) / (time.monotonic() - began)
+        stop(monitor)
+        monitor_log.seek(0)
+        messages = sum(1 for line in monitor_log.read().decode(errors="replace").splitlines()
+                       if line.startswith(("signal ", "method call ", "method return ", "error ")))
+        dbus_rate = messages / (time.monotonic() - began)
+        return pss_by_process(proc.pid), wakeups, dbus_rate
+    finally:
+        stop(proc)
+        monitor_log.close()
+        time.sleep(0.3)
 
 
 def nginx_serving_front(root):
@@ -164,16 +277,17 @@ http {{ include /etc/nginx/mime.types; access_log off;
     return proc, f"http://127.0.0.1:{port}/index.html"
 
 
+class Env:
+    """The part of the desktop test harness a driven session needs."""
+
+    def __init__(self, root, env):
+        self.root, self.env = root, env
+
+
 def asset_requests_per_second(root):
     """Fetches every embedded file in turn from inside the shell's page for five seconds."""
-    class Env:
-        pass
-    desktop = Env()
-    desktop.root = root
-    screen_env = dict(os.environ)
-    desktop.env = screen_env
     paths = ["/" + p.relative_to(FRONT).as_posix() for p in FRONT.rglob("*") if p.is_file()]
-    session = Session(desktop)
+    session = Session(Env(root, dict(os.environ)))
     try:
         result = session.execute_async(
             "const paths = args[0]; let n = 0; const end = performance.now() + 5000;"
@@ -184,50 +298,147 @@ def asset_requests_per_second(root):
         session.quit()
 
 
+def installed_size(root):
+    """The binary as installed (stripped, debug information beside it) and its debug file, in bytes."""
+    prefix = root / "install"
+    subprocess.run(["cmake", "--install", str(BUILD_DIR), "--prefix", str(prefix), "--component", "shell"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return (prefix / "bin" / "orvella").stat().st_size, (prefix / "bin" / ".debug" / "orvella.debug").stat().st_size
+
+
+def report_size(root):
+    try:
+        stripped, debug = installed_size(root)
+    except (subprocess.CalledProcessError, OSError) as error:
+        print(f"installed binary size: not measured ({error})")
+        return
+    payload = BLOB.stat().st_size if BLOB.exists() else 0
+    goal = payload + 1.5 * MIB
+    print(f"installed binary (stripped) {stripped / MIB:.2f} MiB, goal at most compressed asset payload "
+          f"{payload / MIB:.2f} MiB + 1.5 MiB = {goal / MIB:.2f} MiB, ratio {stripped / goal:.2f}; "
+          f"code and linked parts beyond the payload {(stripped - payload) / MIB:.2f} MiB; "
+          f"separate debug file {debug / MIB:.2f} MiB; unstripped build {ORVELLA.stat().st_size / MIB:.2f} MiB")
+
+
 def main():
     root = Path(tempfile.mkdtemp(prefix="orvella-bench-"))
     screen = Screen(root)
     nginx, front_url = nginx_serving_front(root)
+    # A notification-area host, as a desktop has, so the tray registers and exports its menu.
+    watcher = TrayWatcher()
     try:
         shell_cmd = [str(ORVELLA)]
         surf_cmd = ["surf", front_url]
-        shell_start, shell_phases = cold_start(screen, shell_cmd)
-        surf_start, surf_phases = cold_start(screen, surf_cmd)
-        print(f"cold start to first paint, median of {RUNS}: orvella {shell_start * 1000:.0f} ms, "
-              f"surf {surf_start * 1000:.0f} ms, ratio {shell_start / surf_start:.2f}")
-        for name, phases in (("orvella", shell_phases), ("surf", surf_phases)):
-            print(f"  {name} phases from exec (median): " +
-                  ", ".join(f"{phase} {at * 1000:.0f} ms" for phase, at in sorted(phases.items(), key=lambda p: p[1])))
+        runs = {
+            "orvella": cold_start(screen, shell_cmd, TRACE),
+            "surf": cold_start(screen, surf_cmd),
+            "orvella without tray": cold_start(screen, shell_cmd, {**TRACE, **NO_TRAY}),
+            "orvella without sandbox": cold_start(screen, shell_cmd, {**TRACE, **NO_SANDBOX}),
+        }
+        shell_times, surf_times = runs["orvella"][0], runs["surf"][0]
+        print(f"cold start to first paint, median (min-max) of {RUNS}: orvella {spread(shell_times)}, "
+              f"surf {spread(surf_times)}, ratio {statistics.median(shell_times) / statistics.median(surf_times):.2f} "
+              f"(goal at most 0.90)")
+        for name in ("orvella without tray", "orvella without sandbox"):
+            times = runs[name][0]
+            print(f"  {name} (measurement only): {spread(times)}, "
+                  f"ratio to surf {statistics.median(times) / statistics.median(surf_times):.2f}")
+        for name, (_, phases) in runs.items():
+            print_phases(name, phases)
 
         # One program on screen at a time, so each one's first paint is seen against a bare root.
-        usage = {}
-        for name, cmd in (("orvella", shell_cmd), ("surf", surf_cmd)):
-            _, proc = time_to_first_paint(screen, cmd)
-            time.sleep(SETTLE_SECONDS)
-            usage[name] = pss_by_process(proc.pid)
-            stop(proc)
-            time.sleep(0.3)
+        usage, wakeups, dbus = {}, {}, {}
+        for name, cmd, extra in (("orvella", shell_cmd, None), ("orvella without tray", shell_cmd, NO_TRAY),
+                                 ("surf", surf_cmd, None)):
+            usage[name], wakeups[name], dbus[name] = idle_figures(screen, cmd, extra)
         total = {name: sum(per.values()) for name, per in usage.items()}
         print(f"memory {SETTLE_SECONDS} s after load (PSS incl. web and network processes): "
               f"orvella {total['orvella'] / 1024:.1f} MiB, surf {total['surf'] / 1024:.1f} MiB, "
-              f"ratio {total['orvella'] / total['surf']:.2f}")
+              f"ratio {total['orvella'] / total['surf']:.2f} (goal at most 0.90)")
         for name, per in usage.items():
             print(f"  {name} per process: " +
                   ", ".join(f"{comm} {kib / 1024:.1f} MiB" for comm, kib in sorted(per.items(), key=lambda p: -p[1])))
+        print("tray cost (with against without the notification-area icon, a host on the bus): "
+              f"start to first paint {statistics.median(shell_times) * 1000:.0f} against "
+              f"{statistics.median(runs['orvella without tray'][0]) * 1000:.0f} ms; "
+              f"memory {total['orvella'] / 1024:.1f} against {total['orvella without tray'] / 1024:.1f} MiB; "
+              f"idle wakeups {wakeups['orvella']:.1f} against {wakeups['orvella without tray']:.1f} per second; "
+              f"idle D-Bus messages {dbus['orvella']:.2f} against {dbus['orvella without tray']:.2f} per second")
+        print(f"  surf idle: wakeups {wakeups['surf']:.1f} per second, D-Bus messages {dbus['surf']:.2f} per second")
 
-        binary = ORVELLA.stat().st_size
-        payload = BLOB.stat().st_size if BLOB.exists() else 0
-        raw = sum(p.stat().st_size for p in FRONT.rglob("*") if p.is_file())
-        print(f"binary size {binary / 1048576:.2f} MiB; compressed asset payload {payload / 1048576:.2f} MiB "
-              f"({raw / 1048576:.2f} MiB uncompressed); code without assets {(binary - payload) / 1048576:.2f} MiB")
-
+        report_size(root)
         print(f"asset requests served per second (fetch from the page, all files in turn): "
               f"{asset_requests_per_second(root) or 0:.0f}")
     finally:
+        watcher.close()
         stop(nginx)
         screen.close()
         shutil.rmtree(root, ignore_errors=True)
 
 
+def long_mode():
+    """Idle growth of a signed-in shell with a running activity ticking on screen."""
+    from signin_test import SERVER, Service
+
+    root = Path(tempfile.mkdtemp(prefix="orvella-bench-long-"))
+    screen = Screen(root)
+    service = Service()
+    session = None
+    try:
+        def api(method, path, body=None, token=None):
+            headers = {"Content-Type": "application/json", "X-Client-Type": "desktop", "X-Client-Version": "2.1.0"}
+            if token:
+                headers["Authorization"] = f"Bearer {token}"
+            data = None if body is None else json.dumps(body).encode()
+            request = urllib.request.Request(f"{service.origin}/api/{path}", data=data, method=method, headers=headers)
+            with urllib.request.urlopen(request, timeout=10) as response:
+                text = response.read()
+                return json.loads(text) if text else None
+
+        signup = api("POST", "auth/signup/", {
+            "email": f"long.{uuid.uuid4().hex[:10]}@example.com", "password": "correct-horse-1",
+            "password_confirm": "correct-horse-1", "turnstile_token": "bench", "timezone": "UTC",
+            "registration_source": "desktop"})
+        token = signup["tokens"]["access"]
+        api("POST", "activities/", {"name": "Deep work", "icon": None, "icon_color": None, "parent_id": None,
+                                    "trackable": True, "assignments": [], "goal": None}, token)
+        session = Session(Env(root, screen.env))
+        session.execute(
+            "localStorage.setItem('qz_dev_mode', 'true'); localStorage.setItem('qz_dev_api_url', arguments[0]);"
+            "localStorage.setItem('access_token', arguments[1]); localStorage.setItem('refresh_token', arguments[2]);"
+            "localStorage.setItem('user_data', arguments[3]);",
+            service.origin + "/api/", token, signup["tokens"]["refresh"], json.dumps(signup["user"]))
+        session.navigate(ORIGIN + "/track")
+        tile = "[data-slot=activity-tile][title=\"Deep work\"]"
+        wait_for(lambda: session.execute(f"return !!document.querySelector('{tile}')"), timeout=30,
+                 what="the activity tile")
+        element = session.cmd("POST", "/element", {"using": "css selector", "value": tile})
+        session.cmd("POST", f"/element/{next(iter(element.values()))}/click", {})
+        ticking = (f"return Number(document.querySelector('{tile}[data-active=true]')"
+                   "?.getAttribute('data-tracked-seconds') ?? -1)")
+        wait_for(lambda: session.execute(ticking) >= 2, timeout=20, what="the running activity to tick")
+        shell = [p for p in descendants(session.driver.pid) if read_comm(p).startswith("orvella")][0]
+        time.sleep(SETTLE_SECONDS)
+        samples = []
+        for minute in range(int(LONG_MINUTES) + 1):
+            if minute:
+                time.sleep(60)
+            per = pss_by_process(shell)
+            samples.append(sum(per.values()))
+            print(f"  minute {minute}: PSS {samples[-1] / 1024:.1f} MiB "
+                  f"({', '.join(f'{c} {k / 1024:.1f}' for c, k in sorted(per.items(), key=lambda p: -p[1]))}); "
+                  f"tracked seconds on screen {session.execute(ticking)}", flush=True)
+        growth = (samples[-1] - samples[0]) / 1024
+        print(f"idle memory growth over {LONG_MINUTES:g} minutes with a running activity on screen "
+              f"(driven shell, after {SETTLE_SECONDS} s settle): {growth:+.2f} MiB "
+              f"(largest {max(samples) / 1024:.1f}, smallest {min(samples) / 1024:.1f} MiB; goal under 2 MiB)")
+    finally:
+        if session:
+            session.quit()
+        service.close()
+        screen.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
 if __name__ == "__main__":
-    main()
+    long_mode() if LONG_MINUTES > 0 else main()

@@ -125,6 +125,31 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                      data);
 }
 
+// With ORVELLA_TRACE_STARTUP set, start-up milestones go to standard error on the monotonic clock,
+// so a benchmark can tell where the time to first paint goes.
+bool g_trace_startup = false;
+
+void trace_startup(const char* phase) {
+    if (g_trace_startup)
+        std::fprintf(stderr, "orvella-trace %.1f %s\n", g_get_monotonic_time() / 1000.0, phase);
+}
+
+void trace_web_process_launch(WebKitWebContext* context) {
+    if (!g_trace_startup) return;
+    g_signal_connect(context, "initialize-web-extensions",
+                     G_CALLBACK(+[](WebKitWebContext*) { trace_startup("web process launch"); }),
+                     nullptr);
+}
+
+void trace_main_view(WebKitWebView* view) {
+    if (!g_trace_startup) return;
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event) {
+                         if (event == WEBKIT_LOAD_COMMITTED) trace_startup("load committed");
+                         if (event == WEBKIT_LOAD_FINISHED) trace_startup("load finished");
+                     }),
+                     nullptr);
+}
+
 int usage_error(const char* arg) {
     std::fprintf(stderr, "orvella: unknown argument \"%s\"\nusage: orvella [--automation]\n", arg);
     return 2;
@@ -142,8 +167,11 @@ int run_shell(int argc, char** argv) {
         }
     }
 
+    g_trace_startup = g_getenv("ORVELLA_TRACE_STARTUP") != nullptr;
+    trace_startup("main");
     OAuthState oauth;
     Result<ShellContext> context = build_context_on_big_stack();
+    trace_startup("context built");
     if (!context) {
         std::fprintf(stderr, "error while creating the generated application context: %s\n",
                      context.error().c_str());
@@ -154,6 +182,7 @@ int run_shell(int argc, char** argv) {
         std::fputs("error while running the application: cannot open the display\n", stderr);
         return kContextFailureExit;
     }
+    trace_startup("gtk initialised");
     g_set_prgname(std::string(ShellConfig::app_id).c_str());
     g_set_application_name(std::string(ShellConfig::product_name).c_str());
 
@@ -167,7 +196,13 @@ int run_shell(int argc, char** argv) {
             g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started),
                              &windows);
         windows.on_last_window_closed([] { gtk_main_quit(); });
+        trace_startup("web context made");
+        trace_web_process_launch(web_context);
         windows.create_main_window();
+        trace_main_view(windows.main_view());
+        trace_startup("main window created");
+        // Only for measuring what the notification-area icon costs; the product always has one.
+        const bool tray_wanted = g_getenv("ORVELLA_BENCH_NO_TRAY") == nullptr;
 
         TrayMenu tray;
         struct Setup {
@@ -177,33 +212,35 @@ int run_shell(int argc, char** argv) {
             int* exit_code;
         } setup{&tray, &windows, icon, &exit_code};
         // The tray is set up once the event loop runs; a failure there fails start-up.
-        g_idle_add(
-            [](gpointer p) -> gboolean {
-                auto* s = static_cast<Setup*>(p);
-                WindowManager* windows = s->windows;
-                auto with_main = [windows](void (*action)(GtkWindow*)) {
-                    return [windows, action] {
-                        if (ShellWindow* main =
-                                windows->find(std::string(ShellConfig::MainWindow::label)))
-                            action(main->window);
+        if (tray_wanted)
+            g_idle_add(
+                [](gpointer p) -> gboolean {
+                    auto* s = static_cast<Setup*>(p);
+                    WindowManager* windows = s->windows;
+                    auto with_main = [windows](void (*action)(GtkWindow*)) {
+                        return [windows, action] {
+                            if (ShellWindow* main =
+                                    windows->find(std::string(ShellConfig::MainWindow::label)))
+                                action(main->window);
+                        };
                     };
-                };
-                Result<Unit> created = s->tray->create(
-                    s->icon,
-                    TrayActions{with_main([](GtkWindow* w) {
-                                    gtk_widget_show(GTK_WIDGET(w));
-                                    gtk_window_present(w);
-                                }),
-                                with_main([](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); }),
-                                [] { gtk_main_quit(); }});
-                if (!created) {
-                    std::fprintf(stderr, "start-up failed: %s\n", created.error().c_str());
-                    *s->exit_code = kContextFailureExit;
-                    gtk_main_quit();
-                }
-                return G_SOURCE_REMOVE;
-            },
-            &setup);
+                    Result<Unit> created = s->tray->create(
+                        s->icon,
+                        TrayActions{with_main([](GtkWindow* w) {
+                                        gtk_widget_show(GTK_WIDGET(w));
+                                        gtk_window_present(w);
+                                    }),
+                                    with_main([](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); }),
+                                    [] { gtk_main_quit(); }});
+                    if (!created) {
+                        std::fprintf(stderr, "start-up failed: %s\n", created.error().c_str());
+                        *s->exit_code = kContextFailureExit;
+                        gtk_main_quit();
+                    }
+                    trace_startup("tray created");
+                    return G_SOURCE_REMOVE;
+                },
+                &setup);
         gtk_main();
     }
     g_object_unref(web_context);
