@@ -69,6 +69,22 @@ read -r cur_rps cur_p50 cur_p99 <<<"$(run_wrk "$base/api/time-tracking/current/"
 read -r act_rps act_p50 act_p99 <<<"$(run_wrk "$base/api/activities/")"
 read -r sw_rps sw_p50 sw_p99 <<<"$(run_wrk "$base/api/time-tracking/switch/" "$work/switch.lua")"
 
+# Open-loop load at half of each measured peak: the latency a request sees when the service is
+# busy but not saturated, counted from when it was due (wrk's closed loop would hide queueing).
+LOADGEN=${ORVELLA_LOADGEN_BIN:-$(dirname "$BIN")/orvella-loadgen}
+half() { $PY -c "print(max(1, int(float('$1') / 2)))"; }
+fixed_p99() {
+  local url=$1 rate=$2
+  shift 2
+  taskset -c 1 "$LOADGEN" --url "$url" --rate "$rate" --seconds "$DURATION" --connections 50 --header "$auth" "$@" |
+    awk '/^latency ms:/ {print $8 "ms"}'
+}
+cur_half=$(half "$cur_rps")
+sw_half=$(half "$sw_rps")
+cur_fixed_p99=$(fixed_p99 "$base/api/time-tracking/current/" "$cur_half")
+sw_fixed_p99=$(fixed_p99 "$base/api/time-tracking/switch/" "$sw_half" --method POST \
+  --header 'Content-Type: application/json' --body "{\"activity_id\":${ids[1]}}" --body "{\"activity_id\":${ids[2]}}")
+
 # Fan-out: 20 sockets of the user; each switch is timed until the last socket has its message.
 cat >"$work/fanout.py" <<'PY'
 import base64, http.client, json, os, socket, sys, time
@@ -180,6 +196,7 @@ echo "orvella-server, 50 connections, ${DURATION}s each (service on core 0, load
 printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "GET time-tracking/current/" "$cur_rps" "$cur_p50" "$cur_p99"
 printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "GET activities/ (200 activities)" "$act_rps" "$act_p50" "$act_p99"
 printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "POST time-tracking/switch/" "$sw_rps" "$sw_p50" "$sw_p99"
+echo "  fixed rate at half the peak: current $cur_half/s p99 $cur_fixed_p99, switch $sw_half/s p99 $sw_fixed_p99 (goal p99 <= 5 ms)"
 echo "  switch reaching 20 other sockets: p50 $fan_p50, p99 $fan_p99 (request to the last socket's frame)"
 echo "limits"
 echo "  nginx, same bytes as static files: current $ng_cur_rps req/s (service/nginx $(ratio "$cur_rps" "$ng_cur_rps")), activities $ng_act_rps req/s (service/nginx $(ratio "$act_rps" "$ng_act_rps"))"
