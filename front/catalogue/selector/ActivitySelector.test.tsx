@@ -3,20 +3,10 @@ import { useState } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Activity } from "@front/core/api/types";
 import { ActivitySelector, type ActivitySelectorProps } from "./ActivitySelector";
+import { makeActivity } from "@front/core/testing/activityFixture";
 
 function activity(id: number, name: string, extra: Partial<Activity> = {}): Activity {
-  return {
-    id,
-    name,
-    icon: null,
-    icon_color: null,
-    parent_id: null,
-    order: 0,
-    trackable: true,
-    assignments: [],
-    goal: null,
-    ...extra,
-  };
+  return makeActivity(id, { name, order: 0, ...extra });
 }
 
 const ACTIVITIES = [

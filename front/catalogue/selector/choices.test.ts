@@ -9,20 +9,10 @@ import {
   treeTabChoices,
   type Choice,
 } from "./choices";
+import { makeActivity } from "@front/core/testing/activityFixture";
 
 function activity(id: number, name: string, extra: Partial<Activity> = {}): Activity {
-  return {
-    id,
-    name,
-    icon: null,
-    icon_color: null,
-    parent_id: null,
-    order: 0,
-    trackable: true,
-    assignments: [],
-    goal: null,
-    ...extra,
-  };
+  return makeActivity(id, { name, order: 0, ...extra });
 }
 
 const names = (choices: { activity: Activity }[]) => choices.map((c) => c.activity.name);

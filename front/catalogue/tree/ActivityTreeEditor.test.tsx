@@ -4,6 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { Activity } from "@front/core/api/types";
 import { ActivityOptionsMenu } from "./ActivityOptionsMenu";
 import { ActivityTreeEditor } from "./ActivityTreeEditor";
+import { makeActivity } from "@front/core/testing/activityFixture";
 
 globalThis.ResizeObserver ??= class {
   observe() {}
@@ -12,7 +13,7 @@ globalThis.ResizeObserver ??= class {
 } as unknown as typeof ResizeObserver;
 
 function activity(id: number, name: string, parent_id: number | null, order: number): Activity {
-  return { id, name, icon: null, icon_color: null, parent_id, order, trackable: true, assignments: [], goal: null };
+  return makeActivity(id, { name, parent_id, order });
 }
 
 const CATALOGUE = [

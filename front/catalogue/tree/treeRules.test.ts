@@ -1,9 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { Activity } from "@front/core/api/types";
 import { descendantsOf, dropRow, flattenTree, parentIds, projectedDepth } from "./treeRules";
+import { makeActivity } from "@front/core/testing/activityFixture";
 
 function activity(id: number, name: string, parent_id: number | null, order: number): Activity {
-  return { id, name, icon: null, icon_color: null, parent_id, order, trackable: true, assignments: [], goal: null };
+  return makeActivity(id, { name, parent_id, order });
 }
 
 // Work → Projects → Website; Sleep; Sport; and one whose parent is gone. Listed out of order on purpose.

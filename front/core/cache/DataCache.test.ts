@@ -7,19 +7,9 @@ import { OfflineJournal } from "../offline/OfflineJournal";
 import { ConnectivityState } from "../stores/ConnectivityState";
 import { TokenStore } from "../stores/TokenStore";
 import { addSecondsToActivity, DataCache, FRESHNESS_MS, statisticsKey } from "./DataCache";
+import { makeActivity } from "../testing/activityFixture";
 
-const activity = (id: number, extra: Partial<Activity> = {}): Activity => ({
-  id,
-  name: `A${id}`,
-  icon: null,
-  icon_color: null,
-  parent_id: null,
-  order: id,
-  trackable: true,
-  assignments: [],
-  goal: null,
-  ...extra,
-});
+const activity = makeActivity;
 const area = (id: number): Area => ({ id, name: `Area ${id}`, color: null });
 
 let now: number;

@@ -10,6 +10,7 @@ import {
   sundayWeekNumber,
 } from "./goalViewRules";
 import { formatGoalDuration } from "@front/statistics/periods";
+import { makeActivity } from "@front/core/testing/activityFixture";
 
 const areas: Area[] = [
   { id: 1, name: "Work", color: "#ef4444" },
@@ -17,18 +18,10 @@ const areas: Area[] = [
 ];
 
 function activity(id: number, dailyGoalMinutes: number | null, assignments: [number, number][] = []): Activity {
-  return {
-    id,
-    name: `A${id}`,
-    icon: null,
-    icon_color: null,
-    parent_id: null,
-    order: id,
-    trackable: true,
+  return makeActivity(id, {
     assignments: assignments.map(([area_id, percentage]) => ({ area_id, percentage })),
-    goal: null,
     dailyGoalMinutes,
-  };
+  });
 }
 
 describe("goal distribution", () => {

@@ -2,19 +2,13 @@ import { describe, expect, it } from "vitest";
 import type { Activity, Area, StatisticsItem } from "@front/core/api/types";
 import { buildActivityTree, flattenTree, ownTimeNote } from "./activityTree";
 import { formatCompactDuration } from "./durations";
+import { makeActivity } from "@front/core/testing/activityFixture";
 
 function activity(id: number, parent_id: number | null, assignments: [number, number][] = []): Activity {
-  return {
-    id,
-    name: `A${id}`,
-    icon: null,
-    icon_color: null,
+  return makeActivity(id, {
     parent_id,
-    order: id,
-    trackable: true,
     assignments: assignments.map(([area_id, percentage]) => ({ area_id, percentage })),
-    goal: null,
-  };
+  });
 }
 
 function item(id: number | null, minutes: number, color = "#111111"): StatisticsItem {

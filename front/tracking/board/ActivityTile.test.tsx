@@ -4,22 +4,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Activity, TimeEntry } from "@front/core/api/types";
 import { provisionalEntry } from "../provisional";
 import { ActivityTile, type TileHandlers } from "./ActivityTile";
+import { makeActivity } from "@front/core/testing/activityFixture";
 
 const handlers: TileHandlers = { tap() {}, mouseDown() {}, touchStart() {}, menuOpenChange() {}, menuAction() {} };
 
 function activity(id: number, seconds: number): Activity {
-  return {
-    id,
-    name: `A${id}`,
-    icon: null,
-    icon_color: null,
-    parent_id: null,
-    order: id,
-    trackable: true,
-    assignments: [],
-    goal: null,
-    todayTrackedTime: { hours: 0, minutes: 0, seconds },
-  };
+  return makeActivity(id, { todayTrackedTime: { hours: 0, minutes: 0, seconds } });
 }
 
 function Board({ running, activities }: { running: TimeEntry | null; activities: Activity[] }) {

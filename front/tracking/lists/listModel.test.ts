@@ -8,21 +8,10 @@ import {
   stripBackground,
   treeRows,
 } from "./listModel";
+import { makeActivity } from "@front/core/testing/activityFixture";
 
 function activity(id: number, name: string, extra: Partial<Activity> = {}): Activity {
-  return {
-    id,
-    name,
-    icon: null,
-    icon_color: null,
-    parent_id: null,
-    order: id,
-    trackable: true,
-    assignments: [],
-    goal: null,
-    todayTrackedTime: { hours: 0, minutes: 0, seconds: 0 },
-    ...extra,
-  };
+  return makeActivity(id, { name, todayTrackedTime: { hours: 0, minutes: 0, seconds: 0 }, ...extra });
 }
 const secs = (seconds: number) => ({ todayTrackedTime: { hours: 0, minutes: 0, seconds } });
 
