@@ -85,6 +85,19 @@ cur_fixed_p99=$(fixed_p99 "$base/api/time-tracking/current/" "$cur_half")
 sw_fixed_p99=$(fixed_p99 "$base/api/time-tracking/switch/" "$sw_half" --method POST \
   --header 'Content-Type: application/json' --body "{\"activity_id\":${ids[1]}}" --body "{\"activity_id\":${ids[2]}}")
 
+# The same idle GET while two clients sign in without pause (each sign-in hashes a password).
+cat >"$work/login.lua" <<'LUA'
+wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/json"
+wrk.body = '{"email":"bench@example.com","password":"bench password 1"}'
+LUA
+taskset -c 1 wrk -t1 -c2 -d"$((DURATION + 2))s" -s "$work/login.lua" "$base/api/auth/login/" >"$work/login.out" &
+login_pid=$!
+sleep 1
+signin_p99=$(fixed_p99 "$base/api/time-tracking/current/" 200)
+wait "$login_pid" || true
+logins=$(awk '/Requests\/sec/ {print $2}' "$work/login.out")
+
 # Fan-out: 20 sockets of the user; each switch is timed until the last socket has its message.
 cat >"$work/fanout.py" <<'PY'
 import base64, http.client, json, os, socket, sys, time
@@ -197,6 +210,7 @@ printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "GET time-tracking/current/" "$cu
 printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "GET activities/ (200 activities)" "$act_rps" "$act_p50" "$act_p99"
 printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "POST time-tracking/switch/" "$sw_rps" "$sw_p50" "$sw_p99"
 echo "  fixed rate at half the peak: current $cur_half/s p99 $cur_fixed_p99, switch $sw_half/s p99 $sw_fixed_p99 (goal p99 <= 5 ms)"
+echo "  GET current at 200/s while two clients sign in ($logins sign-ins/s): p99 $signin_p99 (goal p99 <= 5 ms)"
 echo "  switch reaching 20 other sockets: p50 $fan_p50, p99 $fan_p99 (request to the last socket's frame)"
 echo "limits"
 echo "  nginx, same bytes as static files: current $ng_cur_rps req/s (service/nginx $(ratio "$cur_rps" "$ng_cur_rps")), activities $ng_act_rps req/s (service/nginx $(ratio "$act_rps" "$ng_act_rps"))"
