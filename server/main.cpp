@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "http/app.h"
+#include "app/app.h"
 #include "http/http_server.h"
 #include "http/routes.h"
 #include "store/schema.h"

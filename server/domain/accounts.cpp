@@ -393,7 +393,9 @@ User update_profile(Db& db, std::int64_t user_id, const boost::json::object& cha
     return *find_user(db, user_id);
 }
 
-void clear_user_data(Db& db, std::int64_t user_id) {
+namespace {
+
+void erase_user_data(Db& db, std::int64_t user_id) {
     for (const char* sql :
          {"DELETE FROM tile_positions WHERE user_id=?", "DELETE FROM time_entries WHERE user_id=?",
           "DELETE FROM offline_sync_ledger WHERE user_id=?",
@@ -404,12 +406,22 @@ void clear_user_data(Db& db, std::int64_t user_id) {
         db.exec(sql, user_id);
 }
 
+}  // namespace
+
+void clear_user_data(Db& db, std::int64_t user_id) {
+    Transaction tx(db);
+    erase_user_data(db, user_id);
+    tx.commit();
+}
+
 void delete_account(Db& db, std::int64_t user_id) {
-    clear_user_data(db, user_id);
+    Transaction tx(db);
+    erase_user_data(db, user_id);
     for (const char* sql :
          {"DELETE FROM sessions WHERE user_id=?", "DELETE FROM email_tokens WHERE user_id=?",
           "DELETE FROM social_accounts WHERE user_id=?", "DELETE FROM users WHERE id=?"})
         db.exec(sql, user_id);
+    tx.commit();
 }
 
 }  // namespace orvella

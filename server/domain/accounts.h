@@ -9,10 +9,11 @@
 
 #include "domain/mailer.h"
 #include "domain/sessions.h"
-#include "store/db.h"
 #include "util/time.h"
 
 namespace orvella {
+
+class Db;
 
 struct User {
     std::int64_t id = 0;

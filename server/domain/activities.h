@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "store/db.h"
 #include "util/time.h"
 
 namespace orvella {
+
+class Db;
 
 // Live (not removed) activities as Activity records, with `todayTrackedTime` for the local day of
 // `now` in the zone (finished entries only).

@@ -5,10 +5,11 @@
 #include <boost/json/object.hpp>
 #include <cstdint>
 
-#include "store/db.h"
 #include "util/time.h"
 
 namespace orvella {
+
+class Db;
 
 boost::json::array list_areas(Db& db, std::int64_t user_id);
 boost::json::object create_area(Db& db, std::int64_t user_id, const boost::json::object& body,

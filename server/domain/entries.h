@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "store/db.h"
 #include "util/time.h"
 
 namespace orvella {
+
+class Db;
 
 struct EntryRow {
     std::int64_t id = 0;

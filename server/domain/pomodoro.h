@@ -4,10 +4,11 @@
 #include <boost/json/object.hpp>
 #include <cstdint>
 
-#include "store/db.h"
 #include "util/time.h"
 
 namespace orvella {
+
+class Db;
 
 // The stored record, or {"active": false} when there is none.
 boost::json::object load_pomodoro_state(Db& db, std::int64_t user_id);

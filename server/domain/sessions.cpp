@@ -67,8 +67,10 @@ TokenPair open_session(Db& db, const TokenSettings& s, std::int64_t user_id, Mil
     return issue(db, s, user_id, db.last_insert_id(), now, random_token(18));
 }
 
-std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const std::string& token,
-                                         Millis now) {
+namespace {
+
+std::optional<TokenPair> rotate(Db& db, const TokenSettings& s, const std::string& token,
+                                Millis now) {
     auto claims = jwt_verify(token, s.secret, now / 1000);
     if (!claims) return std::nullopt;
     auto* type = claims->if_contains("token_type");
@@ -111,6 +113,8 @@ std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const s
     return p;
 }
 
+}  // namespace
+
 std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& s,
                                             const std::string& token, Millis now) {
     auto claims = jwt_verify(token, s.secret, now / 1000);
@@ -127,6 +131,14 @@ std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& s,
             return AuthUser{*uid, r.text(0), r.text(1), *sid};
         },
         *sid, *uid);
+}
+
+std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const std::string& token,
+                                         Millis now) {
+    Transaction tx(db);
+    auto pair = rotate(db, s, token, now);
+    tx.commit();  // also keeps the revocation of a reused token
+    return pair;
 }
 
 bool session_active(Db& db, std::int64_t session_id) {

@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "store/db.h"
 #include "util/time.h"
 
 namespace orvella {
+
+class Db;
 
 // The user a request or socket acts for.
 struct AuthUser {

@@ -3,9 +3,10 @@
 
 #include "domain/goal_targets.h"
 #include "domain/statistics.h"
-#include "store/db.h"
 
 namespace orvella {
+
+class Db;
 
 struct ActivityInfo {
     StatActivity stat;

@@ -5,9 +5,9 @@
 #include <boost/json/object.hpp>
 #include <cstdint>
 
-#include "store/db.h"
-
 namespace orvella {
+
+class Db;
 
 boost::json::array list_tile_positions(Db& db, std::int64_t user_id);
 // Replaces the user's positions with the given list ({"positions": [{activityId, col, row}]}).

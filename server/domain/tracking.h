@@ -6,10 +6,11 @@
 #include <optional>
 
 #include "domain/entries.h"
-#include "store/db.h"
 #include "util/time.h"
 
 namespace orvella {
+
+class Db;
 
 struct TrackingChange {
     std::optional<EntryRow> stopped;  // the entry that was running and is now finished

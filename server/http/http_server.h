@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "http/app.h"
+#include "app/app.h"
 #include "http/router.h"
 
 namespace orvella {

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/app.h"
 #include "domain/sessions.h"
-#include "http/app.h"
 #include "http/http_types.h"
 #include "util/json_util.h"
 

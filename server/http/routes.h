@@ -11,13 +11,12 @@
 // In a handler (all of it runs under the store lock, one request at a time):
 //   ctx.user()          the signed-in AuthUser: id, email, timezone (IANA name), session_id
 //   ctx.user_id()       shorthand for ctx.user().id
-//   ctx.db()            the SQLite store (store/db.h): db.statement(sql).with(args...) then
-//   step()/run();
-//                       Transaction tx(db); ... tx.commit();  (rolls back when not committed)
-//   ctx.now()           the service clock in ms since the epoch (util/time.h has ISO and local-day
-//   helpers) ctx.query("date")   a query parameter (decoded) or nullopt ctx.body()          the
-//   JSON body as an object (400 when it is not one); util/json_util.h reads
-//                       typed fields and raises field errors
+//   ctx.db()            the store, handed on to domain functions (domain/*.h); the transport
+//                       runs no SQL and opens no transactions of its own
+//   ctx.now()           the service clock in ms since the epoch (util/time.h: ISO, local days)
+//   ctx.query("date")   a query parameter (decoded) or nullopt
+//   ctx.body()          the JSON body as an object (400 when it is not one);
+//                       util/json_util.h reads typed fields and raises field errors
 //   ctx.broadcast(msg)  sends a live message ({"type": "...", ...}) to all of the user's sockets
 //   ctx.app()           settings (config), clock, hub, mailer
 // Answer with the helpers of http/responses.h (ok, created, no_content, bad_request(fields),

@@ -83,13 +83,8 @@ void register_accounts_routes(Router& router) {
         auto body = ctx.body();
         std::string refresh = str(body, "refresh");
         if (refresh.empty()) throw field_error("refresh", "This field is required.");
-        Transaction tx(ctx.db());
         auto pair = refresh_session(ctx.db(), ctx.app().tokens, refresh, ctx.now());
-        if (!pair) {
-            tx.commit();  // keeps the revocation of a reused token
-            return unauthorized("Token is invalid or expired");
-        }
-        tx.commit();
+        if (!pair) return unauthorized("Token is invalid or expired");
         return ok(pair->to_json());
     });
 
@@ -161,9 +156,7 @@ void register_accounts_routes(Router& router) {
     router.add(Method::Post, "/api/auth/clear-all-data/", Access::User, [](RouteContext& ctx) {
         require_confirmation(ctx.body());
         auto running = running_entry(ctx.db(), ctx.user_id());
-        Transaction tx(ctx.db());
         clear_user_data(ctx.db(), ctx.user_id());
-        tx.commit();
         if (running) ctx.broadcast({{"type", "entry_deleted"}, {"entry_id", running->id}});
         ctx.broadcast(
             {{"type", "pomodoro_state_changed"}, {"state", json::object{{"active", false}}}});
@@ -172,9 +165,7 @@ void register_accounts_routes(Router& router) {
 
     router.add(Method::Post, "/api/auth/delete-account/", Access::User, [](RouteContext& ctx) {
         require_confirmation(ctx.body());
-        Transaction tx(ctx.db());
         delete_account(ctx.db(), ctx.user_id());
-        tx.commit();
         ctx.app().hub.close_user(ctx.user_id());
         return ok(json::object{{"message", "Account deleted."}});
     });

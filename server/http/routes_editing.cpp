@@ -1,14 +1,12 @@
 // Entry editing, offline sync, suggestions and the per-period activity lists.
 #include <boost/json.hpp>
-#include <cstdlib>
-#include <set>
 
 #include "domain/activities.h"
-#include "domain/day_editing_store.h"
 #include "domain/entries.h"
-#include "domain/offline_sync.h"
-#include "domain/statistics_store.h"
-#include "domain/suggestions.h"
+#include "domain/entry_edits.h"
+#include "domain/goal_targets.h"
+#include "domain/offline_ledger.h"
+#include "domain/suggestion_lists.h"
 #include "http/responses.h"
 #include "http/routes.h"
 
@@ -16,9 +14,6 @@ namespace orvella {
 
 namespace {
 
-constexpr Millis kDayMs = 24LL * 60 * 60 * 1000;
-// How far around an edit touching entries of the same activity are looked for.
-constexpr Millis kMergeReachMs = kDayMs;
 constexpr size_t kMaxClientIdLength = 200;
 
 Millis req_instant(const json::object& body, std::string_view key) {
@@ -44,13 +39,8 @@ EntryRow stored_entry(RouteContext& ctx, std::int64_t id) {
     return *row;
 }
 
-json::object entry_record(RouteContext& ctx, std::int64_t id) {
-    return entry_json(stored_entry(ctx, id), ctx.user().timezone, ctx.now());
-}
-
-std::int64_t real_id(const std::map<std::int64_t, std::int64_t>& ids, std::int64_t id) {
-    auto it = ids.find(id);
-    return it == ids.end() ? id : it->second;
+json::object record(RouteContext& ctx, const EntryRow& row) {
+    return entry_json(row, ctx.user().timezone, ctx.now());
 }
 
 json::array ids_json(const std::vector<std::int64_t>& ids) {
@@ -60,17 +50,9 @@ json::array ids_json(const std::vector<std::int64_t>& ids) {
 }
 
 // When an edit moved or cut the running entry, other devices take it as it now is.
-void share_running_if_changed(RouteContext& ctx, const EntryChanges& changes) {
-    auto running = running_entry(ctx.db(), ctx.user_id());
-    if (!running) return;
-    for (const auto& e : changes.upserts) {
-        if (e.id == running->id) {
-            ctx.broadcast(
-                json::object{{"type", "current_state"},
-                             {"entry", entry_json(*running, ctx.user().timezone, ctx.now())}});
-            return;
-        }
-    }
+void share_running(RouteContext& ctx, const std::optional<EntryRow>& running) {
+    if (running)
+        ctx.broadcast(json::object{{"type", "current_state"}, {"entry", record(ctx, *running)}});
 }
 
 HttpResponse adjust_boundary_route(RouteContext& ctx) {
@@ -81,22 +63,16 @@ HttpResponse adjust_boundary_route(RouteContext& ctx) {
         throw field_error("boundary", "Must be \"start\" or \"end\".");
     Millis new_time = req_instant(body, "new_time");
     check_selected_date(body);
-    Millis now = ctx.now();
     EntryRow row = stored_entry(ctx, entry_id);
-    Millis from = std::min({row.start, new_time});
-    Millis to = std::max({row.end.value_or(now), std::min(new_time, now)});
-    Transaction tx(ctx.db());
-    auto spans = load_spans(ctx.db(), ctx.user_id(), from, to);
-    auto out = adjust_boundary(spans, entry_id, which == "end" ? Boundary::End : Boundary::Start,
-                               new_time, now);
-    store_changes(ctx.db(), ctx.user_id(), out.changes, now);
+    auto edit =
+        edit_boundary(ctx.db(), ctx.user_id(), row,
+                      which == "end" ? Boundary::End : Boundary::Start, new_time, ctx.now());
     json::object message{{"type", "entries_adjusted"},
-                         {"entry", entry_record(ctx, entry_id)},
-                         {"removed_entry_ids", ids_json(out.removed_ids)}};
-    if (out.adjacent) message["adjacent_entry"] = entry_record(ctx, out.adjacent->id);
-    tx.commit();
+                         {"entry", record(ctx, edit.entry)},
+                         {"removed_entry_ids", ids_json(edit.removed_ids)}};
+    if (edit.adjacent) message["adjacent_entry"] = record(ctx, *edit.adjacent);
     ctx.broadcast(message);
-    share_running_if_changed(ctx, out.changes);
+    share_running(ctx, edit.running_changed);
     json::object answer = message;
     answer.erase("type");
     return ok(answer);
@@ -107,17 +83,11 @@ HttpResponse replace_activity_route(RouteContext& ctx) {
     std::int64_t entry_id = req_int(body, "entry_id");
     std::int64_t activity_id = req_int(body, "new_activity_id");
     check_selected_date(body);
-    Millis now = ctx.now();
     EntryRow row = stored_entry(ctx, entry_id);
     require_trackable(ctx, activity_id, "new_activity_id");
-    Transaction tx(ctx.db());
-    auto spans = load_spans(ctx.db(), ctx.user_id(), row.start - kMergeReachMs,
-                            row.end.value_or(now) + kMergeReachMs);
-    auto out = replace_activity(spans, entry_id, activity_id);
-    store_changes(ctx.db(), ctx.user_id(), out.changes, now);
-    json::object answer{{"entry", entry_record(ctx, out.entry.id)},
-                        {"merged_entry_ids", ids_json(out.merged_entry_ids)}};
-    tx.commit();
+    auto edit = edit_activity(ctx.db(), ctx.user_id(), row, activity_id, ctx.now());
+    json::object answer{{"entry", record(ctx, edit.entry)},
+                        {"merged_entry_ids", ids_json(edit.merged_entry_ids)}};
     json::object message = answer;
     message["type"] = "entry_activity_replaced";
     ctx.broadcast(message);
@@ -130,16 +100,11 @@ HttpResponse split_entry_route(RouteContext& ctx) {
     Millis split_time = req_instant(body, "split_time");
     std::int64_t activity_id = req_int(body, "new_activity_id");
     check_selected_date(body);
-    Millis now = ctx.now();
     EntryRow row = stored_entry(ctx, entry_id);
     require_trackable(ctx, activity_id, "new_activity_id");
-    Transaction tx(ctx.db());
-    auto spans = load_spans(ctx.db(), ctx.user_id(), row.start, row.end.value_or(now));
-    auto out = split_entry(spans, entry_id, split_time, activity_id, now);
-    auto ids = store_changes(ctx.db(), ctx.user_id(), out.changes, now);
-    json::object answer{{"first_entry", entry_record(ctx, out.first.id)},
-                        {"second_entry", entry_record(ctx, real_id(ids, out.second.id))}};
-    tx.commit();
+    auto edit = edit_split(ctx.db(), ctx.user_id(), row, split_time, activity_id, ctx.now());
+    json::object answer{{"first_entry", record(ctx, edit.first)},
+                        {"second_entry", record(ctx, edit.second)}};
     json::object message = answer;
     message["type"] = "entry_split";
     ctx.broadcast(message);
@@ -152,19 +117,13 @@ HttpResponse create_entry_route(RouteContext& ctx) {
     Millis start = req_instant(body, "start_time");
     Millis end = req_instant(body, "end_time");
     require_trackable(ctx, activity_id, "activity_id");
-    Millis now = ctx.now();
-    Transaction tx(ctx.db());
-    auto spans = load_spans(ctx.db(), ctx.user_id(), start - kMergeReachMs, end + kMergeReachMs);
-    auto out = create_entry(spans, activity_id, start, end, now);
-    auto ids = store_changes(ctx.db(), ctx.user_id(), out.changes, now);
-    json::object answer{{"entry", entry_record(ctx, real_id(ids, out.entry.id))},
-                        {"merged_entry_ids", ids_json(out.merged_entry_ids)}};
-    tx.commit();
+    auto edit = edit_create(ctx.db(), ctx.user_id(), activity_id, start, end, ctx.now());
+    json::object answer{{"entry", record(ctx, edit.entry)},
+                        {"merged_entry_ids", ids_json(edit.merged_entry_ids)}};
     json::object message = answer;
     message["type"] = "entry_created";
     ctx.broadcast(message);
-    // A running entry that absorbed or was cut by the new one keeps its id but not its start.
-    share_running_if_changed(ctx, out.changes);
+    share_running(ctx, edit.running_changed);
     return created(answer);
 }
 
@@ -213,103 +172,30 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
         if (auto text = opt_string(body, key); text && !parse_iso(*text))
             throw field_error(key, "Enter a valid date and time.");
     }
-    Millis now = ctx.now();
-    std::int64_t uid = ctx.user_id();
-
-    std::vector<OfflineSegment> segments;
-    std::vector<std::string> discarded;  // well-identified but unusable: answered as applied
+    OfflineJournal journal;
     auto take = [&](const json::value& v, bool open) {
         bool malformed = false;
         auto seg = read_segment(v, open, malformed);
         if (!seg) return;
         if (malformed)
-            discarded.push_back(seg->client_id);
+            journal.discarded.push_back(seg->client_id);
+        else if (open)
+            journal.open = std::move(*seg);
         else
-            segments.push_back(std::move(*seg));
+            journal.closed.push_back(std::move(*seg));
     };
     if (segments_value && segments_value->is_array())
         for (const auto& v : segments_value->get_array()) take(v, false);
     if (open_value && open_value->is_object()) take(*open_value, true);
 
-    Transaction tx(ctx.db());
-    // The ledger: what was applied before, and which entry an applied open segment became.
-    std::set<std::string> applied_before;
-    for (auto& seg : segments) {
-        auto q = ctx.db().statement(
-            "SELECT result_json FROM offline_sync_ledger WHERE user_id=? AND client_id=?");
-        q.with(uid, seg.client_id);
-        std::optional<std::int64_t> became;
-        if (q.step()) {
-            auto result = q.opt_text(0);
-            bool reopened = false;
-            if (result && seg.end) {
-                // A segment applied while open that the device has since closed: its end is
-                // applied to the entry it became, once.
-                boost::system::error_code ec;
-                auto v = json::parse(*result, ec);
-                if (!ec && v.is_object() && v.as_object().contains("open_entry_id")) {
-                    if (auto id = as_whole(v.as_object().at("open_entry_id"))) {
-                        became = *id;
-                        reopened = true;
-                    }
-                }
-            }
-            if (!reopened) applied_before.insert(seg.client_id);
-        }
-        if (became) {
-            // Only while that entry is still the one the segment started; an entry deleted or
-            // reshaped elsewhere meanwhile is left as it is.
-            auto row = find_entry(ctx.db(), uid, *became);
-            if (row && row->activity_id == seg.activity_id &&
-                std::llabs(row->start - seg.start) <= kContinuationSlackMs)
-                seg.server_id = *became;
-            else
-                applied_before.insert(seg.client_id);
-        }
-    }
-    for (const auto& cid : discarded) {
-        ctx.db().exec(
-            "INSERT OR IGNORE INTO offline_sync_ledger (user_id, client_id, applied_at, "
-            "result_json) "
-            "VALUES (?, ?, ?, NULL)",
-            uid, cid, now);
-    }
-    Millis earliest = now;
-    for (const auto& seg : segments)
-        if (!applied_before.count(seg.client_id))
-            earliest = std::min(earliest, std::min(seg.start, now));
-    auto spans = load_spans(ctx.db(), uid, earliest, Timeline::kOpenEnd - 1);
-    std::set<std::int64_t> usable;
-    for (const auto& a : load_activities(ctx.db(), uid))
-        if (a.trackable && !a.deleted) usable.insert(a.stat.id);
-    auto plan = plan_offline_sync(
-        spans, segments, applied_before, [&](std::int64_t id) { return usable.count(id) > 0; },
-        now);
-    auto ids = store_changes(ctx.db(), uid, plan.changes, now);
-    for (const auto& cid : plan.newly_applied) {
-        json::value result = nullptr;
-        bool is_open = !segments.empty() && open_value && open_value->is_object() &&
-                       cid == segments.back().client_id && !segments.back().end;
-        auto owner = plan.owner_of.find(cid);
-        if (is_open && owner != plan.owner_of.end())
-            result = json::object{{"open_entry_id", real_id(ids, owner->second)}};
-        ctx.db().exec(
-            "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
-            "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, client_id) DO UPDATE SET "
-            "applied_at = excluded.applied_at, result_json = excluded.result_json",
-            uid, cid, now,
-            result.is_null() ? std::optional<std::string>()
-                             : std::optional<std::string>(json::serialize(result)));
-    }
-    auto running = running_entry(ctx.db(), uid);
-    json::value current = running ? json::value(entry_json(*running, ctx.user().timezone, now))
-                                  : json::value(nullptr);
-    tx.commit();
-
+    Millis now = ctx.now();
+    auto result = sync_offline(ctx.db(), ctx.user_id(), journal, now);
+    json::value current = result.running
+                              ? json::value(entry_json(*result.running, ctx.user().timezone, now))
+                              : json::value(nullptr);
     json::array applied;
-    for (const auto& cid : plan.applied) applied.emplace_back(cid);
-    for (const auto& cid : discarded) applied.emplace_back(cid);
-    if (!plan.changes.empty()) {
+    for (const auto& cid : result.applied) applied.emplace_back(cid);
+    if (result.changed) {
         // Other devices reload their lists and take the running entry as it now is.
         ctx.broadcast(json::object{{"type", "entry_created"}});
         ctx.broadcast(json::object{{"type", "current_state"}, {"entry", current}});
@@ -317,32 +203,8 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
     return ok(json::object{{"applied", std::move(applied)}, {"current_entry", current}});
 }
 
-// Trackable, not deleted activities of the user.
-std::set<std::int64_t> usable_activities(RouteContext& ctx) {
-    std::set<std::int64_t> ids;
-    auto s = ctx.db().statement(
-        "SELECT id FROM activities WHERE user_id=? AND trackable=1 AND deleted_at IS NULL");
-    s.with(ctx.user_id());
-    while (s.step()) ids.insert(s.int64(0));
-    return ids;
-}
-
-HttpResponse ids_response(const std::vector<std::int64_t>& ids) {
-    json::array a;
-    for (auto id : ids) a.emplace_back(id);
-    return ok(a);
-}
-
 HttpResponse recent_route(RouteContext& ctx) {
-    auto usable = usable_activities(ctx);
-    // The latest start of each activity stands for all of its entries.
-    std::vector<EntrySpan> latest;
-    auto s = ctx.db().statement(
-        "SELECT activity_id, MAX(start_ms) FROM time_entries WHERE user_id=? GROUP BY activity_id");
-    s.with(ctx.user_id());
-    while (s.step()) latest.push_back(EntrySpan{0, s.int64(0), s.int64(1), std::nullopt});
-    return ids_response(
-        recent_activity_ids(latest, [&](std::int64_t id) { return usable.count(id) > 0; }));
+    return ok(ids_json(recent_activities(ctx.db(), ctx.user_id())));
 }
 
 HttpResponse next_route(RouteContext& ctx) {
@@ -353,19 +215,12 @@ HttpResponse next_route(RouteContext& ctx) {
     parsed = json::parse(*text, ec);
     auto after = ec ? std::nullopt : as_whole(parsed);
     if (!after) throw field_error("after", "A valid integer is required.");
-    auto usable = usable_activities(ctx);
-    Millis now = ctx.now();
-    auto spans = load_spans(ctx.db(), ctx.user_id(), now - 90 * kDayMs, now);
-    return ids_response(
-        next_activity_ids(spans, *after, [&](std::int64_t id) { return usable.count(id) > 0; }));
+    return ok(ids_json(next_activities(ctx.db(), ctx.user_id(), *after, ctx.now())));
 }
 
 HttpResponse around_now_route(RouteContext& ctx) {
-    auto usable = usable_activities(ctx);
-    Millis now = ctx.now();
-    auto spans = load_spans(ctx.db(), ctx.user_id(), now - (kAroundNowDays + 2) * kDayMs, now);
-    return ids_response(around_now_activity_ids(
-        spans, ctx.user().timezone, now, [&](std::int64_t id) { return usable.count(id) > 0; }));
+    return ok(
+        ids_json(around_now_activities(ctx.db(), ctx.user_id(), ctx.user().timezone, ctx.now())));
 }
 
 // The activities whose goal applies somewhere in the period, each with its goal for it.

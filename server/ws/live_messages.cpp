@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 #include <iostream>
 
+#include "domain/accounts.h"
 #include "domain/entries.h"
 #include "domain/pomodoro.h"
 #include "util/error.h"
@@ -38,9 +39,8 @@ std::vector<boost::json::object> handle_live_message(App& app, const AuthUser& u
             auto entry = running_entry(app.db, user.id);
             boost::json::object out{{"type", "current_state"}};
             // The profile's zone may have changed since the socket opened.
-            std::string zone =
-                app.db.query_value<std::string>("SELECT timezone FROM users WHERE id=?", user.id)
-                    .value_or(user.timezone);
+            auto profile = find_user(app.db, user.id);
+            std::string zone = profile ? profile->timezone : user.timezone;
             out["entry"] = entry ? boost::json::value(entry_json(*entry, zone, now)) : nullptr;
             return {out};
         }

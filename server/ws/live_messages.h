@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app.h"
 #include "domain/sessions.h"
-#include "http/app.h"
 
 namespace orvella {
 

@@ -9,9 +9,9 @@
 #include <deque>
 #include <memory>
 
+#include "app/app.h"
+#include "app/live_hub.h"
 #include "domain/sessions.h"
-#include "http/app.h"
-#include "ws/live_hub.h"
 
 namespace orvella {
 

@@ -1,4 +1,4 @@
-#include "ws/live_hub.h"
+#include "app/live_hub.h"
 
 #include <algorithm>
 #include <boost/json/serialize.hpp>

@@ -1,18 +1,19 @@
-// Everything a handler can reach: settings, the store, the clock, the live hub, the mailer.
+// Everything a handler or a live socket can reach: settings, the store, the clock, the live hub,
+// the mailer. It sits below the transport so that http/ and ws/ both use it without a cycle.
 #pragma once
 
 #include <memory>
 #include <mutex>
 
+#include "app/live_hub.h"
 #include "domain/mailer.h"
 #include "domain/sessions.h"
-#include "store/db.h"
 #include "util/config.h"
 #include "util/time.h"
-#include "ws/live_hub.h"
 
 namespace orvella {
 
+class Db;
 class DevOAuth;
 
 struct App {

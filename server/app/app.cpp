@@ -1,4 +1,4 @@
-#include "http/app.h"
+#include "app/app.h"
 
 #include <sys/stat.h>
 

@@ -1,0 +1,126 @@
+#include "domain/offline_ledger.h"
+
+#include <boost/json.hpp>
+#include <cstdlib>
+
+#include "domain/day_editing_store.h"
+#include "domain/statistics_store.h"
+#include "store/db.h"
+#include "util/json_util.h"
+
+namespace orvella {
+
+LedgerCheck check_ledger(const OfflineJournal& journal,
+                         const std::map<std::string, LedgerRecord>& ledger,
+                         const std::function<std::optional<EntrySpan>(std::int64_t)>& entry_of) {
+    LedgerCheck out;
+    out.segments = journal.closed;
+    if (journal.open) out.segments.push_back(*journal.open);
+    for (auto& seg : out.segments) {
+        auto record = ledger.find(seg.client_id);
+        if (record == ledger.end()) continue;
+        // Applied before and still open, or applied closed: nothing more to do.
+        if (!seg.end || !record->second.open_entry_id) {
+            out.applied_before.insert(seg.client_id);
+            continue;
+        }
+        auto entry = entry_of(*record->second.open_entry_id);
+        if (entry && entry->activity_id == seg.activity_id &&
+            std::llabs(entry->start - seg.start) <= kContinuationSlackMs)
+            seg.server_id = entry->id;
+        else
+            out.applied_before.insert(seg.client_id);
+    }
+    return out;
+}
+
+std::map<std::string, LedgerRecord> ledger_updates(
+    const OfflineJournal& journal, const SyncPlan& plan,
+    const std::map<std::int64_t, std::int64_t>& stored_ids) {
+    std::map<std::string, LedgerRecord> out;
+    for (const auto& cid : plan.newly_applied) out[cid] = LedgerRecord{};
+    if (!journal.open) return out;
+    const std::string& open_id = journal.open->client_id;
+    // A closed segment with the same client id was the one applied; the open copy was skipped.
+    for (const auto& seg : journal.closed)
+        if (seg.client_id == open_id) return out;
+    auto record = out.find(open_id);
+    auto owner = plan.owner_of.find(open_id);
+    if (record == out.end() || owner == plan.owner_of.end()) return out;
+    auto stored = stored_ids.find(owner->second);
+    record->second.open_entry_id = stored == stored_ids.end() ? owner->second : stored->second;
+    return out;
+}
+
+namespace {
+
+LedgerRecord read_record(const Row& r) {
+    LedgerRecord record;
+    auto result = r.opt_text(0);
+    if (!result) return record;
+    boost::system::error_code ec;
+    auto v = boost::json::parse(*result, ec);
+    if (!ec && v.is_object())
+        if (const auto* id = v.as_object().if_contains("open_entry_id"))
+            record.open_entry_id = as_whole(*id);
+    return record;
+}
+
+}  // namespace
+
+OfflineSyncResult sync_offline(Db& db, std::int64_t user_id, const OfflineJournal& journal,
+                               Millis now) {
+    Transaction tx(db);
+    std::map<std::string, LedgerRecord> ledger;
+    auto remember = [&](const OfflineSegment& seg) {
+        if (auto record = db.query_one(
+                "SELECT result_json FROM offline_sync_ledger WHERE user_id=? AND client_id=?",
+                read_record, user_id, seg.client_id))
+            ledger[seg.client_id] = *record;
+    };
+    for (const auto& seg : journal.closed) remember(seg);
+    if (journal.open) remember(*journal.open);
+    auto check = check_ledger(journal, ledger, [&](std::int64_t id) -> std::optional<EntrySpan> {
+        auto row = find_entry(db, user_id, id);
+        if (!row) return std::nullopt;
+        return EntrySpan{row->id, row->activity_id, row->start, row->end};
+    });
+
+    for (const auto& cid : journal.discarded)
+        db.exec(
+            "INSERT OR IGNORE INTO offline_sync_ledger (user_id, client_id, applied_at, "
+            "result_json) VALUES (?, ?, ?, NULL)",
+            user_id, cid, now);
+    Millis earliest = now;
+    for (const auto& seg : check.segments)
+        if (!check.applied_before.count(seg.client_id))
+            earliest = std::min(earliest, std::min(seg.start, now));
+    auto spans = load_spans(db, user_id, earliest, Timeline::kOpenEnd - 1);
+    std::set<std::int64_t> usable;
+    for (const auto& a : load_activities(db, user_id))
+        if (a.trackable && !a.deleted) usable.insert(a.stat.id);
+    auto plan = plan_offline_sync(
+        spans, check.segments, check.applied_before,
+        [&](std::int64_t id) { return usable.count(id) > 0; }, now);
+    auto ids = store_changes(db, user_id, plan.changes, now);
+    for (const auto& [cid, record] : ledger_updates(journal, plan, ids)) {
+        std::optional<std::string> result;
+        if (record.open_entry_id)
+            result = boost::json::serialize(
+                boost::json::object{{"open_entry_id", *record.open_entry_id}});
+        db.exec(
+            "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
+            "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, client_id) DO UPDATE SET "
+            "applied_at = excluded.applied_at, result_json = excluded.result_json",
+            user_id, cid, now, result);
+    }
+    OfflineSyncResult out;
+    out.running = running_entry(db, user_id);
+    tx.commit();
+    out.applied = plan.applied;
+    out.applied.insert(out.applied.end(), journal.discarded.begin(), journal.discarded.end());
+    out.changed = !plan.changes.empty();
+    return out;
+}
+
+}  // namespace orvella
