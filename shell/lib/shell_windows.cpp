@@ -97,6 +97,10 @@ ShellWindow* WindowManager::add_window(ShellWindow::Kind kind, const std::string
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
                      content, "is-controlled-by-automation", m_automation, nullptr));
+    // Pages here are forms and lists: drawn without a GL compositor the web process needs about
+    // half the memory, and a blinking caret wakes the machine far less often.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
     auto owned =
