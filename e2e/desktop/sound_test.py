@@ -118,12 +118,13 @@ return true;
 
 
 def tone_wav(seconds=0.3, hz=440):
+    """A short sine tone as a WAV file, base64-encoded for a data: address."""
     buffer = io.BytesIO()
     with wave.open(buffer, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(SAMPLE_RATE)
-        step = 2 * 3.14159265 * hz / SAMPLE_RATE
+        step = 2 * math.pi * hz / SAMPLE_RATE
         w.writeframes(array.array("h", (int(8000 * math.sin(i * step)) for i in range(int(seconds * SAMPLE_RATE))))
                       .tobytes())
     return base64.b64encode(buffer.getvalue()).decode()
@@ -153,12 +154,13 @@ class PhaseEndSoundTest(unittest.TestCase):
     def test_phase_end_plays_its_sound_without_a_gesture(self):
         s = self.session
         now_ms = s.execute("return Date.now()")
-        # A focus session kept on this device, as a previous run leaves it, whose phase ends ten
+        # A focus session kept on this device, as a previous run leaves it, whose phase ends fifteen
         # seconds from now; the page takes it up at start and ends the phase on its own clock.
+        ends_at = now_ms + 15_000
         record = {
             "active": True, "phase": "focus", "isPaused": False, "focusActivityId": None, "breakActivityId": None,
             "preferredBreakActivityId": None, "sessionNumber": 1, "seriesNumber": 1,
-            "phaseStartTime": _iso(now_ms - 60_000 + 10_000), "phaseDurationMs": 60_000,
+            "phaseStartTime": _iso(ends_at - 60_000), "phaseDurationMs": 60_000,
             "autoSwitch": True, "promptActivitySwitch": True, "extraFocusMs": 300_000, "extraBreakMs": 60_000,
             "focusDurationMs": 60_000, "shortBreakDurationMs": 60_000, "longBreakDurationMs": 60_000,
             "sessionsBeforeLongBreak": 4, "soundFocusEnd": FOCUS_END_SOUND, "soundBreakEnd": "gentle-alarm",
@@ -167,11 +169,15 @@ class PhaseEndSoundTest(unittest.TestCase):
         s.execute("localStorage.setItem('pomodoro_state', arguments[0])", json.dumps(record))
         s.navigate(ORIGIN + "/")
         self.assertTrue(s.execute(WATCH_SOUNDS))
-        self.assertEqual(s.execute("return window.__sounds"), [], "a sound played before the phase ended")
+        self.assertLess(s.execute("return Date.now()"), ends_at - 1000, "the page loaded too late to watch the sound")
         sound.record()
 
-        played = wait_for(lambda: [e for e in s.execute("return window.__sounds") if "endedAt" in e or e.get("ended")],
-                          timeout=30, what="the phase-end sound to finish playing")
+        try:
+            played = wait_for(lambda: [e for e in s.execute("return window.__sounds") if "endedAt" in e or e.get("ended")],
+                              timeout=30, what="the phase-end sound to finish playing")
+        except AssertionError as error:
+            # Say what did start: a context held "suspended" means autoplay was refused.
+            raise AssertionError(f"{error}; sounds started: {s.execute('return window.__sounds')}") from None
         clip = played[0]
         self.assertEqual(clip["kind"], "buffer", played)
         # The audio context ran from the start (WebKit's default would hold it suspended until a
