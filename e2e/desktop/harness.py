@@ -336,6 +336,27 @@ class TrayWatcher:
         self.loop.quit()
 
 
+def service_api(origin, method, path, body=None, token=None):
+    """Calls the service's API as the desktop client does; returns the decoded answer."""
+    headers = {"Content-Type": "application/json", "X-Client-Type": "desktop", "X-Client-Version": "2.1.0"}
+    if token:
+        headers["Authorization"] = f"Bearer {token}"
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(f"{origin}/api/{path}", data=data, method=method, headers=headers)
+    with urllib.request.urlopen(request, timeout=10) as response:
+        text = response.read()
+        return json.loads(text) if text else None
+
+
+def store_sign_in(session, origin, signup):
+    """Leaves in the page's storage what a sign-in against the service at `origin` leaves there."""
+    session.execute(
+        "localStorage.setItem('qz_dev_mode', 'true'); localStorage.setItem('qz_dev_api_url', arguments[0]);"
+        "localStorage.setItem('access_token', arguments[1]); localStorage.setItem('refresh_token', arguments[2]);"
+        "localStorage.setItem('user_data', arguments[3]);",
+        origin + "/api/", signup["tokens"]["access"], signup["tokens"]["refresh"], json.dumps(signup["user"]))
+
+
 def expected_asset(request_path):
     """The file of the UI export that the shell should serve for a request path."""
     p = request_path[:-1] if request_path.endswith("/") else request_path

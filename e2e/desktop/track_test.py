@@ -1,13 +1,11 @@
 """The tracking board in the real shell: a tap on a tile starts the activity on the service and a
 second tap stops it."""
 
-import json
 import time
 import unittest
-import urllib.request
 import uuid
 
-from harness import ORIGIN, ORVELLA, Desktop, Session, wait_for
+from harness import ORIGIN, ORVELLA, Desktop, Session, service_api, store_sign_in, wait_for
 from signin_test import SERVER, Service
 
 desktop = None
@@ -30,14 +28,7 @@ def tearDownModule():
 
 
 def api(method, path, body=None, token=None):
-    headers = {"Content-Type": "application/json", "X-Client-Type": "desktop", "X-Client-Version": "2.1.0"}
-    if token:
-        headers["Authorization"] = f"Bearer {token}"
-    data = None if body is None else json.dumps(body).encode()
-    request = urllib.request.Request(f"{service.origin}/api/{path}", data=data, method=method, headers=headers)
-    with urllib.request.urlopen(request, timeout=10) as response:
-        text = response.read()
-        return json.loads(text) if text else None
+    return service_api(service.origin, method, path, body, token)
 
 
 class TrackBoardTest(unittest.TestCase):
@@ -53,11 +44,7 @@ class TrackBoardTest(unittest.TestCase):
             "assignments": [], "goal": None}, self.token)["id"]
         self.session = Session(desktop)
         # A stored session pointed at the test's service, as a previous sign-in would leave it.
-        self.session.execute(
-            "localStorage.setItem('qz_dev_mode', 'true'); localStorage.setItem('qz_dev_api_url', arguments[0]);"
-            "localStorage.setItem('access_token', arguments[1]); localStorage.setItem('refresh_token', arguments[2]);"
-            "localStorage.setItem('user_data', arguments[3]);",
-            service.origin + "/api/", self.token, signup["tokens"]["refresh"], json.dumps(signup["user"]))
+        store_sign_in(self.session, service.origin, signup)
         self.session.navigate(ORIGIN + "/track")
 
     def tearDown(self):

@@ -5,7 +5,6 @@ runs: memory of a signed-in shell with a running activity ticking on screen, sam
 Run under dbus-run-session; prints one figure per line. Every timing is a median with its spread
 (min-max) over BENCH_RUNS runs: the machine is shared, so single runs mean little."""
 
-import json
 import os
 import shutil
 import statistics
@@ -14,7 +13,6 @@ import sys
 import tempfile
 import threading
 import time
-import urllib.request
 import uuid
 from pathlib import Path
 
@@ -25,7 +23,8 @@ from gi.repository import Gdk  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "e2e" / "desktop"))
-from harness import FRONT, ORIGIN, ORVELLA, Session, TrayWatcher, free_port, wait_for  # noqa: E402
+from harness import (FRONT, ORIGIN, ORVELLA, Session, TrayWatcher, free_port, service_api,  # noqa: E402
+                     store_sign_in, wait_for)
 
 RUNS = int(os.environ.get("BENCH_RUNS", "10"))
 WARMUPS = int(os.environ.get("BENCH_WARMUPS", "2"))
@@ -386,14 +385,7 @@ def long_mode():
     session = None
     try:
         def api(method, path, body=None, token=None):
-            headers = {"Content-Type": "application/json", "X-Client-Type": "desktop", "X-Client-Version": "2.1.0"}
-            if token:
-                headers["Authorization"] = f"Bearer {token}"
-            data = None if body is None else json.dumps(body).encode()
-            request = urllib.request.Request(f"{service.origin}/api/{path}", data=data, method=method, headers=headers)
-            with urllib.request.urlopen(request, timeout=10) as response:
-                text = response.read()
-                return json.loads(text) if text else None
+            return service_api(service.origin, method, path, body, token)
 
         signup = api("POST", "auth/signup/", {
             "email": f"long.{uuid.uuid4().hex[:10]}@example.com", "password": "correct-horse-1",
@@ -403,11 +395,7 @@ def long_mode():
         api("POST", "activities/", {"name": "Deep work", "icon": None, "icon_color": None, "parent_id": None,
                                     "trackable": True, "assignments": [], "goal": None}, token)
         session = Session(Env(root, screen.env))
-        session.execute(
-            "localStorage.setItem('qz_dev_mode', 'true'); localStorage.setItem('qz_dev_api_url', arguments[0]);"
-            "localStorage.setItem('access_token', arguments[1]); localStorage.setItem('refresh_token', arguments[2]);"
-            "localStorage.setItem('user_data', arguments[3]);",
-            service.origin + "/api/", token, signup["tokens"]["refresh"], json.dumps(signup["user"]))
+        store_sign_in(session, service.origin, signup)
         session.navigate(ORIGIN + "/track")
         tile = "[data-slot=activity-tile][title=\"Deep work\"]"
         wait_for(lambda: session.execute(f"return !!document.querySelector('{tile}')"), timeout=30,
@@ -429,9 +417,12 @@ def long_mode():
                   f"({', '.join(f'{c} {k / 1024:.1f}' for c, k in sorted(per.items(), key=lambda p: -p[1]))}); "
                   f"tracked seconds on screen {session.execute(ticking)}", flush=True)
         growth = (samples[-1] - samples[0]) / 1024
+        # The collector makes single samples swing by tens of MiB; the fitted line shows the trend.
+        trend = statistics.linear_regression(range(len(samples)), samples).slope * (len(samples) - 1) / 1024
         print(f"idle memory growth over {LONG_MINUTES:g} minutes with a running activity on screen "
-              f"(driven shell, after {SETTLE_SECONDS} s settle): {growth:+.2f} MiB "
-              f"(largest {max(samples) / 1024:.1f}, smallest {min(samples) / 1024:.1f} MiB; goal under 2 MiB)")
+              f"(driven shell, after {SETTLE_SECONDS} s settle): last minus first sample {growth:+.2f} MiB, "
+              f"fitted trend {trend:+.2f} MiB (largest {max(samples) / 1024:.1f}, smallest "
+              f"{min(samples) / 1024:.1f} MiB; goal under 2 MiB)")
     finally:
         if session:
             session.quit()
