@@ -11,6 +11,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,61 +34,48 @@ using tcp = net::ip::tcp;
 
 // ---- pure helpers -------------------------------------------------------------------------
 
-std::string percent_decode(std::string_view text, bool plus_is_space, bool* ok) {
+namespace {
+
+// Browsers send some characters unescaped that a strict parser refuses in a target ("[", "]",
+// "|", "{", "}", "^" in a query); escaping them first keeps their meaning. "%" is left alone so
+// that a broken escape is still refused.
+std::string escape_lax_characters(std::string_view target) {
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%' && i + 2 < text.size()) {
-            auto hex = [](char h) -> int {
-                if (h >= '0' && h <= '9') return h - '0';
-                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-                return -1;
-            };
-            int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
-            if (hi < 0 || lo < 0) {
-                if (ok) *ok = false;
-                out += c;
-                continue;
-            }
-            out += char(hi * 16 + lo);
-            i += 2;
-        } else if (c == '%') {
-            if (ok) *ok = false;
+    out.reserve(target.size());
+    for (char c : target) {
+        auto u = static_cast<unsigned char>(c);
+        bool allowed = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                       std::string_view("-._~!$&'()*+,;=:@/?%").find(c) != std::string_view::npos;
+        if (allowed) {
             out += c;
-        } else if (c == '+' && plus_is_space) {
-            out += ' ';
         } else {
-            out += c;
+            static const char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
         }
     }
     return out;
 }
 
-Target parse_target(const std::string& target) {
+}  // namespace
+
+Target parse_target(std::string_view target) {
     Target t;
-    auto q = target.find('?');
-    std::string raw_path = target.substr(0, q);
-    t.path = percent_decode(raw_path, false, &t.ok);
-    if (t.path.empty() || t.path[0] != '/' || t.path.find('\0') != std::string::npos) t.ok = false;
-    if (q != std::string::npos) {
-        std::string_view rest = std::string_view(target).substr(q + 1);
-        while (!rest.empty()) {
-            auto amp = rest.find('&');
-            auto pair = rest.substr(0, amp);
-            if (!pair.empty()) {
-                auto eq = pair.find('=');
-                bool ok = true;
-                std::string key = percent_decode(pair.substr(0, eq), true, &ok);
-                std::string value = eq == std::string_view::npos
-                                        ? std::string()
-                                        : percent_decode(pair.substr(eq + 1), true, &ok);
-                t.query[key] = value;
-            }
-            if (amp == std::string_view::npos) break;
-            rest = rest.substr(amp + 1);
-        }
+    std::string escaped = escape_lax_characters(target);
+    auto url = boost::urls::parse_origin_form(escaped);
+    if (!url) {
+        // Logged as sent, up to the query.
+        t.path = std::string(target.substr(0, target.find('?')));
+        t.ok = false;
+        return t;
+    }
+    t.path = url->path();
+    if (t.path.find('\0') != std::string::npos) t.ok = false;
+    // Form encoding: '+' is a space in keys and values.
+    for (auto param : url->params(boost::urls::encoding_opts(true))) {
+        if (param.key.empty() && !param.has_value) continue;
+        t.query[param.key] = param.has_value ? param.value : std::string();
     }
     return t;
 }

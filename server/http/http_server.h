@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "app/app.h"
 #include "http/router.h"
@@ -30,8 +31,9 @@ struct Target {
     std::unordered_map<std::string, std::string> query;
     bool ok = true;
 };
-Target parse_target(const std::string& target);
-std::string percent_decode(std::string_view text, bool plus_is_space, bool* ok);
+// The decoded path and query of an origin-form request target; `ok` is false when the target is
+// malformed (bad escapes, not starting with "/", a NUL in the path).
+Target parse_target(std::string_view target);
 // The file under root for a request path, or empty when the path leaves the root or names none.
 std::string resolve_static(const std::string& root, const std::string& path);
 std::string mime_type(const std::string& path);

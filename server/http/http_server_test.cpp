@@ -16,9 +16,13 @@ TEST(HttpTransport, TargetsAreDecodedAndMalformedEscapesFlagged) {
     EXPECT_EQ(t.query["date"], "2024-01-02");
     EXPECT_EQ(t.query["q"], "a b&c");
     EXPECT_EQ(t.query["flag"], "");
-    EXPECT_FALSE(parse_target("/bad%zz").ok);
-    EXPECT_FALSE(parse_target("/nul%00byte").ok);
-    EXPECT_FALSE(parse_target("relative").ok);
+    EXPECT_EQ(parse_target("/a/?x=1&x=2&&=v").query,
+              (std::unordered_map<std::string, std::string>{{"x", "2"}, {"", "v"}}));
+    // Characters a browser leaves unescaped in a query keep their meaning.
+    EXPECT_EQ(parse_target("/d/?redirect_uri=http://[::1]:7/cb|x").query["redirect_uri"],
+              "http://[::1]:7/cb|x");
+    for (auto* bad : {"/bad%zz", "/nul%00byte", "relative", "/x/?q=%g0", ""})
+        EXPECT_FALSE(parse_target(bad).ok) << bad;
 }
 
 TEST(HttpTransport, StaticPathsNeverLeaveTheWebRoot) {

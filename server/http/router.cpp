@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "http/responses.h"
+#include "util/text.h"
 
 namespace orvella {
 
@@ -13,21 +14,35 @@ const std::string& RouteContext::param(const std::string& name) const {
 }
 
 std::int64_t RouteContext::id_param(const std::string& name) const {
-    const std::string& text = param(name);
-    if (text.empty() || text.size() > 18) throw not_found_error();
-    std::int64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') throw not_found_error();
-        v = v * 10 + (c - '0');
-    }
-    if (v <= 0) throw not_found_error();
-    return v;
+    auto v = parse_int(param(name));
+    if (!v || *v <= 0) throw not_found_error();
+    return *v;
 }
 
 std::optional<std::string> RouteContext::query(const std::string& name) const {
     auto it = m_request.query.find(name);
     if (it == m_request.query.end()) return std::nullopt;
     return it->second;
+}
+
+std::optional<LocalDate> RouteContext::date_query(const std::string& name) const {
+    auto text = query(name);
+    if (!text || text->empty()) return std::nullopt;
+    auto date = parse_date(*text);
+    if (!date) throw field_error(name, "Enter a valid date (yyyy-MM-dd).");
+    return date;
+}
+
+std::optional<std::int64_t> RouteContext::int_query(const std::string& name, std::int64_t lo,
+                                                    std::int64_t hi) const {
+    auto text = query(name);
+    if (!text || text->empty()) return std::nullopt;
+    auto v = parse_int(*text);
+    if (!v) throw field_error(name, "A valid integer is required.");
+    if (*v < lo || *v > hi)
+        throw field_error(
+            name, "Must be between " + std::to_string(lo) + " and " + std::to_string(hi) + ".");
+    return v;
 }
 
 json::object RouteContext::body() const {

@@ -13,6 +13,7 @@
 #include "domain/sessions.h"
 #include "http/http_types.h"
 #include "util/json_util.h"
+#include "util/time.h"
 
 namespace orvella {
 
@@ -37,6 +38,12 @@ public:
     const std::string& param(const std::string& name) const;
     std::int64_t id_param(const std::string& name = "id") const;
     std::optional<std::string> query(const std::string& name) const;
+    // Typed query parameters: nullopt when absent or empty, 400 on the parameter when malformed
+    // ("Enter a valid date (yyyy-MM-dd).", "A valid integer is required.") or out of [lo, hi]
+    // ("Must be between lo and hi.").
+    std::optional<LocalDate> date_query(const std::string& name) const;
+    std::optional<std::int64_t> int_query(const std::string& name, std::int64_t lo,
+                                          std::int64_t hi) const;
     // The body as a JSON object; 400 when it is not one. An empty body counts as {}.
     json::object body() const;
 

@@ -14,7 +14,8 @@
 //   ctx.db()            the store, handed on to domain functions (domain/*.h); the transport
 //                       runs no SQL and opens no transactions of its own
 //   ctx.now()           the service clock in ms since the epoch (util/time.h: ISO, local days)
-//   ctx.query("date")   a query parameter (decoded) or nullopt
+//   ctx.query("date")   a query parameter (decoded) or nullopt; ctx.date_query("date") and
+//                       ctx.int_query("count") read and check typed ones
 //   ctx.body()          the JSON body as an object (400 when it is not one);
 //                       util/json_util.h reads typed fields and raises field errors
 //   ctx.broadcast(msg)  sends a live message ({"type": "...", ...}) to all of the user's sockets

@@ -210,10 +210,7 @@ HttpResponse recent_route(RouteContext& ctx) {
 HttpResponse next_route(RouteContext& ctx) {
     auto text = ctx.query("after");
     if (!text) throw field_error("after", "This field is required.");
-    json::value parsed = nullptr;
-    boost::system::error_code ec;
-    parsed = json::parse(*text, ec);
-    auto after = ec ? std::nullopt : as_whole(parsed);
+    auto after = ctx.int_query("after", INT64_MIN, INT64_MAX);
     if (!after) throw field_error("after", "A valid integer is required.");
     return ok(ids_json(next_activities(ctx.db(), ctx.user_id(), *after, ctx.now())));
 }
@@ -225,19 +222,8 @@ HttpResponse around_now_route(RouteContext& ctx) {
 
 // The activities whose goal applies somewhere in the period, each with its goal for it.
 HttpResponse period_list(RouteContext& ctx, PeriodKind kind, const char* field) {
-    LocalDate today = local_date_of(ctx.user().timezone, ctx.now());
-    LocalDate date = today;
-    if (auto text = ctx.query("date"); text && !text->empty()) {
-        auto d = parse_date(*text);
-        if (!d) throw field_error("date", "Enter a valid date (yyyy-MM-dd).");
-        date = *d;
-    }
-    unsigned week_start = 1;
-    if (auto text = ctx.query("week_start_day"); text && !text->empty()) {
-        if (text->size() != 1 || (*text)[0] < '0' || (*text)[0] > '6')
-            throw field_error("week_start_day", "Must be between 0 and 6.");
-        week_start = unsigned((*text)[0] - '0');
-    }
+    LocalDate date = ctx.date_query("date").value_or(local_date_of(ctx.user().timezone, ctx.now()));
+    auto week_start = unsigned(ctx.int_query("week_start_day", 0, 6).value_or(1));
     DateRange range = period_containing(kind, date, week_start);
     json::array list;
     for (auto& value : list_activities(ctx.db(), ctx.user_id(), ctx.user().timezone, ctx.now())) {

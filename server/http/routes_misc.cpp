@@ -6,36 +6,11 @@
 #include "domain/dev_oauth.h"
 #include "http/responses.h"
 #include "http/routes.h"
+#include "util/text.h"
 
 namespace orvella {
 
 namespace {
-
-std::string html_escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 HttpResponse html(int status, const std::string& body) {
     HttpResponse r;

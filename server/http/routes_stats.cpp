@@ -21,39 +21,6 @@ json::value text_or_null(const std::optional<std::string>& s) {
     return s ? json::value(*s) : json::value(nullptr);
 }
 
-std::optional<std::int64_t> parse_whole(std::string_view s) {
-    bool negative = !s.empty() && s[0] == '-';
-    if (negative) s.remove_prefix(1);
-    if (s.empty() || s.size() > 15) return std::nullopt;
-    std::int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    return negative ? -v : v;
-}
-
-// A whole number in [lo, hi] from the query, `fallback` when absent; 400 otherwise.
-std::int64_t int_query(RouteContext& ctx, const std::string& name, std::int64_t lo, std::int64_t hi,
-                       std::int64_t fallback) {
-    auto text = ctx.query(name);
-    if (!text || text->empty()) return fallback;
-    auto v = parse_whole(*text);
-    if (!v) throw field_error(name, "A valid integer is required.");
-    if (*v < lo || *v > hi)
-        throw field_error(
-            name, "Must be between " + std::to_string(lo) + " and " + std::to_string(hi) + ".");
-    return *v;
-}
-
-LocalDate date_query(RouteContext& ctx, const std::string& name, const LocalDate& fallback) {
-    auto text = ctx.query(name);
-    if (!text || text->empty()) return fallback;
-    auto d = parse_date(*text);
-    if (!d) throw field_error(name, "Enter a valid date (yyyy-MM-dd).");
-    return *d;
-}
-
 LocalDate today_of(RouteContext& ctx) { return local_date_of(ctx.user().timezone, ctx.now()); }
 
 HttpResponse statistics(RouteContext& ctx) {
@@ -66,7 +33,7 @@ HttpResponse statistics(RouteContext& ctx) {
     std::string base_text = ctx.query("percentage_base").value_or("assigned_only");
     if (base_text != "assigned_only" && base_text != "all_time")
         throw field_error("percentage_base", "Must be \"assigned_only\" or \"all_time\".");
-    unsigned week_start = unsigned(int_query(ctx, "week_start_day", 0, 6, 1));
+    unsigned week_start = unsigned(ctx.int_query("week_start_day", 0, 6).value_or(1));
 
     LocalDate today = today_of(ctx);
     DateRange period;
@@ -75,13 +42,13 @@ HttpResponse statistics(RouteContext& ctx) {
         if (!ctx.query("start_date")) errors.add("start_date", "This field is required.");
         if (!ctx.query("end_date")) errors.add("end_date", "This field is required.");
         errors.raise_if_any();
-        period =
-            custom_range(date_query(ctx, "start_date", today), date_query(ctx, "end_date", today));
+        period = custom_range(ctx.date_query("start_date").value_or(today),
+                              ctx.date_query("end_date").value_or(today));
         // A custom range is bounded so that one request cannot ask for centuries.
         if (days_between(period.first, period.last) > 366 * 10)
             throw field_error("end_date", "A custom range may span at most ten years.");
     } else {
-        period = period_containing(*kind, date_query(ctx, "date", today), week_start);
+        period = period_containing(*kind, ctx.date_query("date").value_or(today), week_start);
     }
     Interval window = range_instants(zone, period);
     auto infos = load_activities(ctx.db(), ctx.user_id());
@@ -122,16 +89,16 @@ HttpResponse history(RouteContext& ctx) {
         throw field_error("item_type", "Must be \"activity\" or \"area\".");
     auto id_text = ctx.query("item_id");
     if (!id_text) throw field_error("item_id", "This field is required.");
-    std::int64_t item_id = int_query(ctx, "item_id", 1, INT64_MAX, 0);
+    std::int64_t item_id = ctx.int_query("item_id", 1, INT64_MAX).value_or(0);
     auto kind = parse_period_kind(ctx.query("period_type").value_or("day"));
     if (!kind ||
         (*kind != PeriodKind::Day && *kind != PeriodKind::Week && *kind != PeriodKind::Month))
         throw field_error("period_type", "Must be \"day\", \"week\" or \"month\".");
-    int count = int(int_query(ctx, "count", 0, kHistoryMaxCount, 0));
+    int count = int(ctx.int_query("count", 0, kHistoryMaxCount).value_or(0));
     if (count == 0) count = default_history_count(*kind);
     count = std::max(count, kHistoryMinCount);
-    int offset = int(int_query(ctx, "offset", 0, 10000, 0));
-    unsigned week_start = unsigned(int_query(ctx, "week_start_day", 0, 6, 1));
+    int offset = int(ctx.int_query("offset", 0, 10000).value_or(0));
+    unsigned week_start = unsigned(ctx.int_query("week_start_day", 0, 6).value_or(1));
 
     auto periods = history_periods(*kind, today_of(ctx), week_start, count, offset);
     Interval window{range_instants(zone, periods.front()).start,

@@ -65,10 +65,8 @@ void register_tracking_routes(Router& router) {
 
     router.add(
         Method::Get, "/api/time-tracking/entries/by-date/", Access::User, [](RouteContext& ctx) {
-            auto text = ctx.query("date");
-            if (!text) throw field_error("date", "This query parameter is required (yyyy-MM-dd).");
-            auto date = parse_date(*text);
-            if (!date) throw field_error("date", "Enter a date as yyyy-MM-dd.");
+            auto date = ctx.date_query("date");
+            if (!date) throw field_error("date", "This query parameter is required (yyyy-MM-dd).");
             auto day = local_day_bounds(ctx.user().timezone, *date);
             auto rows = entries_overlapping(ctx.db(), ctx.user_id(), day.start, day.end, ctx.now());
             json::array out;

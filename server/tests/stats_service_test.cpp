@@ -186,5 +186,34 @@ TEST_F(StatsService, BadQueriesAndOtherUsersItemsAreRefused) {
     EXPECT_TRUE(others.at("items").as_array().empty());
 }
 
+TEST_F(StatsService, QueryDatesAndNumbersAreCheckedAlikeOnEveryRoute) {
+    const struct {
+        std::string target;
+        const char* field;
+        const char* text;
+    } cases[] = {
+        {"/api/statistics/?group_by=activity&period_type=day&date=2025-13-01", "date",
+         "Enter a valid date (yyyy-MM-dd)."},
+        {"/api/activities/by-week/?date=10.03.2025", "date", "Enter a valid date (yyyy-MM-dd)."},
+        {"/api/time-tracking/entries/by-date/?date=2025-3-1", "date",
+         "Enter a valid date (yyyy-MM-dd)."},
+        {"/api/time-tracking/entries/by-date/", "date",
+         "This query parameter is required (yyyy-MM-dd)."},
+        {"/api/activities/by-week/?week_start_day=7", "week_start_day", "Must be between 0 and 6."},
+        {"/api/statistics/history/?item_type=activity&item_id=1&count=x", "count",
+         "A valid integer is required."},
+        {"/api/statistics/history/?item_type=activity&item_id=99999999999999999999", "item_id",
+         "A valid integer is required."},
+        {"/api/time-tracking/next-activities/?after=1.5", "after", "A valid integer is required."},
+    };
+    for (const auto& c : cases) {
+        auto body = get(c.target, 400);
+        ASSERT_TRUE(body.is_object()) << c.target;
+        const auto* errors = body.as_object().if_contains(c.field);
+        ASSERT_TRUE(errors && errors->is_array()) << c.target << " " << json::serialize(body);
+        EXPECT_EQ(errors->as_array().at(0), c.text) << c.target;
+    }
+}
+
 }  // namespace
 }  // namespace orvella::editing_test

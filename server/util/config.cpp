@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "util/text.h"
+
 namespace orvella {
 
 namespace {
@@ -20,12 +22,11 @@ std::vector<std::string> split_list(const std::string& text) {
 }
 
 int to_int(const std::string& name, const std::string& value, int lo, int hi) {
-    char* end = nullptr;
-    long v = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || v < lo || v > hi)
+    auto v = parse_int(value);
+    if (!v || *v < lo || *v > hi)
         throw ConfigError{name + " must be a whole number from " + std::to_string(lo) + " to " +
                           std::to_string(hi) + ", got \"" + value + "\""};
-    return int(v);
+    return int(*v);
 }
 
 bool to_bool(const std::string& value) {
