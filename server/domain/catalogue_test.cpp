@@ -130,8 +130,11 @@ TEST_F(Catalogue, DeleteModesKeepOrEraseHistoryAndChildrenMoveUp) {
     EXPECT_EQ(entries_overlapping(*db, user, 0, now + 1, now).size(), 2u);  // history kept
     auto list = list_activities(*db, user, "UTC", now);
     ASSERT_EQ(list.size(), 2u);  // Run is gone; Swim moved up under Sport
-    for (auto& a : list)
-        if (a.at("id").as_int64() == swim) EXPECT_EQ(a.at("parent_id").as_int64(), parent);
+    for (auto& a : list) {
+        if (a.at("id").as_int64() == swim) {
+            EXPECT_EQ(a.at("parent_id").as_int64(), parent);
+        }
+    }
     EXPECT_THROW(start_tracking(*db, user, run, now), ServiceError);
 
     auto swimming = start_tracking(*db, user, swim, now).started->id;

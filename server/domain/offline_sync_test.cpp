@@ -141,7 +141,9 @@ TEST(OfflineSync, AtMostOneEntryRunsAndNothingOverlaps) {
             ++open;
         else
             EXPECT_LT(result[i].start, *result[i].end);
-        if (i > 0) EXPECT_LE(*result[i - 1].end, result[i].start);
+        if (i > 0) {
+            EXPECT_LE(*result[i - 1].end, result[i].start);
+        }
     }
     EXPECT_EQ(open, 1);
     EXPECT_EQ(describe(result),

@@ -30,9 +30,13 @@ void check_invariants(Db& db, std::int64_t user, Millis now, const std::string& 
         if (!end) ++running;
         EXPECT_TRUE(!end || *end >= start) << step;
         EXPECT_LE(start, now) << step;
-        if (end) EXPECT_LE(*end, now) << step;
+        if (end) {
+            EXPECT_LE(*end, now) << step;
+        }
         EXPECT_FALSE(prev_running) << "an entry starts after a running one: " << step;
-        if (prev_end) EXPECT_GE(start, *prev_end) << "overlap: " << step;
+        if (prev_end) {
+            EXPECT_GE(start, *prev_end) << "overlap: " << step;
+        }
         prev_end = end;
         prev_running = !end;
     }
@@ -101,9 +105,10 @@ TEST_F(Tracking, RandomOperationsKeepEntriesDisjointWithOneRunningEntryAtMost) {
         Millis latest = seen;
         for (auto u : users) {
             check_invariants(*db, u, latest, label);
-            if (u != user)
+            if (u != user) {
                 EXPECT_EQ(count_entries(*db, u), before[u])
                     << "another user's entries changed: " << label;
+            }
         }
         if (HasFailure()) break;
     }
