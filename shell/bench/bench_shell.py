@@ -377,7 +377,7 @@ def main():
 
 def long_mode():
     """Idle growth of a signed-in shell with a running activity ticking on screen."""
-    from signin_test import SERVER, Service
+    from signin_test import Service
 
     root = Path(tempfile.mkdtemp(prefix="orvella-bench-long-"))
     screen = Screen(root)
