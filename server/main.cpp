@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
                                          std::filesystem::perm_options::replace);
         Db db((std::filesystem::path(config.data_dir) / "orvella.db").string());
         migrate(db);
-        SystemClock clock;
-        App app(config, db, clock);
+        SystemClock system_clock;
+        OffsetClock dev_clock;
+        App app(config, db, config.dev ? static_cast<Clock&>(dev_clock) : system_clock);
+        if (config.dev) app.dev_clock = &dev_clock;
         Router router(app.config.dev);
         register_all_routes(router);
         HttpServer server(app, router);

@@ -27,6 +27,7 @@ struct App {
     Mailer mailer;
     TokenSettings tokens;
     std::unique_ptr<DevOAuth> dev_oauth;  // set when the development stand-ins are on
+    OffsetClock* dev_clock = nullptr;     // likewise: `clock`, when tests may move it on
     // Serialises every use of the store: handlers and live messages run under it.
     std::mutex lock;
 };

@@ -12,6 +12,8 @@ namespace orvella {
 
 namespace {
 
+constexpr std::int64_t kDevClockMaxStepMs = 24LL * 60 * 60 * 1000;
+
 HttpResponse html(int status, const std::string& body) {
     HttpResponse r;
     r.status = status;
@@ -111,6 +113,17 @@ void register_misc_routes(Router& router) {
             out.push_back(
                 boost::json::object{{"to", m.to}, {"subject", m.subject}, {"text", m.text}});
         return ok(out);
+    });
+    // Moves the service clock forward, so that tests need not wait for time to pass.
+    router.add(Method::Post, "/api/dev/clock/advance/", Access::Public, [](RouteContext& ctx) {
+        auto body = ctx.body();
+        auto ms = req_int(body, "milliseconds");
+        if (ms < 0 || ms > kDevClockMaxStepMs)
+            throw field_error("milliseconds",
+                              "Must be between 0 and " + std::to_string(kDevClockMaxStepMs) + ".");
+        if (!ctx.app().dev_clock) return not_found();
+        ctx.app().dev_clock->advance(ms);
+        return ok(boost::json::object{{"now", format_iso(ctx.now())}});
     });
     for (std::string provider : {"google", "apple"}) {
         router.add(Method::Get, "/dev/oauth/" + provider + "/authorize", Access::Public,

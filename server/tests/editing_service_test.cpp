@@ -1,7 +1,6 @@
 // The day edits and the offline sync against the real service: answers, live messages on a
 // second socket of the same user (and none on another user's), refusals, and a replayed sync.
 #include <algorithm>
-#include <thread>
 
 #include "tests/editing_harness.h"
 #include "util/time.h"
@@ -25,6 +24,12 @@ protected:
     json::array day(const std::string& date, const std::string& token) {
         return request(port, "GET", "/api/time-tracking/entries/by-date/?date=" + date, {}, token)
             .body.as_array();
+    }
+    // Lets time pass on the service (a development stand-in) instead of waiting for it.
+    void advance_clock(std::int64_t milliseconds) {
+        auto r = request(port, "POST", "/api/dev/clock/advance/",
+                         json::value(json::object{{"milliseconds", milliseconds}}));
+        ASSERT_EQ(r.status, 200) << json::serialize(r.body);
     }
     // A socket that is known to be registered: it has answered a ping.
     std::unique_ptr<LiveClient> socket(const std::string& token) {
@@ -236,7 +241,7 @@ TEST_F(EditingService, AnOfflineSessionReplayedGivesTheSameData) {
     Millis t0 = *parse_iso(std::string(started.body.at("start_time").as_string()));
     auto alices_other = socket(alice);
     // Offline the device closed the running entry, tracked Read, and runs Work again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    advance_clock(700);
     json::object body{{"segments", json::array{json::object{{"client_id", "s1"},
                                                             {"server_id", running},
                                                             {"activity_id", work},
@@ -272,7 +277,7 @@ TEST_F(EditingService, AnOfflineSessionReplayedGivesTheSameData) {
     EXPECT_EQ(std::count(after_replay.begin(), after_replay.end(), "current_state"), 0);
 
     // Later the device, offline again, stops the segment it had sent open.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    advance_clock(300);
     body["segments"] = json::array{json::object{{"client_id", "s3"},
                                                 {"server_id", nullptr},
                                                 {"activity_id", work},

@@ -47,6 +47,8 @@ Millis SystemClock::now() const {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+Millis OffsetClock::now() const { return SystemClock().now() + m_offset.load(); }
+
 std::string format_iso(Millis instant) {
     auto tp = sys_time<milliseconds>{milliseconds{instant}};
     auto day = floor<date::days>(tp);

@@ -1,6 +1,7 @@
 // Instants, ISO texts and local calendar days in a user's time zone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,17 @@ public:
 class SystemClock final : public Clock {
 public:
     Millis now() const override;
+};
+
+// The system clock moved forward by a growing offset: with the development stand-ins, tests let
+// time pass on the service without waiting for it.
+class OffsetClock final : public Clock {
+public:
+    Millis now() const override;
+    void advance(Millis delta) { m_offset += delta; }
+
+private:
+    std::atomic<Millis> m_offset{0};
 };
 
 class ManualClock final : public Clock {
