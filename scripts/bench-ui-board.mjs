@@ -110,6 +110,7 @@ try {
 
   const latencies = [];
   const commits = [];
+  const presented = [];
   for (let i = 0; i < TAPS; i++) {
     const name = `Activity ${(i % TILES) + 1}`;
     const selector = `[data-slot="activity-tile"][title="${name}"]`;
@@ -117,14 +118,31 @@ try {
       const tile = document.querySelector(sel);
       window.__tap = new Promise((resolve) => {
         let start = 0;
+        let click = null;
         // A tap acts on release (a press that moves is a drag), so the clock starts at pointerup.
         document.addEventListener("pointerup", (e) => (start = e.timeStamp), { capture: true, once: true });
+        // Event Timing: the click's duration runs from its timestamp to when the next frame after its
+        // handlers was presented. Entries under 16 ms are not reported; a missing one counts as 16 ms.
+        const timing = new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) if (entry.name === "click") click = entry;
+        });
+        timing.observe({ type: "event", durationThreshold: 16 });
         const observer = new MutationObserver(() => {
           if (tile.getAttribute("data-active") !== "true") return;
           observer.disconnect();
           const committed = performance.now() - start;
           // The frame that shows the change has been produced once the task after it runs.
-          requestAnimationFrame(() => setTimeout(() => resolve({ painted: performance.now() - start, committed }), 0));
+          requestAnimationFrame(() =>
+            setTimeout(() => {
+              const frameAndTask = performance.now() - start;
+              // Event Timing entries arrive after the frame is presented; give them a moment.
+              setTimeout(() => {
+                timing.disconnect();
+                const presented = click ? click.startTime + click.duration - start : 16;
+                resolve({ painted: frameAndTask, presented: Math.max(presented, committed), committed });
+              }, 100);
+            }, 0),
+          );
         });
         observer.observe(tile, { attributes: true, attributeFilter: ["data-active"] });
       });
@@ -134,6 +152,7 @@ try {
     const tap = await page.evaluate(() => window.__tap);
     latencies.push(tap.painted);
     commits.push(tap.committed);
+    presented.push(tap.presented);
     await page.waitForTimeout(150);
   }
 
@@ -175,6 +194,9 @@ try {
   console.log(`board: ${TILES} tiles, ${TAPS} taps`);
   console.log(
     `tap to painted provisional: p50 ${percentile(latencies, 50).toFixed(1)} ms, p95 ${percentile(latencies, 95).toFixed(1)} ms (goal p95 <= 50 ms)`,
+  );
+  console.log(
+    `  tap to presented (Event Timing, includes the software display compositor): p50 ${percentile(presented, 50).toFixed(1)} ms, p95 ${percentile(presented, 95).toFixed(1)} ms`,
   );
   console.log(
     `  of which tap to committed: p50 ${percentile(commits, 50).toFixed(1)} ms, p95 ${percentile(commits, 95).toFixed(1)} ms`,
