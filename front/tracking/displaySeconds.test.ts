@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { initialCarry, stepCarry, type CarryInput } from "./displaySeconds";
 import { activitiesForPeriod, periodSeconds } from "./periodData";
 import type { Activity } from "@front/core/api/types";
+import { makeActivity } from "@front/core/testing/activityFixture";
 
 function run(steps: Partial<CarryInput>[], minimum = 1): number[] {
   let state = initialCarry(100);
@@ -62,17 +63,7 @@ describe("displayed seconds", () => {
 });
 
 describe("period seconds", () => {
-  const activity = (id: number, goal: Activity["goal"] = null): Activity => ({
-    id,
-    name: `A${id}`,
-    icon: null,
-    icon_color: null,
-    parent_id: null,
-    order: id,
-    trackable: true,
-    assignments: [],
-    goal,
-  });
+  const activity = (id: number, goal: Activity["goal"] = null): Activity => makeActivity(id, { goal });
 
   it("hands the view 130 minutes less the 10 running ones, so the tile shows 2:10:00", () => {
     const [a, b] = activitiesForPeriod(
