@@ -192,8 +192,15 @@ async function main() {
       }
       await page.getByRole("link", { name: "Statistics" }).click();
       await page.waitForURL(/\/statistics$/);
+      // The statistics page is a lazily loaded chunk: the sidebar marks it only once the route has switched.
       check(
-        (await page.getByRole("link", { name: "Statistics" }).getAttribute("aria-current")) === "page",
+        await page
+          .locator('[data-slot="desktop-sidebar"] a[aria-current="page"]', { hasText: "Statistics" })
+          .waitFor({ timeout: 15_000 })
+          .then(
+            () => true,
+            () => false,
+          ),
         "the Statistics entry is active on /statistics",
       );
       await page.getByRole("link", { name: "Track" }).click();
