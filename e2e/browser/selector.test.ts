@@ -18,22 +18,11 @@ const iso = (ms: number) => new Date(ms).toISOString();
 /** A user with a small catalogue: a folder with a child, three trackable activities and two areas. */
 async function seed() {
   const user = await suite.api.createUser();
-  const call = async (method: string, p: string, body?: unknown) => {
-    const { status, json } = await suite.api.request(method, p, body, user.access);
-    if (status < 200 || status > 299) throw new Error(`${method} ${p} failed (${status}): ${JSON.stringify(json)}`);
-    return json;
-  };
-  const activity = (name: string, extra: Record<string, unknown> = {}) =>
-    call("POST", "activities/", {
-      name,
-      icon: null,
-      icon_color: null,
-      parent_id: null,
-      trackable: true,
-      assignments: [],
-      goal: null,
-      ...extra,
-    });
+  const call = (method: string, p: string, body?: unknown) => suite.api.call(user.access, method, p, body);
+  const activity = async (name: string, extra: Record<string, unknown> = {}) => ({
+    id: await suite.api.createActivity(user.access, name, extra),
+    name,
+  });
   const work = await activity("Work", { trackable: false });
   const website = await activity("Website", { parent_id: work.id, icon: "icon:code", icon_color: "#ef4444" });
   const tennis = await activity("Tennis", { icon: "🎾" });
@@ -96,17 +85,8 @@ describe("activity selector", () => {
 
 describe("activity selector in a dialog", () => {
   it("scrolls its long list with the wheel and picks with the mouse", async () => {
-    const { user, call } = await seed();
-    for (let i = 0; i < 20; i++)
-      await call("POST", "activities/", {
-        name: `Chore ${String(i).padStart(2, "0")}`,
-        icon: null,
-        icon_color: null,
-        parent_id: null,
-        trackable: true,
-        assignments: [],
-        goal: null,
-      });
+    const { user } = await seed();
+    for (let i = 0; i < 20; i++) await suite.api.createActivity(user.access, `Chore ${String(i).padStart(2, "0")}`);
     const page = await suite.page();
     await openSignedIn(page, user, "/settings/activities");
     const form = await openNewActivityForm(page);

@@ -15,10 +15,8 @@ const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
 type User = Awaited<ReturnType<typeof suite.api.createUser>>;
 
-async function call(user: User, method: string, apiPath: string, body?: unknown) {
-  const { status, json } = await suite.api.request(method, apiPath, body, user.access);
-  if (status < 200 || status > 299) throw new Error(`${method} ${apiPath} answered ${status}: ${JSON.stringify(json)}`);
-  return json;
+function call(user: User, method: string, apiPath: string, body?: unknown) {
+  return suite.api.call(user.access, method, apiPath, body);
 }
 
 // The browser and the account both count in UTC, so the calendar here is UTC too.
@@ -42,19 +40,7 @@ async function seed(): Promise<Seeded> {
   const user = await suite.api.createUser();
   const work = await call(user, "POST", "areas/", { name: "Work", color: "#ef4444" });
   const home = await call(user, "POST", "areas/", { name: "Home", color: "#22c55e" });
-  const activity = async (name: string, extra: Record<string, unknown>) =>
-    (
-      await call(user, "POST", "activities/", {
-        name,
-        icon: null,
-        icon_color: null,
-        parent_id: null,
-        trackable: true,
-        assignments: [],
-        goal: null,
-        ...extra,
-      })
-    ).id as number;
+  const activity = (name: string, extra: Record<string, unknown>) => suite.api.createActivity(user.access, name, extra);
   const daily = (minutes: number) => ({ goalType: "minimum", targetMinutes: minutes, periodType: "daily" });
   const ids: Record<string, number> = {};
   ids["Deep Work"] = await activity("Deep Work", {
