@@ -62,14 +62,23 @@ StatReport build_report(const std::vector<EntrySpan>& entries,
                         const std::vector<StatActivity>& activities,
                         const std::vector<StatArea>& areas, const DateRange& period,
                         const Interval& window, Millis now, GroupBy group_by, PercentageBase base) {
-    std::map<std::int64_t, const StatActivity*> by_id;
-    for (const auto& a : activities) by_id[a.id] = &a;
     std::map<std::int64_t, double> per_activity;
     for (const auto& e : entries) {
-        if (!by_id.count(e.activity_id)) continue;
         double m = clipped_minutes(e, window, now);
         if (m > 0) per_activity[e.activity_id] += m;
     }
+    return build_report_from_totals(per_activity, activities, areas, period, group_by, base);
+}
+
+StatReport build_report_from_totals(const std::map<std::int64_t, double>& minutes_by_activity,
+                                    const std::vector<StatActivity>& activities,
+                                    const std::vector<StatArea>& areas, const DateRange& period,
+                                    GroupBy group_by, PercentageBase base) {
+    std::map<std::int64_t, const StatActivity*> by_id;
+    for (const auto& a : activities) by_id[a.id] = &a;
+    std::map<std::int64_t, double> per_activity;
+    for (const auto& [id, m] : minutes_by_activity)
+        if (m > 0 && by_id.count(id)) per_activity[id] = m;
     StatReport report;
     report.period = period;
     for (const auto& [_, m] : per_activity) report.total_minutes += m;

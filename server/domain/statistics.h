@@ -1,6 +1,7 @@
 // Totals of tracked time per activity or per life area over a period.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +58,13 @@ double clipped_minutes(const EntrySpan& entry, const Interval& window, Millis no
 // Colour and gradient of an activity from its areas, else its palette colour.
 std::pair<std::string, std::optional<std::vector<std::string>>> activity_colors(
     const StatActivity& activity, const std::vector<StatArea>& areas);
+
+// The report from minutes already summed per activity id; ids not in `activities` are left out,
+// and so are activities without time.
+StatReport build_report_from_totals(const std::map<std::int64_t, double>& minutes_by_activity,
+                                    const std::vector<StatActivity>& activities,
+                                    const std::vector<StatArea>& areas, const DateRange& period,
+                                    GroupBy group_by, PercentageBase base);
 
 // Entries of activities not in `activities` are left out.
 StatReport build_report(const std::vector<EntrySpan>& entries,

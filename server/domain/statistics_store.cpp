@@ -2,6 +2,7 @@
 
 #include <boost/json/parse.hpp>
 #include <map>
+#include <unordered_map>
 
 #include "domain/day_editing_store.h"
 #include "store/db.h"
@@ -74,6 +75,39 @@ std::vector<EntrySpan> load_entries_between(Db& db, std::int64_t user_id, Millis
     if (before && (!before->end || *before->end > from) &&
         (!activity_id || before->activity_id == *activity_id))
         out.insert(out.begin(), *before);
+    return out;
+}
+
+std::map<std::int64_t, double> tracked_minutes_by_activity(Db& db, std::int64_t user_id,
+                                                           const Interval& window, Millis now) {
+    // Whole milliseconds are summed exactly; minutes are made once per activity at the end.
+    std::unordered_map<std::int64_t, Millis> ms;
+    auto before = db.query_one(
+        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
+        "start_ms < ? ORDER BY start_ms DESC, id DESC LIMIT 1",
+        read_span, user_id, window.start);
+    if (before) {
+        Millis end = std::min(before->end.value_or(std::max(now, before->start)), window.end);
+        if (end > window.start) ms[before->activity_id] += end - window.start;
+    }
+    // Every other entry starts inside the window, so only its end needs clipping.
+    auto s = db.statement(
+        "SELECT activity_id, MIN(COALESCE(end_ms, MAX(?, start_ms)), ?) - start_ms "
+        "FROM time_entries WHERE user_id=? AND start_ms >= ? AND start_ms < ?");
+    s.with(now, window.end, user_id, window.start, window.end);
+    std::int64_t last_activity = 0;
+    Millis* last_sum = nullptr;
+    while (s.step()) {
+        std::int64_t activity = s.int64(0);
+        if (!last_sum || activity != last_activity) {
+            last_activity = activity;
+            last_sum = &ms[activity];
+        }
+        *last_sum += s.int64(1);
+    }
+    std::map<std::int64_t, double> out;
+    for (const auto& [activity, total] : ms)
+        if (total > 0) out[activity] = double(total) / 60000.0;
     return out;
 }
 

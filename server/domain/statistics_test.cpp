@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "domain/statistics_store.h"
+#include "tests/test_support.h"
+
 namespace orvella {
 namespace {
 
@@ -80,6 +85,61 @@ TEST(Statistics, EntriesAcrossADaylightSavingDay) {
     auto r = build_report(entries, kActivities, kAreas, day, window, t("2025-04-02T00:00:00Z"),
                           GroupBy::Activity, PercentageBase::AllTime);
     EXPECT_NEAR(r.total_minutes, 1380, 1e-9);
+}
+
+// The store sums the index while reading it; the figures must be those of clipping every entry.
+TEST(Statistics, StoredTotalsEqualClippingEveryEntry) {
+    test::DbFixture f;
+    auto user = f.add_user("a@x.org");
+    auto other = f.add_user("b@x.org");
+    auto activity = [&](std::int64_t owner) {
+        f.db->exec(
+            "INSERT INTO activities(user_id, name, position, created_at, updated_at) "
+            "VALUES (?, 'A', 0, 0, 0)",
+            owner);
+        return f.db->last_insert_id();
+    };
+    std::vector<std::int64_t> acts = {activity(user), activity(user), activity(user)};
+    auto foreign = activity(other);
+    std::mt19937 rng(7);
+    auto pick = [&](Millis lo, Millis hi) {
+        return std::uniform_int_distribution<Millis>(lo, hi)(rng);
+    };
+    // Touching, gapped and empty entries; the last one runs.
+    std::vector<EntrySpan> entries;
+    Millis at = 0;
+    for (int i = 0; i < 300; ++i) {
+        at += pick(0, 1) ? 0 : pick(1, 90'000);
+        Millis end = at + (i % 17 == 0 ? 0 : pick(1, 200'000));
+        entries.push_back({0, acts[size_t(pick(0, 2))], at, end});
+        at = end;
+    }
+    entries.back().end.reset();
+    Transaction tx(*f.db);
+    for (const auto& e : entries)
+        f.db->exec(
+            "INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, created_at, "
+            "updated_at) VALUES (?, ?, ?, ?, 0, 0)",
+            user, e.activity_id, e.start, e.end);
+    // Another user's time inside every window must not count.
+    f.db->exec(
+        "INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, created_at, updated_at) "
+        "VALUES (?, ?, 0, ?, 0, 0)",
+        other, foreign, at * 2);
+    tx.commit();
+
+    for (int round = 0; round < 200; ++round) {
+        Millis from = pick(-100'000, at + 100'000);
+        Interval window{from, from + pick(0, at / 3)};
+        Millis now = pick(entries.back().start - 50'000, at + 300'000);
+        std::map<std::int64_t, double> expected;
+        for (const auto& e : entries)
+            if (double m = clipped_minutes(e, window, now); m > 0) expected[e.activity_id] += m;
+        auto got = tracked_minutes_by_activity(*f.db, user, window, now);
+        ASSERT_EQ(got.size(), expected.size()) << "round " << round;
+        for (const auto& [id, minutes] : expected)
+            EXPECT_NEAR(got[id], minutes, 1e-9) << "round " << round << " activity " << id;
+    }
 }
 
 TEST(Statistics, PaletteColourById) {

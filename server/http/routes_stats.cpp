@@ -56,10 +56,9 @@ HttpResponse statistics(RouteContext& ctx) {
     activities.reserve(infos.size());
     for (auto& a : infos) activities.push_back(a.stat);
     auto areas = load_areas(ctx.db(), ctx.user_id());
-    auto entries = load_entries_between(ctx.db(), ctx.user_id(), window.start, window.end);
-    auto report = build_report(
-        entries, activities, areas, period, window, ctx.now(),
-        group == "area" ? GroupBy::Area : GroupBy::Activity,
+    auto minutes = tracked_minutes_by_activity(ctx.db(), ctx.user_id(), window, ctx.now());
+    auto report = build_report_from_totals(
+        minutes, activities, areas, period, group == "area" ? GroupBy::Area : GroupBy::Activity,
         base_text == "all_time" ? PercentageBase::AllTime : PercentageBase::AssignedOnly);
     json::array items;
     for (const auto& item : report.items) {

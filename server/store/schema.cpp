@@ -197,6 +197,13 @@ CREATE INDEX time_entries_user_start ON time_entries(user_id, start_ms);
 CREATE INDEX time_entries_activity ON time_entries(activity_id);
 CREATE UNIQUE INDEX time_entries_one_running ON time_entries(user_id) WHERE end_ms IS NULL;
 )SQL",
+    // 4: the user's entries by start, carrying every column the time reads need, so statistics,
+    // history and a day's list are answered from the index alone. It orders like the index it
+    // replaces (the id breaks ties in start), so no read needs a sort of its own.
+    R"SQL(
+CREATE INDEX time_entries_user_span ON time_entries(user_id, start_ms, id, end_ms, activity_id);
+DROP INDEX time_entries_user_start;
+)SQL",
 };
 
 // Foreign keys are off while the tables are rebuilt (a DROP would otherwise cascade into the

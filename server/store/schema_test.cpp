@@ -34,7 +34,7 @@ TEST(Schema, TheUpgradeKeepsEveryRowAndIdsAreNeverHandedOutAgain) {
         "INSERT INTO tile_positions VALUES (1, 2, 0, 0);"
         "INSERT INTO offline_sync_ledger VALUES (1, 'c1', 0, NULL);");
     migrate(db);
-    EXPECT_EQ(schema_version(db), 3);
+    EXPECT_EQ(schema_version(db), 4);
     for (auto [table, rows] : {std::pair{"users", 1},
                                {"areas", 2},
                                {"activities", 3},
