@@ -43,7 +43,12 @@ std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis f
                                           Millis now) {
     return db.query_all(
         std::string(kSelect) +
-            "WHERE e.user_id=? AND e.start_ms < ? AND COALESCE(e.end_ms, max(?, e.start_ms)) > ? "
+            "WHERE e.user_id=?1 AND e.start_ms < ?2 AND COALESCE(e.end_ms, max(?3, e.start_ms)) > "
+            "?4 "
+            // Entries never overlap: nothing that starts before the latest start ahead of `from`
+            // can reach it, so the read begins there instead of at the user's first entry.
+            "AND e.start_ms >= COALESCE((SELECT MAX(start_ms) FROM time_entries "
+            "WHERE user_id=?1 AND start_ms < ?4), ?4) "
             "ORDER BY e.start_ms, e.id",
         read_row, user_id, to, now, from);
 }
