@@ -1,35 +1,87 @@
 // The activity catalogue: a tree of trackable activities and folders, with area shares and goals.
 #pragma once
 
-#include <boost/json/array.hpp>
-#include <boost/json/object.hpp>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "domain/catalogue_input.h"
+#include "domain/goals.h"
 #include "util/time.h"
 
 namespace orvella {
 
 class Db;
 
-// Live (not removed) activities as Activity records, with `todayTrackedTime` for the local day of
-// `now` in the zone (finished entries only).
-boost::json::array list_activities(Db& db, std::int64_t user_id, std::string_view zone, Millis now);
-// One live activity as a record; nullopt when unknown, removed or another user's.
-std::optional<boost::json::object> find_activity(Db& db, std::int64_t user_id, std::int64_t id,
-                                                 std::string_view zone, Millis now);
+struct AreaShare {
+    std::int64_t area_id = 0;
+    std::int64_t percentage = 0;
+};
 
-boost::json::object create_activity(Db& db, std::int64_t user_id, const boost::json::object& body,
-                                    std::string_view zone, Millis now);
+struct Activity {
+    std::int64_t id = 0;
+    std::string name;
+    std::optional<std::string> icon;
+    std::optional<std::string> icon_color;
+    std::optional<std::int64_t> parent_id;
+    std::int64_t order = 0;  // position among its siblings
+    bool trackable = true;
+    std::vector<AreaShare> assignments;
+    std::optional<ActivityGoal> goal;
+    Millis created_at = 0;
+    Millis updated_at = 0;
+    // Finished entries' time within the local day of "now" in the user's zone.
+    Millis tracked_today = 0;
+};
+
+// An area share as the body gave it; the rules check it against the user's areas.
+struct ShareDraft {
+    std::optional<std::int64_t> area_id;     // when a whole number
+    std::optional<std::int64_t> percentage;  // when a whole number
+};
+
+// The fields a body sets. Text fields are already in form (trimmed, within their limits); ids,
+// shares and the goal are checked by the rules.
+struct ActivityInput {
+    std::optional<std::string> name;
+    std::optional<std::optional<std::string>> icon;        // absent / cleared / set
+    std::optional<std::optional<std::string>> icon_color;  // absent / cleared / set
+    std::optional<std::optional<std::int64_t>> parent_id;  // absent / top level / under it
+    std::optional<bool> trackable;
+    std::optional<std::vector<ShareDraft>> assignments;
+    std::optional<std::optional<GoalDraft>> goal;  // absent / cleared / set
+    BodyProblems problems;
+};
+
+struct ActivityMove {
+    std::int64_t activity_id = 0;
+    std::int64_t new_order = 0;
+    std::optional<std::int64_t> new_parent_id;
+};
+
+struct ReorderResult {
+    std::vector<Activity> activities;
+    bool rebalanced = false;
+};
+
+// Live (not removed) activities, folders first in tree order.
+std::vector<Activity> list_activities(Db& db, std::int64_t user_id, std::string_view zone,
+                                      Millis now);
+// One live activity; nullopt when unknown, removed or another user's.
+std::optional<Activity> find_activity(Db& db, std::int64_t user_id, std::int64_t id,
+                                      std::string_view zone, Millis now);
+
+Activity create_activity(Db& db, std::int64_t user_id, const ActivityInput& input,
+                         std::string_view zone, Millis now);
 struct ActivityUpdate {
-    boost::json::object activity;  // the record as it now is
+    Activity activity;  // the record as it now is
     // The running entry finished because the activity became a folder.
     std::optional<std::int64_t> stopped_entry_id;
 };
 ActivityUpdate update_activity(Db& db, std::int64_t user_id, std::int64_t id,
-                               const boost::json::object& body, std::string_view zone, Millis now);
+                               const ActivityInput& input, std::string_view zone, Millis now);
 
 enum class DeleteMode { Check, KeepEntries, Force };
 
@@ -45,9 +97,8 @@ struct DeleteOutcome {
 DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, DeleteMode mode,
                               Millis now);
 
-// {"activities": [...], "rebalanced": bool}
-boost::json::object reorder_activity(Db& db, std::int64_t user_id, const boost::json::object& body,
-                                     std::string_view zone, Millis now);
+ReorderResult reorder_activity(Db& db, std::int64_t user_id, const ActivityMove& move,
+                               std::string_view zone, Millis now);
 
 // Live, owned and trackable.
 bool is_trackable_activity(Db& db, std::int64_t user_id, std::int64_t id);

@@ -1,25 +1,16 @@
 #include "domain/areas.h"
 
-#include <boost/json.hpp>
-
 #include "domain/ordering.h"
 #include "store/db.h"
 #include "util/error.h"
-#include "util/json_util.h"
-#include "util/utf8.h"
 
 namespace orvella {
 
 namespace {
 
-constexpr std::size_t kNameLimit = 100;
+const char* const kColumns = "SELECT id, name, color, position FROM areas ";
 
-json::object area_json(const Row& s) {
-    return json::object{{"id", s.int64(0)},
-                        {"name", s.text(1)},
-                        {"color", s.is_null(2) ? json::value(nullptr) : json::value(s.text(2))},
-                        {"order", s.int64(3)}};
-}
+Area read_area(const Row& s) { return Area{s.int64(0), s.text(1), s.opt_text(2), s.int64(3)}; }
 
 std::vector<Positioned> siblings(Db& db, std::int64_t user_id, std::int64_t except) {
     return db.query_all(
@@ -34,36 +25,8 @@ bool owns(Db& db, std::int64_t user_id, std::int64_t area_id) {
     return db.exists("SELECT 1 FROM areas WHERE id=? AND user_id=?", area_id, user_id);
 }
 
-json::object load(Db& db, std::int64_t area_id) {
-    return db
-        .query_one("SELECT id, name, color, position FROM areas WHERE id=?", area_json, area_id)
-        .value();
-}
-
-std::string checked_name(const json::value& v, FieldErrors& errors) {
-    if (!v.is_string()) {
-        errors.add("name", v.is_null() ? "This field may not be null." : "Must be a string.");
-        return {};
-    }
-    std::string name(v.as_string());
-    auto b = name.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) {
-        errors.add("name", "This field may not be blank.");
-        return {};
-    }
-    name = name.substr(b, name.find_last_not_of(" \t\r\n") - b + 1);
-    if (utf8_length(name) > kNameLimit)
-        errors.add("name", "Ensure this field has no more than 100 characters.");
-    return name;
-}
-
-std::optional<std::string> checked_color(const json::value& v, FieldErrors& errors) {
-    if (v.is_null()) return std::nullopt;
-    if (!v.is_string() || !is_hex_color(std::string(v.as_string()))) {
-        errors.add("color", "Enter a colour as # and six hexadecimal digits.");
-        return std::nullopt;
-    }
-    return std::string(v.as_string());
+Area load(Db& db, std::int64_t area_id) {
+    return db.query_one(std::string(kColumns) + "WHERE id=?", read_area, area_id).value();
 }
 
 }  // namespace
@@ -75,47 +38,37 @@ bool is_hex_color(const std::string& t) {
     return true;
 }
 
-json::array list_areas(Db& db, std::int64_t user_id) {
-    json::array out;
-    for (auto& area : db.query_all(
-             "SELECT id, name, color, position FROM areas WHERE user_id=? ORDER BY position, id",
-             area_json, user_id))
-        out.push_back(std::move(area));
-    return out;
+std::vector<Area> list_areas(Db& db, std::int64_t user_id) {
+    return db.query_all(std::string(kColumns) + "WHERE user_id=? ORDER BY position, id", read_area,
+                        user_id);
 }
 
-json::object create_area(Db& db, std::int64_t user_id, const json::object& body, Millis now) {
+Area create_area(Db& db, std::int64_t user_id, const AreaInput& input, Millis now) {
     FieldErrors errors;
-    std::string name;
-    if (auto* v = body.if_contains("name"))
-        name = checked_name(*v, errors);
-    else
-        errors.add("name", "This field is required.");
-    std::optional<std::string> color;
-    if (auto* v = body.if_contains("color")) color = checked_color(*v, errors);
+    input.problems.copy_to(errors, "name");
+    if (!input.name && !errors.has("name")) errors.add("name", "This field is required.");
+    input.problems.copy_to(errors, "color");
     errors.raise_if_any();
+    std::optional<std::string> color = input.color ? *input.color : std::nullopt;
     Transaction tx(db);
     db.exec(
         "INSERT INTO areas(user_id, name, color, position, created_at, updated_at) VALUES (?, ?, "
         "?, ?, ?, ?)",
-        user_id, name, color, append_position(siblings(db, user_id, 0)), now, now);
+        user_id, *input.name, color, append_position(siblings(db, user_id, 0)), now, now);
     auto id = db.last_insert_id();
     tx.commit();
     return load(db, id);
 }
 
-json::object update_area(Db& db, std::int64_t user_id, std::int64_t area_id,
-                         const json::object& body, Millis now) {
+Area update_area(Db& db, std::int64_t user_id, std::int64_t area_id, const AreaInput& input,
+                 Millis now) {
     if (!owns(db, user_id, area_id)) throw not_found_error();
-    FieldErrors errors;
-    std::optional<std::string> name;
-    std::optional<std::optional<std::string>> color;
-    if (auto* v = body.if_contains("name")) name = checked_name(*v, errors);
-    if (auto* v = body.if_contains("color")) color = checked_color(*v, errors);
-    errors.raise_if_any();
+    input.problems.raise_if_any();
     Transaction tx(db);
-    if (name) db.exec("UPDATE areas SET name=?, updated_at=? WHERE id=?", *name, now, area_id);
-    if (color) db.exec("UPDATE areas SET color=?, updated_at=? WHERE id=?", *color, now, area_id);
+    if (input.name)
+        db.exec("UPDATE areas SET name=?, updated_at=? WHERE id=?", *input.name, now, area_id);
+    if (input.color)
+        db.exec("UPDATE areas SET color=?, updated_at=? WHERE id=?", *input.color, now, area_id);
     tx.commit();
     return load(db, area_id);
 }
@@ -139,17 +92,14 @@ void delete_area(Db& db, std::int64_t user_id, std::int64_t area_id) {
     tx.commit();
 }
 
-json::object reorder_area(Db& db, std::int64_t user_id, const json::object& body, Millis now) {
-    auto area_id = req_int(body, "area_id");
-    auto new_order = req_int(body, "new_order");
-    if (new_order < 0) throw field_error("new_order", "Must be 0 or more.");
-    if (!owns(db, user_id, area_id)) throw not_found_error("Area not found.");
+AreaReorderResult reorder_area(Db& db, std::int64_t user_id, const AreaMove& move, Millis now) {
+    if (!owns(db, user_id, move.area_id)) throw not_found_error("Area not found.");
     Transaction tx(db);
-    auto placement = place_at(siblings(db, user_id, area_id), area_id, new_order);
+    auto placement = place_at(siblings(db, user_id, move.area_id), move.area_id, move.new_order);
     for (auto& c : placement.changes)
         db.exec("UPDATE areas SET position=?, updated_at=? WHERE id=?", c.position, now, c.id);
     tx.commit();
-    return json::object{{"areas", list_areas(db, user_id)}, {"rebalanced", placement.rebalanced}};
+    return AreaReorderResult{list_areas(db, user_id), placement.rebalanced};
 }
 
 }  // namespace orvella

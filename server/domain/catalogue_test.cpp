@@ -19,13 +19,28 @@ struct Catalogue : ::testing::Test, test::DbFixture {
     std::int64_t other = add_user("b@example.com");
     Millis now = at("2024-06-10T10:00:00Z");
 
-    std::int64_t activity(std::int64_t owner, const std::string& body) {
-        return create_activity(*db, owner, json::parse(body).as_object(), "UTC", now)
-            .at("id")
-            .as_int64();
+    static ActivityInput named(const std::string& name,
+                               std::optional<std::int64_t> parent = std::nullopt) {
+        ActivityInput in;
+        in.name = name;
+        if (parent) in.parent_id = parent;
+        return in;
+    }
+    static ActivityInput folder(const std::string& name) {
+        auto in = named(name);
+        in.trackable = false;
+        return in;
+    }
+    std::int64_t activity(std::int64_t owner, const ActivityInput& in) {
+        return create_activity(*db, owner, in, "UTC", now).id;
     }
     std::int64_t area(std::int64_t owner, const char* name) {
-        return create_area(*db, owner, json::object{{"name", name}}, now).at("id").as_int64();
+        AreaInput in;
+        in.name = name;
+        return create_area(*db, owner, in, now).id;
+    }
+    ActivityUpdate update(std::int64_t owner, std::int64_t id, const ActivityInput& in) {
+        return update_activity(*db, owner, id, in, "UTC", now);
     }
     json::object refusal(const std::function<void()>& f) {
         try {
@@ -39,84 +54,91 @@ struct Catalogue : ::testing::Test, test::DbFixture {
 };
 
 TEST_F(Catalogue, AnActivityNeverBecomesItsOwnAncestorOrAnotherUsersChild) {
-    auto root = activity(user, R"({"name":"Work","trackable":false})");
-    auto child = activity(user, R"({"name":"Projects","parent_id":)" + std::to_string(root) + "}");
-    auto grandchild =
-        activity(user, R"({"name":"Site","parent_id":)" + std::to_string(child) + "}");
-    auto foreign = activity(other, R"({"name":"Theirs"})");
+    auto root = activity(user, folder("Work"));
+    auto child = activity(user, named("Projects", root));
+    auto grandchild = activity(user, named("Site", child));
+    auto foreign = activity(other, named("Theirs"));
     for (auto parent : {root, grandchild}) {
-        auto body = refusal([&] {
-            update_activity(*db, user, root, json::object{{"parent_id", parent}}, "UTC", now);
-        });
-        EXPECT_TRUE(body.contains("parent_id")) << parent;
+        ActivityInput move;
+        move.parent_id = parent;
+        auto body = refusal([&] { update(user, root, move); });
+        EXPECT_EQ(body.at("parent_id").as_array()[0],
+                  "An activity cannot be placed under itself or one of its descendants.")
+            << parent;
     }
-    EXPECT_TRUE(refusal([&] {
-                    activity(user, R"({"name":"X","parent_id":)" + std::to_string(foreign) + "}");
-                }).contains("parent_id"));
+    EXPECT_EQ(refusal([&] { activity(user, named("X", foreign)); }).at("parent_id").as_array()[0],
+              "Parent activity not found.");
     auto reorder = refusal([&] {
-        reorder_activity(
-            *db, user,
-            json::object{{"activity_id", child}, {"new_parent_id", grandchild}, {"new_order", 0}},
-            "UTC", now);
+        reorder_activity(*db, user, ActivityMove{child, 0, grandchild}, "UTC", now);
     });
     EXPECT_TRUE(reorder.contains("new_parent_id"));
-    EXPECT_EQ(refusal([&] {
-                  update_activity(*db, user, foreign, json::object{{"name", "mine"}}, "UTC", now);
-              }).at("detail"),
-              "Not found.");
+    EXPECT_EQ(refusal([&] { update(user, foreign, named("mine")); }).at("detail"), "Not found.");
 }
 
 TEST_F(Catalogue, AssignmentsNameDistinctOwnAreasThatSumToAHundred) {
     auto work = area(user, "Work"), health = area(user, "Health"), theirs = area(other, "Theirs");
-    auto msg = [&](const std::string& list, bool trackable = true) {
-        auto body = refusal([&] {
-            activity(user, R"({"name":"A","trackable":)" +
-                               std::string(trackable ? "true" : "false") + R"(,"assignments":)" +
-                               list + "}");
-        });
-        return std::string(body.at("assignments").as_array()[0].as_string());
+    auto with_shares = [](std::vector<ShareDraft> shares, bool trackable = true) {
+        auto in = named("A");
+        in.trackable = trackable;
+        in.assignments = std::move(shares);
+        return in;
     };
-    auto w = std::to_string(work), h = std::to_string(health);
-    EXPECT_EQ(msg(R"([{"area_id":)" + w + R"(,"percentage":60},{"area_id":)" + h +
-                  R"(,"percentage":39}])"),
-              "Total percentage must equal 100% (current: 99%)");
-    EXPECT_EQ(msg(R"([{"area_id":)" + w + R"(,"percentage":50},{"area_id":)" + w +
-                  R"(,"percentage":50}])"),
-              "Cannot assign the same area multiple times");
-    EXPECT_EQ(msg(R"([{"area_id":)" + w + R"(,"percentage":101},{"area_id":)" + h +
-                  R"(,"percentage":-1}])"),
-              "Each percentage must be between 1 and 100");
-    EXPECT_EQ(msg(R"([{"area_id":null,"percentage":100}])"),
-              "All assignments must have an area selected");
-    EXPECT_EQ(msg(R"([{"area_id":)" + std::to_string(theirs) + R"(,"percentage":100}])"),
-              "Area " + std::to_string(theirs) + " does not exist.");
-    EXPECT_EQ(msg(R"([{"area_id":)" + w + R"(,"percentage":100}])", false),
-              "Only trackable activities can have area assignments.");
+    struct Case {
+        std::vector<ShareDraft> shares;
+        bool trackable;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{{work, 60}, {health, 39}}, true, "Total percentage must equal 100% (current: 99%)"},
+        {{{work, 50}, {work, 50}}, true, "Cannot assign the same area multiple times"},
+        {{{work, 101}, {health, -1}}, true, "Each percentage must be between 1 and 100"},
+        {{{std::nullopt, 100}}, true, "All assignments must have an area selected"},
+        {{{work, std::nullopt}}, true, "Each percentage must be between 1 and 100"},
+        {{{theirs, 100}}, true, "Area " + std::to_string(theirs) + " does not exist."},
+        // The first problem in list order wins, as the form shows one message.
+        {{{theirs, 100}, {std::nullopt, 1}},
+         true,
+         "Area " + std::to_string(theirs) + " does not exist."},
+        {{{work, 100}}, false, "Only trackable activities can have area assignments."},
+    };
+    for (auto& c : cases) {
+        auto body = refusal([&] { activity(user, with_shares(c.shares, c.trackable)); });
+        EXPECT_EQ(body.at("assignments").as_array()[0], c.message.c_str()) << c.message;
+    }
 
-    auto id = activity(user, R"({"name":"Run","assignments":[{"area_id":)" + w +
-                                 R"(,"percentage":34},{"area_id":)" + h + R"(,"percentage":66}]})");
+    auto id = activity(user, with_shares({{work, 34}, {health, 66}}));
+    auto stored = find_activity(*db, user, id, "UTC", now)->assignments;
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].area_id, health);
+    EXPECT_EQ(stored[1].percentage, 66);
     // Turning it into a folder drops its shares.
-    auto folder = update_activity(*db, user, id, json::object{{"trackable", false}}, "UTC", now);
-    EXPECT_TRUE(folder.activity.at("assignments").as_array().empty());
+    ActivityInput to_folder;
+    to_folder.trackable = false;
+    auto folder = update(user, id, to_folder);
+    EXPECT_TRUE(folder.activity.assignments.empty());
     EXPECT_FALSE(folder.stopped_entry_id);
 }
 
 TEST_F(Catalogue, TurningTheRunningActivityIntoAFolderStopsIt) {
-    auto run = activity(user, R"({"name":"Run"})");
+    auto run = activity(user, named("Run"));
     auto started = start_tracking(*db, user, run, now - 600000).started;
     ASSERT_TRUE(started);
-    auto renamed = update_activity(*db, user, run, json::object{{"name", "Jog"}}, "UTC", now);
+    auto renamed = update(user, run, named("Jog"));
+    EXPECT_EQ(renamed.activity.name, "Jog");
     EXPECT_FALSE(renamed.stopped_entry_id);
-    auto folder = update_activity(*db, user, run, json::object{{"trackable", false}}, "UTC", now);
+    ActivityInput to_folder;
+    to_folder.trackable = false;
+    auto folder = update(user, run, to_folder);
+    EXPECT_FALSE(folder.activity.trackable);
     EXPECT_EQ(folder.stopped_entry_id, started->id);
     EXPECT_FALSE(running_entry(*db, user));
     EXPECT_EQ(find_entry(*db, user, started->id)->end, now);
 }
 
 TEST_F(Catalogue, DeleteModesKeepOrEraseHistoryAndChildrenMoveUp) {
-    auto parent = activity(user, R"({"name":"Sport","trackable":false})");
-    auto run = activity(user, R"({"name":"Run","parent_id":)" + std::to_string(parent) + "}");
-    auto swim = activity(user, R"({"name":"Swim","parent_id":)" + std::to_string(run) + "}");
+    auto parent = activity(user, folder("Sport"));
+    auto run = activity(user, named("Run", parent));
+    auto swim = activity(user, named("Swim", run));
     start_tracking(*db, user, run, now - 3600000);
     stop_tracking(*db, user, now - 1800000);
     start_tracking(*db, user, run, now - 600000);
@@ -131,8 +153,8 @@ TEST_F(Catalogue, DeleteModesKeepOrEraseHistoryAndChildrenMoveUp) {
     auto list = list_activities(*db, user, "UTC", now);
     ASSERT_EQ(list.size(), 2u);  // Run is gone; Swim moved up under Sport
     for (auto& a : list) {
-        if (a.at("id").as_int64() == swim) {
-            EXPECT_EQ(a.at("parent_id").as_int64(), parent);
+        if (a.id == swim) {
+            EXPECT_EQ(a.parent_id, parent);
         }
     }
     EXPECT_THROW(start_tracking(*db, user, run, now), ServiceError);
@@ -145,15 +167,16 @@ TEST_F(Catalogue, DeleteModesKeepOrEraseHistoryAndChildrenMoveUp) {
                                             swim),
               0);
     // Without entries a plain delete removes it at once.
-    auto empty = activity(user, R"({"name":"Empty"})");
+    auto empty = activity(user, named("Empty"));
     delete_activity(*db, user, empty, DeleteMode::Check, now);
     EXPECT_FALSE(find_activity(*db, user, empty, "UTC", now));
 }
 
 TEST_F(Catalogue, AnAreaInUseIsNotDeletedAndReorderReportsRebalancing) {
     auto work = area(user, "Work");
-    auto a = activity(user, R"({"name":"Code","assignments":[{"area_id":)" + std::to_string(work) +
-                                R"(,"percentage":100}]})");
+    auto code = named("Code");
+    code.assignments = std::vector<ShareDraft>{{work, 100}};
+    auto a = activity(user, code);
     auto body = refusal([&] { delete_area(*db, user, work); });
     EXPECT_EQ(body.at("detail"),
               "This area is in use by 1 activity. Remove it from that activity first.");
@@ -167,28 +190,21 @@ TEST_F(Catalogue, AnAreaInUseIsNotDeletedAndReorderReportsRebalancing) {
     bool rebalanced = false;
     for (int i = 0; i < 12 && !rebalanced; ++i) {
         auto moved = ids[i % 2 == 0 ? 3 : 2];
-        rebalanced =
-            reorder_area(*db, user, json::object{{"area_id", moved}, {"new_order", 1}}, now)
-                .at("rebalanced")
-                .as_bool();
+        rebalanced = reorder_area(*db, user, AreaMove{moved, 1}, now).rebalanced;
     }
     EXPECT_TRUE(rebalanced);
-    auto r = reorder_area(*db, user, json::object{{"area_id", ids[0]}, {"new_order", 3}}, now);
-    auto& areas = r.at("areas").as_array();
-    EXPECT_EQ(areas.back().at("id").as_int64(), ids[0]);
+    auto r = reorder_area(*db, user, AreaMove{ids[0], 3}, now);
+    EXPECT_EQ(r.areas.back().id, ids[0]);
 }
 
 TEST_F(Catalogue, TodayTrackedTimeCountsTheProfileDayWithoutTheRunningPart) {
-    auto a = activity(user, R"({"name":"Sleep"})");
+    auto a = activity(user, named("Sleep"));
     // Berlin: local midnight of 10 June is 22:00 UTC on the 9th.
     start_tracking(*db, user, a, at("2024-06-09T21:00:00Z"));
     stop_tracking(*db, user, at("2024-06-09T23:30:00Z"));      // 1.5 h fall in the 10th
     start_tracking(*db, user, a, at("2024-06-10T09:00:00Z"));  // still running
     auto list = list_activities(*db, user, "Europe/Berlin", now);
-    auto& t = list[0].at("todayTrackedTime").as_object();
-    EXPECT_EQ(t.at("hours").as_int64(), 1);
-    EXPECT_EQ(t.at("minutes").as_int64(), 30);
-    EXPECT_EQ(t.at("seconds").as_int64(), 0);
+    EXPECT_EQ(list[0].tracked_today, 90 * 60000);
 }
 
 }  // namespace

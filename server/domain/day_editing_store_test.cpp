@@ -14,6 +14,7 @@
 #include "domain/statistics_store.h"
 #include "domain/tracking.h"
 #include "store/schema.h"
+#include "tests/test_support.h"
 #include "util/error.h"
 
 namespace orvella {
@@ -85,9 +86,7 @@ private:
 
 TEST_F(StoredEdits, RangeReadsFindEntriesThatStartedBefore) {
     auto user = add_user("r@example.com");
-    auto activity = create_activity(*db, user, boost::json::object{{"name", "A"}}, "UTC", 0)
-                        .at("id")
-                        .as_int64();
+    auto activity = test::add_activity(*db, user, "A");
     // A 0-10, B 10-20, C running from 30 (minutes).
     Transaction tx(*db);
     store_changes(*db, user,
@@ -132,11 +131,7 @@ TEST_F(StoredEdits, MixedOperationsKeepEveryUsersEntriesSound) {
         auto id = add_user("u" + std::to_string(u) + "@example.com");
         users.push_back(id);
         for (int a = 0; a < 3; ++a)
-            acts[id].push_back(
-                create_activity(*db, id, boost::json::object{{"name", "A" + std::to_string(a)}},
-                                "UTC", now)
-                    .at("id")
-                    .as_int64());
+            acts[id].push_back(test::add_activity(*db, id, "A" + std::to_string(a), true, now));
     }
     int client_seq = 0;
     for (int step = 0; step < 600; ++step) {

@@ -55,6 +55,16 @@ std::optional<GoalRule> goal_from_json(const boost::json::value& value) {
     return goal;
 }
 
+GoalRule goal_rule_of(const ActivityGoal& goal) {
+    GoalRule rule{goal.goal_type, goal.period_type, int(goal.target_minutes), "", {}};
+    if (goal.custom_schedule) {
+        rule.schedule_type = goal.custom_schedule->type;
+        for (const auto& [key, minutes] : goal.custom_schedule->schedule)
+            rule.schedule[key] = int(minutes);
+    }
+    return rule;
+}
+
 std::optional<int> goal_target_for_date(const GoalRule& goal, const LocalDate& date) {
     const auto& p = goal.period_type;
     unsigned weekday = weekday_of(date);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "domain/goals.h"
 #include "domain/periods.h"
 
 namespace orvella {
@@ -20,6 +21,9 @@ struct GoalRule {
 
 // Reads the stored goal record (camel-case keys); anything that is not a goal gives nullopt.
 std::optional<GoalRule> goal_from_json(const boost::json::value& value);
+
+// The rule of an activity's goal record.
+GoalRule goal_rule_of(const ActivityGoal& goal);
 
 // Minutes the goal asks for on one date, or nullopt when the goal does not apply that day.
 std::optional<int> goal_target_for_date(const GoalRule& goal, const LocalDate& date);

@@ -33,20 +33,19 @@ bool is_month_key(std::string_view key) {
     return v >= 1 && v <= 31;
 }
 
-// Sum of a schedule after checking its keys and amounts.
-std::int64_t check_schedule(const json::object& schedule, bool weekly) {
-    std::int64_t total = 0;
+// The schedule after checking its keys and amounts.
+GoalAmounts check_schedule(
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>>& schedule, bool weekly) {
+    GoalAmounts out;
     bool any = false;
     std::string too_long;
-    for (auto& kv : schedule) {
-        std::string key(kv.key());
+    for (auto& [key, minutes] : schedule) {
         if (weekly ? !is_day(key) : !is_month_key(key))
             fail("Unknown schedule key \"" + key.substr(0, 20) + "\".");
-        auto minutes = as_whole(kv.value());
         if (!minutes || *minutes < 0) fail("Schedule amounts must be whole minutes.");
         if (*minutes > 0) any = true;
         if (*minutes > kDayLimit && too_long.empty()) too_long = key;
-        total += *minutes;
+        out.emplace_back(key, *minutes);
     }
     if (!any)
         fail(weekly ? "Select at least one day with a goal"
@@ -55,62 +54,83 @@ std::int64_t check_schedule(const json::object& schedule, bool weekly) {
         if (weekly) {
             // The first such day in week order, as the form reports it.
             for (auto* d : kDays)
-                if (auto* v = schedule.if_contains(d); v && as_whole(*v).value_or(0) > kDayLimit) {
-                    std::string name = d;
-                    name[0] = char(std::toupper(name[0]));
-                    fail(name + " cannot exceed 24 hours");
-                }
+                for (auto& [key, minutes] : out)
+                    if (key == d && minutes > kDayLimit) {
+                        std::string name = d;
+                        name[0] = char(std::toupper(name[0]));
+                        fail(name + " cannot exceed 24 hours");
+                    }
         }
         if (too_long == "last") fail("Last day cannot exceed 24 hours");
         fail("Day " + too_long + " cannot exceed 24 hours");
     }
-    return total;
+    return out;
 }
 
 }  // namespace
 
-std::optional<boost::json::object> validate_goal(const boost::json::value& goal) {
-    if (goal.is_null()) return std::nullopt;
-    if (!goal.is_object()) fail("Goal must be an object or null.");
-    auto& g = goal.as_object();
-    auto* type = g.if_contains("goalType");
-    if (!type || !type->is_string() ||
-        (type->as_string() != "minimum" && type->as_string() != "maximum" &&
-         type->as_string() != "exact"))
+ActivityGoal validate_goal(const GoalDraft& g) {
+    const auto& type = g.goal_type;
+    if (!type || (*type != "minimum" && *type != "maximum" && *type != "exact"))
         fail("goalType must be \"minimum\", \"maximum\" or \"exact\".");
-    auto* period = g.if_contains("periodType");
     static const char* const kPeriods[] = {"daily", "workday", "weekend", "weekly", "monthly"};
-    std::string p = period && period->is_string() ? std::string(period->as_string()) : "";
+    std::string p = g.period_type.value_or("");
     bool known = false;
     for (auto* k : kPeriods) known = known || p == k;
     if (!known) fail("periodType must be one of daily, workday, weekend, weekly, monthly.");
 
-    json::object out{{"goalType", *type}, {"periodType", p}};
+    ActivityGoal out{*type, p, 0, std::nullopt};
     if (p == "weekly" || p == "monthly") {
-        auto* custom = g.if_contains("customSchedule");
-        const json::object* schedule = nullptr;
-        if (custom && custom->is_object()) {
-            auto& c = custom->as_object();
-            auto* t = c.if_contains("type");
-            auto* s = c.if_contains("schedule");
-            if (t && t->is_string() && t->as_string() == p && s && s->is_object())
-                schedule = &s->as_object();
-        }
-        if (!schedule)
+        if (g.schedule_type != p || !g.schedule)
             fail(p == "weekly" ? "Weekly schedule requires at least one day with a goal"
                                : "Monthly schedule requires at least one date with a goal");
-        std::int64_t total = check_schedule(*schedule, p == "weekly");
-        out["targetMinutes"] = total;
-        out["customSchedule"] = json::object{{"type", p}, {"schedule", *schedule}};
+        auto amounts = check_schedule(*g.schedule, p == "weekly");
+        for (auto& [key, minutes] : amounts) out.target_minutes += minutes;
+        out.custom_schedule = GoalSchedule{p, std::move(amounts)};
     } else {
-        auto* target = g.if_contains("targetMinutes");
-        auto minutes = target ? as_whole(*target) : std::nullopt;
-        if (!minutes || *minutes < 1) fail("Please set a target duration");
-        if (*minutes > kDayLimit) fail("Target duration cannot exceed 24 hours");
-        out["targetMinutes"] = *minutes;
-        out["customSchedule"] = nullptr;
+        if (!g.target_minutes || *g.target_minutes < 1) fail("Please set a target duration");
+        if (*g.target_minutes > kDayLimit) fail("Target duration cannot exceed 24 hours");
+        out.target_minutes = *g.target_minutes;
     }
     return out;
+}
+
+std::string goal_to_stored(const ActivityGoal& goal) {
+    json::object o{{"goalType", goal.goal_type},
+                   {"periodType", goal.period_type},
+                   {"targetMinutes", goal.target_minutes}};
+    if (goal.custom_schedule) {
+        json::object amounts;
+        for (auto& [key, minutes] : goal.custom_schedule->schedule) amounts[key] = minutes;
+        o["customSchedule"] =
+            json::object{{"type", goal.custom_schedule->type}, {"schedule", std::move(amounts)}};
+    } else {
+        o["customSchedule"] = nullptr;
+    }
+    return json::serialize(o);
+}
+
+std::optional<ActivityGoal> goal_from_stored(std::string_view text) {
+    boost::system::error_code ec;
+    auto value = json::parse(text, ec);
+    const auto* o = ec ? nullptr : value.if_object();
+    if (!o) return std::nullopt;
+    auto string_at = [](const json::object& from, const char* key) {
+        auto* v = from.if_contains(key);
+        return v && v->is_string() ? std::string(v->get_string()) : std::string();
+    };
+    ActivityGoal goal;
+    goal.goal_type = string_at(*o, "goalType");
+    goal.period_type = string_at(*o, "periodType");
+    if (auto* t = o->if_contains("targetMinutes")) goal.target_minutes = as_whole(*t).value_or(0);
+    if (auto* cs = o->if_contains("customSchedule"); cs && cs->is_object()) {
+        GoalSchedule schedule{string_at(cs->get_object(), "type"), {}};
+        if (auto* s = cs->get_object().if_contains("schedule"); s && s->is_object())
+            for (auto& [key, amount] : s->get_object())
+                schedule.schedule.emplace_back(std::string(key), as_whole(amount).value_or(0));
+        goal.custom_schedule = std::move(schedule);
+    }
+    return goal;
 }
 
 }  // namespace orvella

@@ -4,14 +4,22 @@
 
 #include <boost/json.hpp>
 
+#include "http/catalogue_json.h"
 #include "util/error.h"
 
 namespace orvella {
 namespace {
 
+// The goal as a client sends it: read by the service's body reader, then checked by the rules.
+std::optional<ActivityGoal> checked(const char* goal) {
+    auto input = parse_activity_input(boost::json::object{{"goal", boost::json::parse(goal)}});
+    input.problems.raise_if_any();
+    return *input.goal ? std::optional(validate_goal(**input.goal)) : std::nullopt;
+}
+
 std::string message_of(const char* goal) {
     try {
-        validate_goal(boost::json::parse(goal));
+        checked(goal);
     } catch (const ServiceError& e) {
         return std::string(e.body().at("goal").as_array()[0].as_string());
     }
@@ -54,14 +62,30 @@ TEST(Goals, RefusesWhatTheFormRefusesWithItsMessages) {
 }
 
 TEST(Goals, ScheduleGoalsCarryTheirSumAndNullClearsTheGoal) {
-    auto g = validate_goal(boost::json::parse(
-        R"({"goalType":"minimum","periodType":"monthly","targetMinutes":1,"customSchedule":{"type":"monthly","schedule":{"1":30,"last":45,"31":0}}})"));
+    auto g = checked(
+        R"({"goalType":"minimum","periodType":"monthly","targetMinutes":1,"customSchedule":{"type":"monthly","schedule":{"1":30,"last":45,"31":0}}})");
     ASSERT_TRUE(g);
-    EXPECT_EQ(g->at("targetMinutes").as_int64(), 75);
-    auto daily = validate_goal(boost::json::parse(
-        R"({"goalType":"exact","periodType":"daily","targetMinutes":90,"customSchedule":{"x":1}})"));
-    EXPECT_TRUE(daily->at("customSchedule").is_null());
-    EXPECT_FALSE(validate_goal(nullptr));
+    EXPECT_EQ(g->target_minutes, 75);
+    auto daily = checked(
+        R"({"goalType":"exact","periodType":"daily","targetMinutes":90,"customSchedule":{"x":1}})");
+    EXPECT_FALSE(daily->custom_schedule);
+    EXPECT_FALSE(checked("null"));
+}
+
+TEST(Goals, StoredGoalsReadBackAsTheyWereGiven) {
+    // The schedule keeps the user's order, and whole numbers sent as decimals store as integers.
+    auto g = checked(
+        R"({"goalType":"exact","periodType":"weekly","customSchedule":{"type":"weekly","schedule":{"wednesday":30.0,"monday":20,"sunday":0}}})");
+    ASSERT_TRUE(g);
+    auto text = goal_to_stored(*g);
+    EXPECT_EQ(
+        text,
+        R"({"goalType":"exact","periodType":"weekly","targetMinutes":50,"customSchedule":{"type":"weekly","schedule":{"wednesday":30,"monday":20,"sunday":0}}})");
+    auto back = goal_from_stored(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(goal_to_stored(*back), text);
+    EXPECT_FALSE(goal_from_stored("not json"));
+    EXPECT_FALSE(goal_from_stored("[1]"));
 }
 
 }  // namespace

@@ -93,16 +93,8 @@ TEST(OfflineLedger, OnlyTheOpenSegmentKeepsTheEntryItBecame) {
 struct OfflineLedgerStore : ::testing::Test, test::DbFixture {
     OfflineLedgerStore() {
         user = add_user("a@example.com");
-        writing =
-            create_activity(*db, user, boost::json::parse(R"({"name":"Writing"})").as_object(),
-                            "UTC", kNine)
-                .at("id")
-                .as_int64();
-        reading =
-            create_activity(*db, user, boost::json::parse(R"({"name":"Reading"})").as_object(),
-                            "UTC", kNine)
-                .at("id")
-                .as_int64();
+        writing = add_activity(user, "Writing", true, kNine);
+        reading = add_activity(user, "Reading", true, kNine);
     }
     std::string entries() {
         std::string out;

@@ -1,17 +1,31 @@
 // Where each activity's tile sits on the user's 12-column board.
 #pragma once
 
-#include <boost/json/array.hpp>
-#include <boost/json/object.hpp>
 #include <cstdint>
+#include <vector>
+
+#include "domain/catalogue_input.h"
 
 namespace orvella {
 
 class Db;
 
-boost::json::array list_tile_positions(Db& db, std::int64_t user_id);
-// Replaces the user's positions with the given list ({"positions": [{activityId, col, row}]}).
-boost::json::array save_tile_positions(Db& db, std::int64_t user_id,
-                                       const boost::json::object& body);
+struct TilePosition {
+    std::int64_t activity_id = 0;
+    std::int64_t col = 0;  // 0 to 11
+    std::int64_t row = 0;
+};
+
+// The board a body asks for. When the body has a problem, `positions` holds the places read
+// before it: those activities are checked first, as the list is read in order.
+struct TileLayout {
+    std::vector<TilePosition> positions;
+    BodyProblems problems;
+};
+
+std::vector<TilePosition> list_tile_positions(Db& db, std::int64_t user_id);
+// Replaces the user's positions with the given ones; answers the board as saved.
+std::vector<TilePosition> save_tile_positions(Db& db, std::int64_t user_id,
+                                              const TileLayout& layout);
 
 }  // namespace orvella

@@ -57,13 +57,7 @@ TEST_F(Tracking, RandomOperationsKeepEntriesDisjointWithOneRunningEntryAtMost) {
         auto id = add_user("u" + std::to_string(u) + "@example.com");
         users.push_back(id);
         for (int a = 0; a < 3; ++a)
-            acts[id].push_back(
-                create_activity(
-                    *db, id,
-                    boost::json::object{{"name", "A" + std::to_string(a)}, {"trackable", a != 2}},
-                    "UTC", now)
-                    .at("id")
-                    .as_int64());
+            acts[id].push_back(add_activity(id, "A" + std::to_string(a), a != 2, now));
     }
     for (int step = 0; step < 400; ++step) {
         // The clock mostly moves forward, sometimes stands still, and rarely steps back.

@@ -1,10 +1,9 @@
 // Life areas, activities and tile positions.
-#include <boost/json.hpp>
-
 #include "domain/activities.h"
 #include "domain/areas.h"
 #include "domain/entries.h"
 #include "domain/tiles.h"
+#include "http/catalogue_json.h"
 #include "http/responses.h"
 #include "http/routes.h"
 
@@ -15,6 +14,14 @@ namespace {
 bool flag(RouteContext& ctx, const char* name) {
     auto v = ctx.query(name);
     return v && (*v == "true" || *v == "1" || *v == "True");
+}
+
+// An answer whose JSON is already written.
+HttpResponse json_text(int status, std::string body) {
+    HttpResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
 }
 
 // Tells the user's sockets that a change to the catalogue stopped the running entry.
@@ -28,16 +35,22 @@ void announce_stop(RouteContext& ctx, std::optional<std::int64_t> stopped_entry_
 }  // namespace
 
 void register_catalogue_routes(Router& router) {
-    router.add(Method::Get, "/api/areas/", Access::User,
-               [](RouteContext& ctx) { return ok(list_areas(ctx.db(), ctx.user_id())); });
+    router.add(Method::Get, "/api/areas/", Access::User, [](RouteContext& ctx) {
+        return json_text(200, areas_json(list_areas(ctx.db(), ctx.user_id())));
+    });
     router.add(Method::Post, "/api/areas/", Access::User, [](RouteContext& ctx) {
-        return created(create_area(ctx.db(), ctx.user_id(), ctx.body(), ctx.now()));
+        auto input = parse_area_input(ctx.body());
+        return json_text(201, area_json(create_area(ctx.db(), ctx.user_id(), input, ctx.now())));
     });
     router.add(Method::Post, "/api/areas/reorder/", Access::User, [](RouteContext& ctx) {
-        return ok(reorder_area(ctx.db(), ctx.user_id(), ctx.body(), ctx.now()));
+        auto move = parse_area_move(ctx.body());
+        return json_text(200,
+                         area_reorder_json(reorder_area(ctx.db(), ctx.user_id(), move, ctx.now())));
     });
     router.add(Method::Patch, "/api/areas/{id}/", Access::User, [](RouteContext& ctx) {
-        return ok(update_area(ctx.db(), ctx.user_id(), ctx.id_param(), ctx.body(), ctx.now()));
+        auto input = parse_area_input(ctx.body());
+        return json_text(
+            200, area_json(update_area(ctx.db(), ctx.user_id(), ctx.id_param(), input, ctx.now())));
     });
     router.add(Method::Delete, "/api/areas/{id}/", Access::User, [](RouteContext& ctx) {
         delete_area(ctx.db(), ctx.user_id(), ctx.id_param());
@@ -45,26 +58,30 @@ void register_catalogue_routes(Router& router) {
     });
 
     router.add(Method::Get, "/api/activities/", Access::User, [](RouteContext& ctx) {
-        return ok(list_activities(ctx.db(), ctx.user_id(), ctx.user().timezone, ctx.now()));
+        return json_text(200, activities_json(list_activities(ctx.db(), ctx.user_id(),
+                                                              ctx.user().timezone, ctx.now())));
     });
     router.add(Method::Post, "/api/activities/", Access::User, [](RouteContext& ctx) {
-        return created(
-            create_activity(ctx.db(), ctx.user_id(), ctx.body(), ctx.user().timezone, ctx.now()));
+        auto input = parse_activity_input(ctx.body());
+        return json_text(201, activity_json(create_activity(ctx.db(), ctx.user_id(), input,
+                                                            ctx.user().timezone, ctx.now())));
     });
     router.add(Method::Post, "/api/activities/reorder/", Access::User, [](RouteContext& ctx) {
-        return ok(
-            reorder_activity(ctx.db(), ctx.user_id(), ctx.body(), ctx.user().timezone, ctx.now()));
+        auto move = parse_activity_move(ctx.body());
+        return json_text(200, activity_reorder_json(reorder_activity(
+                                  ctx.db(), ctx.user_id(), move, ctx.user().timezone, ctx.now())));
     });
     router.add(Method::Get, "/api/activities/{id}/", Access::User, [](RouteContext& ctx) {
         auto a =
             find_activity(ctx.db(), ctx.user_id(), ctx.id_param(), ctx.user().timezone, ctx.now());
-        return a ? ok(*a) : not_found();
+        return a ? json_text(200, activity_json(*a)) : not_found();
     });
     router.add(Method::Patch, "/api/activities/{id}/", Access::User, [](RouteContext& ctx) {
-        auto out = update_activity(ctx.db(), ctx.user_id(), ctx.id_param(), ctx.body(),
+        auto input = parse_activity_input(ctx.body());
+        auto out = update_activity(ctx.db(), ctx.user_id(), ctx.id_param(), input,
                                    ctx.user().timezone, ctx.now());
         announce_stop(ctx, out.stopped_entry_id);
-        return ok(out.activity);
+        return json_text(200, activity_json(out.activity));
     });
     router.add(Method::Delete, "/api/activities/{id}/", Access::User, [](RouteContext& ctx) {
         DeleteMode mode = flag(ctx, "force")          ? DeleteMode::Force
@@ -77,10 +94,13 @@ void register_catalogue_routes(Router& router) {
         return no_content();
     });
 
-    router.add(Method::Get, "/api/tile-positions/", Access::User,
-               [](RouteContext& ctx) { return ok(list_tile_positions(ctx.db(), ctx.user_id())); });
+    router.add(Method::Get, "/api/tile-positions/", Access::User, [](RouteContext& ctx) {
+        return json_text(200, tile_positions_json(list_tile_positions(ctx.db(), ctx.user_id())));
+    });
     router.add(Method::Post, "/api/tile-positions/save/", Access::User, [](RouteContext& ctx) {
-        return ok(save_tile_positions(ctx.db(), ctx.user_id(), ctx.body()));
+        auto layout = parse_tile_layout(ctx.body());
+        return json_text(200,
+                         tile_positions_json(save_tile_positions(ctx.db(), ctx.user_id(), layout)));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "domain/goal_targets.h"
 #include "domain/offline_ledger.h"
 #include "domain/suggestion_lists.h"
+#include "http/catalogue_json.h"
 #include "http/responses.h"
 #include "http/routes.h"
 
@@ -225,18 +226,17 @@ HttpResponse period_list(RouteContext& ctx, PeriodKind kind, const char* field) 
     LocalDate date = ctx.date_query("date").value_or(local_date_of(ctx.user().timezone, ctx.now()));
     auto week_start = unsigned(ctx.int_query("week_start_day", 0, 6).value_or(1));
     DateRange range = period_containing(kind, date, week_start);
-    json::array list;
-    for (auto& value : list_activities(ctx.db(), ctx.user_id(), ctx.user().timezone, ctx.now())) {
-        auto& record = value.as_object();
-        const auto* goal_value = record.if_contains("goal");
-        auto goal = goal_value ? goal_from_json(*goal_value) : std::nullopt;
-        if (!goal) continue;
-        auto minutes = goal_target_for_range(*goal, range);
-        if (!minutes) continue;
-        record[field] = *minutes;
-        list.push_back(std::move(record));
+    std::vector<Activity> listed;
+    std::vector<std::int64_t> minutes;
+    for (auto& a : list_activities(ctx.db(), ctx.user_id(), ctx.user().timezone, ctx.now())) {
+        auto target = a.goal ? goal_target_for_range(goal_rule_of(*a.goal), range) : std::nullopt;
+        if (!target) continue;
+        listed.push_back(std::move(a));
+        minutes.push_back(*target);
     }
-    return ok(list);
+    HttpResponse answer;
+    answer.body = activities_json(listed, field, minutes);
+    return answer;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "domain/activities.h"
 #include "store/db.h"
 #include "store/schema.h"
 #include "util/crypto.h"
@@ -45,9 +46,25 @@ struct DbFixture {
             email, email, zone);
         return db->last_insert_id();
     }
+    std::int64_t add_activity(std::int64_t user, const std::string& name, bool trackable = true,
+                              Millis now = 0);
     TempDir dir;
     std::unique_ptr<Db> db;
 };
+
+// An activity made by the catalogue's own rules, as a client's request would make it.
+inline std::int64_t add_activity(Db& db, std::int64_t user, const std::string& name,
+                                 bool trackable = true, Millis now = 0) {
+    ActivityInput input;
+    input.name = name;
+    input.trackable = trackable;
+    return create_activity(db, user, input, "UTC", now).id;
+}
+
+inline std::int64_t DbFixture::add_activity(std::int64_t user, const std::string& name,
+                                            bool trackable, Millis now) {
+    return test::add_activity(*db, user, name, trackable, now);
+}
 
 inline Millis at(const char* iso) { return *parse_iso(iso); }
 
