@@ -1,6 +1,9 @@
 #include "domain/sessions.h"
 
 #include <boost/json.hpp>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "store/db.h"
 #include "util/crypto.h"
@@ -115,22 +118,77 @@ std::optional<TokenPair> rotate(Db& db, const TokenSettings& s, const std::strin
 
 }  // namespace
 
-std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& s,
-                                            const std::string& token, Millis now) {
+namespace {
+
+// Access tokens whose signature was already checked, so that a device's repeated requests skip the
+// signature and the parse of the token. Whether the session still stands is read from the store on
+// every request all the same, so a revoked token fails at once.
+class VerifiedTokens {
+public:
+    struct Claims {
+        std::int64_t user_id, session_id;
+        long long expires;  // seconds
+    };
+    std::optional<Claims> find(std::string_view secret, std::string_view token, long long now_s) {
+        std::lock_guard lock(m_mutex);
+        if (secret != m_secret) return std::nullopt;
+        auto it = m_claims.find(token);
+        if (it == m_claims.end() || it->second.expires <= now_s) return std::nullopt;
+        return it->second;
+    }
+    void add(std::string_view secret, std::string_view token, Claims claims) {
+        std::lock_guard lock(m_mutex);
+        if (secret != m_secret || m_claims.size() >= kLimit) {
+            m_claims.clear();
+            m_secret = secret;
+        }
+        m_claims.emplace(std::string(token), claims);
+    }
+
+private:
+    static constexpr std::size_t kLimit = 4096;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::mutex m_mutex;
+    std::string m_secret;
+    std::unordered_map<std::string, Claims, Hash, std::equal_to<>> m_claims;
+};
+
+VerifiedTokens g_verified;
+
+std::optional<VerifiedTokens::Claims> access_claims(const TokenSettings& s,
+                                                    const std::string& token, Millis now) {
+    if (auto known = g_verified.find(s.secret, token, now / 1000)) return known;
     auto claims = jwt_verify(token, s.secret, now / 1000);
     if (!claims) return std::nullopt;
     auto* type = claims->if_contains("token_type");
     auto sid = int_claim(*claims, "sid");
     auto uid = int_claim(*claims, "user_id");
-    if (!type || !type->is_string() || type->as_string() != "access" || !sid || !uid)
+    auto exp = int_claim(*claims, "exp");
+    if (!type || !type->is_string() || type->as_string() != "access" || !sid || !uid || !exp)
         return std::nullopt;
+    VerifiedTokens::Claims out{*uid, *sid, *exp};
+    g_verified.add(s.secret, token, out);
+    return out;
+}
+
+}  // namespace
+
+std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& s,
+                                            const std::string& token, Millis now) {
+    auto claims = access_claims(s, token, now);
+    if (!claims) return std::nullopt;
     return db.query_one(
         "SELECT u.email, u.timezone FROM sessions s JOIN users u ON u.id = s.user_id "
         "WHERE s.id=? AND s.user_id=? AND s.revoked=0",
         [&](const Row& r) {
-            return AuthUser{*uid, r.text(0), r.text(1), *sid};
+            return AuthUser{claims->user_id, r.text(0), r.text(1), claims->session_id};
         },
-        *sid, *uid);
+        claims->session_id, claims->user_id);
 }
 
 std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const std::string& token,

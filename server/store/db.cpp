@@ -98,6 +98,9 @@ Db::Db(const std::string& path) {
         throw DbError("cannot open database " + path + ": " + msg);
     }
     sqlite3_busy_timeout(m_db, 5000);
+    // The service is the file's only user: holding its lock for good spares two or three file
+    // lock calls on every read and write, and keeps a second service off the same data.
+    exec_script("PRAGMA locking_mode=EXCLUSIVE");
     // WAL with a full sync: an answered write is on disk before the answer leaves.
     exec_script("PRAGMA journal_mode=WAL");
     exec_script("PRAGMA synchronous=FULL");
@@ -110,9 +113,9 @@ Db::~Db() {
 }
 
 Statement Db::statement(std::string_view sql) {
-    std::string key(sql);
-    auto it = m_cache.find(key);
+    auto it = m_cache.find(sql);
     if (it == m_cache.end()) {
+        std::string key(sql);
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         int rc = sqlite3_prepare_v3(m_db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT,
@@ -128,7 +131,7 @@ Statement Db::statement(std::string_view sql) {
         }
         it = m_cache.emplace(key, std::move(cached)).first;
     }
-    if (it->second->in_use) throw DbError("statement already in use: " + key);
+    if (it->second->in_use) throw DbError("statement already in use: " + std::string(sql));
     return Statement(m_db, it->second.get());
 }
 
@@ -144,20 +147,29 @@ void Db::exec_script(std::string_view sql) {
 
 std::int64_t Db::last_insert_id() const { return sqlite3_last_insert_rowid(m_db); }
 int Db::changes() const { return sqlite3_changes(m_db); }
+bool Db::in_transaction() const { return sqlite3_get_autocommit(m_db) == 0; }
 
-Transaction::Transaction(Db& db) : m_db(db) { m_db.exec_script("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Db& db) : m_db(db), m_savepoint(db.in_transaction()) {
+    m_db.exec(m_savepoint ? "SAVEPOINT tx" : "BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
-    if (!m_done) {
-        try {
-            m_db.exec_script("ROLLBACK");
-        } catch (...) {
+    if (m_done) return;
+    try {
+        // After SQLite has given up the whole transaction there is nothing left to undo.
+        if (!m_db.in_transaction()) return;
+        if (m_savepoint) {
+            m_db.exec("ROLLBACK TO tx");
+            m_db.exec("RELEASE tx");
+        } else {
+            m_db.exec("ROLLBACK");
         }
+    } catch (...) {
     }
 }
 
 void Transaction::commit() {
-    m_db.exec_script("COMMIT");
+    m_db.exec(m_savepoint ? "RELEASE tx" : "COMMIT");
     m_done = true;
 }
 

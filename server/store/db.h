@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -166,22 +167,38 @@ public:
     void exec_script(std::string_view sql);
     std::int64_t last_insert_id() const;
     int changes() const;
+    // True while a transaction is open. SQLite gives up a whole transaction on some errors (a full
+    // disk, an I/O error), after which this turns false before the owner commits.
+    bool in_transaction() const;
 
 private:
+    // Finds cached statements by the caller's text without building a key string per use.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
     sqlite3* m_db = nullptr;
-    std::unordered_map<std::string, std::unique_ptr<Statement::Cached>> m_cache;
+    std::unordered_map<std::string, std::unique_ptr<Statement::Cached>, TextHash, std::equal_to<>>
+        m_cache;
 };
 
-// BEGIN IMMEDIATE … COMMIT; the destructor rolls back an uncommitted transaction.
+// BEGIN IMMEDIATE … COMMIT; the destructor rolls back an uncommitted transaction. Inside an open
+// transaction it is a savepoint instead: commit() releases it into the outer transaction and the
+// destructor undoes only its own changes. That lets the service run several requests, each with
+// transactions of its own, in one shared transaction that reaches the disk with a single sync.
 class Transaction {
 public:
     explicit Transaction(Db& db);
     Transaction(const Transaction&) = delete;
     ~Transaction();
     void commit();
+    bool is_savepoint() const { return m_savepoint; }
 
 private:
     Db& m_db;
+    bool m_savepoint = false;
     bool m_done = false;
 };
 
