@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "app/live_hub.h"
+#include "app/work_pool.h"
+#include "app/write_batcher.h"
 #include "domain/mailer.h"
 #include "domain/sessions.h"
 #include "util/config.h"
@@ -28,8 +30,13 @@ struct App {
     TokenSettings tokens;
     std::unique_ptr<DevOAuth> dev_oauth;  // set when the development stand-ins are on
     OffsetClock* dev_clock = nullptr;     // likewise: `clock`, when tests may move it on
-    // Serialises every use of the store: handlers and live messages run under it.
+    // Serialises every use of the store (one SQLite connection): handlers, live messages and the
+    // write batches run under it; slow work that needs no store (password hashing) runs outside.
     std::mutex lock;
+    // Password hashing and other slow work that must not hold the lock or a network thread.
+    WorkPool slow_work{2};
+    // Group commit of the write requests; it takes `lock` for each batch.
+    WriteBatcher writes{db, lock};
 };
 
 // Reads the token secret from the settings, or from (creating) <data dir>/token_secret, mode 0600.

@@ -5,6 +5,17 @@
 
 namespace orvella {
 
+namespace {
+thread_local std::vector<std::function<void()>>* t_held = nullptr;
+}  // namespace
+
+LiveHold::LiveHold() : m_outer(t_held) { t_held = &m_held; }
+LiveHold::~LiveHold() { t_held = m_outer; }
+
+std::vector<std::function<void()>> LiveHold::take() { return std::exchange(m_held, {}); }
+
+std::vector<std::function<void()>>* LiveHold::current() { return t_held; }
+
 void LiveHub::join(std::int64_t user_id, const std::shared_ptr<LiveSocket>& socket) {
     std::lock_guard lock(m_mutex);
     m_sockets[user_id].push_back(socket);
@@ -35,6 +46,11 @@ std::vector<std::shared_ptr<LiveSocket>> LiveHub::sockets_of(std::int64_t user_i
 }
 
 void LiveHub::broadcast(std::int64_t user_id, const boost::json::object& message) {
+    if (auto* held = LiveHold::current()) {
+        auto text = std::make_shared<const std::string>(boost::json::serialize(message));
+        held->push_back([this, user_id, text] { send_now(user_id, text); });
+        return;
+    }
     // Copy the sockets under the lock and send outside it.
     auto sockets = sockets_of(user_id);
     if (sockets.empty()) return;
@@ -42,13 +58,29 @@ void LiveHub::broadcast(std::int64_t user_id, const boost::json::object& message
     for (auto& s : sockets) s->send_text(text);
 }
 
+void LiveHub::send_now(std::int64_t user_id, const std::shared_ptr<const std::string>& text) const {
+    for (auto& s : sockets_of(user_id)) s->send_text(text);
+}
+
+void LiveHub::close_now(std::int64_t user_id, std::optional<std::int64_t> session_id) const {
+    for (auto& s : sockets_of(user_id))
+        if (!session_id || s->session_id() == *session_id) s->close_socket();
+}
+
 void LiveHub::close_user(std::int64_t user_id) {
-    for (auto& s : sockets_of(user_id)) s->close_socket();
+    if (auto* held = LiveHold::current()) {
+        held->push_back([this, user_id] { close_now(user_id, std::nullopt); });
+        return;
+    }
+    close_now(user_id, std::nullopt);
 }
 
 void LiveHub::close_session(std::int64_t user_id, std::int64_t session_id) {
-    for (auto& s : sockets_of(user_id))
-        if (s->session_id() == session_id) s->close_socket();
+    if (auto* held = LiveHold::current()) {
+        held->push_back([this, user_id, session_id] { close_now(user_id, session_id); });
+        return;
+    }
+    close_now(user_id, session_id);
 }
 
 std::size_t LiveHub::socket_count(std::int64_t user_id) const { return sockets_of(user_id).size(); }

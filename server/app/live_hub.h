@@ -4,8 +4,10 @@
 
 #include <boost/json/object.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +26,25 @@ public:
     virtual std::int64_t session_id() const = 0;
 };
 
+// Live messages wait for the write they announce: while a LiveHold is alive on a thread, what the
+// hub is asked to send or close from that thread is kept instead, and run by the one who commits
+// once the write is on disk (or dropped when it was not saved).
+class LiveHold {
+public:
+    LiveHold();
+    LiveHold(const LiveHold&) = delete;
+    LiveHold& operator=(const LiveHold&) = delete;
+    ~LiveHold();
+    // What was held so far, in order; the hold goes on.
+    std::vector<std::function<void()>> take();
+    // Whether this thread is holding, and where to.
+    static std::vector<std::function<void()>>* current();
+
+private:
+    std::vector<std::function<void()>> m_held;
+    std::vector<std::function<void()>>* m_outer;
+};
+
 class LiveHub {
 public:
     void join(std::int64_t user_id, const std::shared_ptr<LiveSocket>& socket);
@@ -36,6 +57,8 @@ public:
     std::size_t socket_count(std::int64_t user_id) const;
 
 private:
+    void send_now(std::int64_t user_id, const std::shared_ptr<const std::string>& text) const;
+    void close_now(std::int64_t user_id, std::optional<std::int64_t> session_id) const;
     std::vector<std::shared_ptr<LiveSocket>> sockets_of(std::int64_t user_id) const;
 
     mutable std::mutex m_mutex;

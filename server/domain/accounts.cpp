@@ -84,8 +84,8 @@ std::string trim(const std::string& s) {
 
 std::string zone_or_utc(const std::string& zone) { return is_valid_time_zone(zone) ? zone : "UTC"; }
 
-void check_new_password(FieldErrors& errors, const char* field, const char* confirm_field,
-                        const std::string& password, const std::string& confirm) {
+void add_password_errors(FieldErrors& errors, const char* field, const char* confirm_field,
+                         const std::string& password, const std::string& confirm) {
     if (password.empty())
         errors.add(field, "This field is required.");
     else if (utf8_length(password) < 8)
@@ -174,14 +174,14 @@ bool is_valid_email(const std::string& email) {
     return dot != std::string::npos && dot > at + 1 && dot + 1 < email.size();
 }
 
-boost::json::object signup(AccountContext& ctx, const SignupInput& in) {
+void check_signup(AccountContext& ctx, const SignupInput& in) {
     FieldErrors errors;
     std::string email = trim(in.email);
     if (email.empty())
         errors.add("email", "This field is required.");
     else if (!is_valid_email(email))
         errors.add("email", "Enter a valid email address.");
-    check_new_password(errors, "password", "password_confirm", in.password, in.password_confirm);
+    add_password_errors(errors, "password", "password_confirm", in.password, in.password_confirm);
     if (in.turnstile_token.empty())
         errors.add("turnstile_token", "Please complete the verification.");
     else if (!ctx.captcha_secret.empty())
@@ -191,14 +191,19 @@ boost::json::object signup(AccountContext& ctx, const SignupInput& in) {
     if (!errors.has("email") && find_user_by_email(ctx.db, email))
         errors.add("email", "A user with this email already exists.");
     errors.raise_if_any();
+}
 
-    std::string hash = hash_password(in.password);
+boost::json::object create_account(AccountContext& ctx, const SignupInput& in,
+                                   const std::string& password_hash) {
+    std::string email = trim(in.email);
     Transaction tx(ctx.db);
+    if (find_user_by_email(ctx.db, email))
+        throw field_error("email", "A user with this email already exists.");
     ctx.db.exec(
         "INSERT INTO users(email, email_key, password_hash, timezone, registration_source, "
         "created_at, "
         "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-        email, lower(email), hash, zone_or_utc(in.timezone),
+        email, lower(email), password_hash, zone_or_utc(in.timezone),
         in.registration_source.empty() ? std::optional<std::string>()
                                        : std::optional(utf8_prefix(in.registration_source, 32)),
         ctx.now, ctx.now);
@@ -209,18 +214,25 @@ boost::json::object signup(AccountContext& ctx, const SignupInput& in) {
     return out;
 }
 
-boost::json::object login(AccountContext& ctx, const std::string& email,
-                          const std::string& password) {
+std::optional<User> login_account(Db& db, const std::string& email, const std::string& password) {
     FieldErrors errors;
     if (trim(email).empty()) errors.add("email", "This field is required.");
     if (password.empty()) errors.add("password", "This field is required.");
     errors.raise_if_any();
-    auto user = find_user_by_email(ctx.db, email);
-    bool good = user && user->password_hash && utf8_length(password) <= kMaxPassword &&
-                verify_password(*user->password_hash, password);
-    if (!good) throw invalid("Invalid email or password.");
+    return find_user_by_email(db, email);
+}
+
+bool password_matches(const User& user, const std::string& password) {
+    return user.password_hash && utf8_length(password) <= kMaxPassword &&
+           verify_password(*user.password_hash, password);
+}
+
+boost::json::object open_login_session(AccountContext& ctx, std::int64_t user_id,
+                                       const std::string& checked_hash) {
     Transaction tx(ctx.db);
-    auto out = auth_response(ctx, user->id);
+    auto user = find_user(ctx.db, user_id);
+    if (!user || user->password_hash != checked_hash) throw invalid("Invalid email or password.");
+    auto out = auth_response(ctx, user_id);
     tx.commit();
     return out;
 }
@@ -299,41 +311,52 @@ void forgot_password(AccountContext& ctx, const std::string& email) {
     tx.commit();
 }
 
-std::int64_t reset_password(AccountContext& ctx, const std::string& token,
-                            const std::string& password, const std::string& confirm) {
+void check_new_password(const char* field, const char* confirm_field, const std::string& password,
+                        const std::string& confirm) {
     FieldErrors errors;
-    check_new_password(errors, "new_password", "new_password_confirm", password, confirm);
+    add_password_errors(errors, field, confirm_field, password, confirm);
     errors.raise_if_any();
-    std::string hash = hash_password(password);
+}
+
+std::int64_t reset_password(AccountContext& ctx, const std::string& token,
+                            const std::string& password_hash) {
     Transaction tx(ctx.db);
     auto uid = take_email_token(ctx.db, token, "reset", ctx.now);
     if (!uid) throw field_error("token", "Invalid or expired reset link.");
     // Whoever knew the old password is signed out everywhere.
     ctx.db.exec("UPDATE users SET password_hash=?, is_email_verified=1, updated_at=? WHERE id=?",
-                hash, ctx.now, *uid);
+                password_hash, ctx.now, *uid);
     revoke_all_sessions(ctx.db, *uid);
     tx.commit();
     return *uid;
 }
 
-void change_password(AccountContext& ctx, std::int64_t user_id, const boost::json::object& body) {
-    auto user = find_user(ctx.db, user_id);
-    if (!user) throw not_found_error();
+PasswordChange prepare_password_change(const User& user, const boost::json::object& body) {
     std::string current = opt_string(body, "current_password").value_or("");
     std::string next = opt_string(body, "new_password").value_or("");
     std::string confirm = opt_string(body, "new_password_confirm").value_or("");
     FieldErrors errors;
-    if (user->password_hash) {
+    if (user.password_hash) {
         if (current.empty())
             errors.add("current_password", "This field is required.");
         else if (utf8_length(current) > kMaxPassword ||
-                 !verify_password(*user->password_hash, current))
+                 !verify_password(*user.password_hash, current))
             errors.add("current_password", "Current password is incorrect.");
     }
-    check_new_password(errors, "new_password", "new_password_confirm", next, confirm);
+    add_password_errors(errors, "new_password", "new_password_confirm", next, confirm);
     errors.raise_if_any();
-    ctx.db.exec("UPDATE users SET password_hash=?, updated_at=? WHERE id=?", hash_password(next),
-                ctx.now, user_id);
+    return PasswordChange{user.password_hash, hash_password(next)};
+}
+
+void change_password(Db& db, std::int64_t user_id, const PasswordChange& change, Millis now) {
+    Transaction tx(db);
+    auto user = find_user(db, user_id);
+    if (!user) throw not_found_error();
+    if (user->password_hash != change.checked_hash)
+        throw field_error("current_password", "Current password is incorrect.");
+    db.exec("UPDATE users SET password_hash=?, updated_at=? WHERE id=?", change.new_hash, now,
+            user_id);
+    tx.commit();
 }
 
 User update_profile(Db& db, std::int64_t user_id, const boost::json::object& changes, Millis now) {

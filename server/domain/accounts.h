@@ -47,10 +47,26 @@ struct AccountContext {
     Millis now;
 };
 
-// {"tokens", "user"} for a new account; sends the verification mail.
-boost::json::object signup(AccountContext& ctx, const SignupInput& in);
-boost::json::object login(AccountContext& ctx, const std::string& email,
-                          const std::string& password);
+// Sign-up, sign-in and password changes come in steps so that passwords are hashed and checked
+// without holding the store: the checks that read the store, the hashing (util/crypto.h), then
+// the change, which checks again what may have changed in between.
+
+// Raises the sign-up form's field errors, an address already taken included.
+void check_signup(AccountContext& ctx, const SignupInput& in);
+// Makes the account with the password's hash and sends the verification mail; answers
+// {"tokens", "user"}. Raises the taken-address error when the address was taken meanwhile.
+boost::json::object create_account(AccountContext& ctx, const SignupInput& in,
+                                   const std::string& password_hash);
+
+// The account of a sign-in's address (nullopt when there is none); field errors for empty fields.
+std::optional<User> login_account(Db& db, const std::string& email, const std::string& password);
+// Whether the password opens the account; reads no store.
+bool password_matches(const User& user, const std::string& password);
+// Opens a session for an account whose password `checked_hash` was matched; answers
+// {"tokens", "user"}, or "Invalid email or password." when the password changed meanwhile.
+boost::json::object open_login_session(AccountContext& ctx, std::int64_t user_id,
+                                       const std::string& checked_hash);
+
 // Sign-in through Google or Apple with an address the provider vouches for.
 boost::json::object social_login(AccountContext& ctx, const std::string& provider,
                                  const std::string& email, const std::string& timezone,
@@ -61,11 +77,24 @@ void send_verification(AccountContext& ctx, const User& user);
 boost::json::object verify_email(AccountContext& ctx, const std::string& token);
 void resend_verification(AccountContext& ctx, const std::string& email);
 void forgot_password(AccountContext& ctx, const std::string& email);
-// Answers the id of the user whose password was reset (every session of theirs is revoked).
+// Raises the field errors of a new password and its confirmation.
+void check_new_password(const char* field, const char* confirm_field, const std::string& password,
+                        const std::string& confirm);
+// Sets the password of the reset link's user to the hash and revokes all their sessions; answers
+// the user's id. Raises for a bad, used or expired link.
 std::int64_t reset_password(AccountContext& ctx, const std::string& token,
-                            const std::string& password, const std::string& confirm);
-// Changes the password (current one required when there is one) or sets a first one.
-void change_password(AccountContext& ctx, std::int64_t user_id, const boost::json::object& body);
+                            const std::string& password_hash);
+
+// A password change, checked against the account as it was read.
+struct PasswordChange {
+    std::optional<std::string> checked_hash;  // the stored hash the current password matched
+    std::string new_hash;
+};
+// Checks the current password (when the account has one) and the new one, and hashes the new
+// one; reads no store.
+PasswordChange prepare_password_change(const User& user, const boost::json::object& body);
+// Stores the new hash; "Current password is incorrect." when the password changed meanwhile.
+void change_password(Db& db, std::int64_t user_id, const PasswordChange& change, Millis now);
 // Applies the changed profile fields; raises field errors for wrong values.
 User update_profile(Db& db, std::int64_t user_id, const boost::json::object& changes, Millis now);
 

@@ -1,19 +1,22 @@
 #include "http/http_server.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -155,6 +158,7 @@ namespace {
 
 constexpr auto kReadTimeout = std::chrono::seconds(30);
 constexpr std::size_t kHeaderLimit = 16 * 1024;
+constexpr std::size_t kKeptBuffer = 64 * 1024;
 
 Method to_method(http::verb v) {
     switch (v) {
@@ -178,6 +182,22 @@ Method to_method(http::verb v) {
 }
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// One system call per line: lines from several threads never interleave, and a request's log costs
+// no stream flushes.
+void write_log_line(const std::string& line) {
+    const char* p = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        ssize_t n = ::write(2, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+}
 
 // Bodies above the ordinary limit share one budget, so a burst of large uploads cannot make the
 // service hold more than that at once.
@@ -301,8 +321,8 @@ private:
             }
             handle(std::move(req));
         }
-        m_buffer.shrink_to_fit();
-        release_body_budget();
+        // Keep the read buffer between requests unless a large body grew it.
+        if (m_buffer.capacity() > kKeptBuffer) m_buffer.shrink_to_fit();
     }
 
     void upgrade(http::request<http::string_body> req) {
@@ -330,46 +350,132 @@ private:
             ->run(std::move(req));
     }
 
+    // One request on its way through the service; it lives until its answer is sent, which for a
+    // write is after the commit that holds it.
+    struct Exchange {
+        explicit Exchange(App& app) : ctx(request, app) {}
+        HttpRequest request;
+        RouteContext ctx;
+        Router::Match match;
+        HttpResponse response;
+        std::string origin;
+        std::chrono::steady_clock::time_point start;
+        unsigned version = 11;
+        bool keep_alive = false;
+    };
+
     void handle(http::request<http::string_body>&& req) {
-        auto start = std::chrono::steady_clock::now();
-        HttpRequest r;
+        auto ex = std::make_shared<Exchange>(m_app);
+        ex->start = std::chrono::steady_clock::now();
+        HttpRequest& r = ex->request;
         r.method = to_method(req.method());
-        Target t = parse_target(std::string(req.target()));
-        r.path = t.path;
+        Target t = parse_target(req.target());
+        r.path = std::move(t.path);
         r.query = std::move(t.query);
         for (auto& f : req) {
             std::string name(f.name_string());
             for (auto& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-            r.headers[name] = std::string(f.value());
+            r.headers[std::move(name)] = std::string(f.value());
         }
         r.body = std::move(req.body());
-        std::string origin;
-        if (auto* o = r.header("origin")) origin = *o;
-        bool keep = req.keep_alive();
+        if (auto* o = r.header("origin")) ex->origin = *o;
+        ex->keep_alive = req.keep_alive();
+        ex->version = req.version();
 
-        HttpResponse res;
         if (!t.ok) {
-            res = bad_request("Malformed request path.");
+            ex->response = bad_request("Malformed request path.");
         } else if (r.method == Method::Options) {
-            res = preflight(origin);
+            ex->response = preflight(ex->origin);
         } else if (starts_with(r.path, "/api/") || r.path == "/api") {
-            auto routed = m_router.dispatch(r, m_app);
-            res = routed ? std::move(*routed) : not_found();
+            auto found = m_router.find(r);
+            if (auto* answer = std::get_if<HttpResponse>(&found)) {
+                ex->response = std::move(*answer);
+            } else if (auto* match = std::get_if<Router::Match>(&found)) {
+                ex->match = std::move(*match);
+                route(ex);
+                return;
+            } else {
+                ex->response = not_found();
+            }
         } else if (auto routed =
                        starts_with(r.path, "/dev/") ? m_router.dispatch(r, m_app) : std::nullopt) {
             // The development pages; any other path belongs to the UI.
-            res = std::move(*routed);
+            ex->response = std::move(*routed);
         } else if (starts_with(r.path, "/ws/")) {
-            res = not_found();
+            ex->response = not_found();
         } else {
-            res = serve_file(r);
+            ex->response = serve_file(r);
         }
-        if (origin_allowed(m_app.config, origin)) {
-            res.headers.emplace_back("Access-Control-Allow-Origin", origin);
+        finish(ex);
+    }
+
+    static bool is_read(Method m) { return m == Method::Get || m == Method::Head; }
+
+    // Reads run here under the store lock; writes go to the group commit; a route with slow work
+    // (password hashing) does that first on the work pool, holding neither the lock nor this
+    // network thread.
+    void route(const std::shared_ptr<Exchange>& ex) {
+        if (ex->match.route->prepare) {
+            m_app.slow_work.post([self = shared_from_this(), ex] {
+                if (auto refusal = self->m_router.prepare(ex->match, ex->ctx)) {
+                    ex->response = std::move(*refusal);
+                    self->finish_elsewhere(ex);
+                } else if (is_read(ex->request.method)) {
+                    self->run_read(ex);
+                    self->finish_elsewhere(ex);
+                } else {
+                    self->submit_write(ex);
+                }
+            });
+            return;
+        }
+        if (is_read(ex->request.method)) {
+            run_read(ex);
+            finish(ex);
+            return;
+        }
+        submit_write(ex);
+    }
+
+    void run_read(const std::shared_ptr<Exchange>& ex) {
+        bool failed = false;
+        std::lock_guard lock(m_app.lock);
+        ex->response = m_router.run(ex->match, ex->ctx, failed);
+    }
+
+    void submit_write(const std::shared_ptr<Exchange>& ex) {
+        m_app.writes.submit(
+            [this, ex] {
+                bool failed = false;
+                ex->response = m_router.run(ex->match, ex->ctx, failed);
+                return !failed;
+            },
+            [self = shared_from_this(), ex](bool durable) {
+                // The batch that held the change never reached the disk.
+                if (!durable) ex->response = server_error();
+                self->finish_elsewhere(ex);
+            });
+    }
+
+    // Sends the answer from another thread: back on the loop this connection lives on.
+    void finish_elsewhere(const std::shared_ptr<Exchange>& ex) {
+        net::post(m_stream.get_executor(), [self = shared_from_this(), ex] { self->finish(ex); });
+    }
+
+    void finish(const std::shared_ptr<Exchange>& ex) {
+        // A large body counts against the shared budget until its request is done with.
+        if (m_reserved) {
+            std::string().swap(ex->request.body);
+            release_body_budget();
+        }
+        auto& res = ex->response;
+        if (origin_allowed(m_app.config, ex->origin)) {
+            res.headers.emplace_back("Access-Control-Allow-Origin", ex->origin);
             res.headers.emplace_back("Vary", "Origin");
         }
-        log(method_name(r.method), r.path, res.status, start);
-        send(std::move(res), keep, origin, req.version(), r.method == Method::Head ? "HEAD" : "");
+        log(method_name(ex->request.method), ex->request.path, res.status, ex->start);
+        send(std::move(res), ex->keep_alive, ex->origin, ex->version,
+             ex->request.method == Method::Head ? "HEAD" : "");
     }
 
     HttpResponse preflight(const std::string& origin) {
@@ -445,18 +551,22 @@ private:
                                  });
     }
 
-    static void log(const std::string& method, const std::string& path, int status,
+    static void log(const char* method, const std::string& path, int status,
                     std::chrono::steady_clock::time_point start) {
         auto us = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count();
         // The path only: queries can carry tokens, and so do the UI's mailed-link routes.
-        std::string shown = redact_path(path);
-        if (shown.size() > 200) shown = shown.substr(0, 200) + "...";
-        for (auto& c : shown)
+        std::string line = redact_path(path);
+        if (line.size() > 200) line = line.substr(0, 200) + "...";
+        for (auto& c : line)
             if (static_cast<unsigned char>(c) < 0x20) c = '?';
-        std::clog << method << " " << shown << " " << status << " " << us / 1000.0 << "ms"
-                  << std::endl;
+        char tail[48];
+        int n = std::snprintf(tail, sizeof tail, " %d %gms\n", status, double(us) / 1000.0);
+        line.insert(0, " ");
+        line.insert(0, method);
+        line.append(tail, std::size_t(std::max(0, n)));
+        write_log_line(line);
     }
 
     beast::tcp_stream m_stream;
@@ -471,27 +581,40 @@ private:
 
 }  // namespace
 
+// One event loop per network thread: a connection lives on one loop for good, so its steps never
+// run at the same time and need no strand, and the loops share nothing but the store lock.
 struct HttpServer::Impl {
     Impl(App& a, const Router& r)
         : app(a),
           router(r),
           budget(a.config.large_body_budget),
-          acceptor(ioc),
-          signals(ioc, SIGINT, SIGTERM) {}
+          loops(make_loops(1)),
+          acceptor(*loops[0]),
+          signals(*loops[0], SIGINT, SIGTERM) {}
+
+    static std::vector<std::unique_ptr<net::io_context>> make_loops(int count) {
+        std::vector<std::unique_ptr<net::io_context>> out;
+        for (int i = 0; i < count; ++i) out.push_back(std::make_unique<net::io_context>(1));
+        return out;
+    }
 
     void do_accept() {
-        acceptor.async_accept(
-            net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-                if (!ec)
-                    std::make_shared<HttpSession>(std::move(socket), app, router, budget)->run();
-                if (acceptor.is_open()) do_accept();
-            });
+        auto& loop = *loops[next_loop++ % loops.size()];
+        acceptor.async_accept(loop, [this](beast::error_code ec, tcp::socket socket) {
+            if (!ec) std::make_shared<HttpSession>(std::move(socket), app, router, budget)->run();
+            if (acceptor.is_open()) do_accept();
+        });
+    }
+
+    void stop_all() {
+        for (auto& loop : loops) loop->stop();
     }
 
     App& app;
     const Router& router;
-    BodyBudget budget;  // before the sessions' io_context, so it outlives them
-    net::io_context ioc;
+    BodyBudget budget;  // before the sessions' loops, so it outlives them
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    std::size_t next_loop = 0;
     tcp::acceptor acceptor;
     net::signal_set signals;
 };
@@ -518,14 +641,24 @@ int HttpServer::listen() {
 
 void HttpServer::run(int threads) {
     auto& a = *m_impl;
-    a.signals.async_wait([&a](beast::error_code, int) { a.ioc.stop(); });
+    for (int i = 1; i < threads; ++i) a.loops.push_back(std::make_unique<net::io_context>(1));
+    a.signals.async_wait([&a](beast::error_code, int) { a.stop_all(); });
     a.do_accept();
+    // Keep the other loops running while they have no connection yet.
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> idle;
+    for (auto& loop : a.loops) idle.push_back(net::make_work_guard(*loop));
     std::vector<std::thread> pool;
-    for (int i = 1; i < threads; ++i) pool.emplace_back([&a] { a.ioc.run(); });
-    a.ioc.run();
+    for (std::size_t i = 1; i < a.loops.size(); ++i)
+        pool.emplace_back([&a, i] { a.loops[i]->run(); });
+    a.loops[0]->run();
+    a.stop_all();
     for (auto& t : pool) t.join();
+    // Finish the slow work and the writes already taken in while the sessions still exist: their
+    // answers are posted to the stopped loops and dropped with them, but the writes are committed.
+    a.app.slow_work.stop();
+    a.app.writes.stop();
 }
 
-void HttpServer::stop() { m_impl->ioc.stop(); }
+void HttpServer::stop() { m_impl->stop_all(); }
 
 }  // namespace orvella

@@ -61,24 +61,31 @@ std::variant<AuthUser, HttpResponse> bearer_user(App& app, const std::string* au
 
 std::vector<std::string> Router::split(const std::string& path) {
     std::vector<std::string> out;
+    for (auto seg : split_view(path)) out.emplace_back(seg);
+    return out;
+}
+
+std::vector<std::string_view> Router::split_view(std::string_view path) {
+    std::vector<std::string_view> out;
+    out.reserve(8);
     std::size_t i = 0;
     while (i <= path.size()) {
         auto j = path.find('/', i);
-        if (j == std::string::npos) j = path.size();
+        if (j == std::string_view::npos) j = path.size();
         out.push_back(path.substr(i, j - i));
         i = j + 1;
     }
     return out;
 }
 
-bool Router::match(const Route& r, const std::vector<std::string>& segs,
+bool Router::match(const Route& r, const std::vector<std::string_view>& segs,
                    std::unordered_map<std::string, std::string>* params) {
     if (r.segments.size() != segs.size()) return false;
     for (std::size_t i = 0; i < segs.size(); ++i) {
         const auto& p = r.segments[i];
         if (p.size() > 2 && p.front() == '{' && p.back() == '}') {
             if (segs[i].empty()) return false;
-            if (params) (*params)[p.substr(1, p.size() - 2)] = segs[i];
+            if (params) (*params)[p.substr(1, p.size() - 2)] = std::string(segs[i]);
         } else if (p != segs[i]) {
             return false;
         }
@@ -86,29 +93,30 @@ bool Router::match(const Route& r, const std::vector<std::string>& segs,
     return true;
 }
 
-void Router::add(Method method, const std::string& pattern, Access access, Handler handler) {
-    m_routes.push_back(Route{method, split(pattern), access, std::move(handler)});
+void Router::add(Method method, const std::string& pattern, Access access, Handler handler,
+                 Prepare prepare) {
+    m_routes.push_back(
+        Route{method, split(pattern), access, std::move(handler), std::move(prepare)});
 }
 
 bool Router::knows_path(const std::string& path) const {
-    auto segs = split(path);
+    auto segs = split_view(path);
     for (auto& r : m_routes)
         if (match(r, segs, nullptr)) return true;
     return false;
 }
 
-std::optional<HttpResponse> Router::dispatch(const HttpRequest& req, App& app) const {
-    auto segs = split(req.path);
+std::variant<std::monostate, Router::Match, HttpResponse> Router::find(
+    const HttpRequest& req) const {
+    auto segs = split_view(req.path);
     const Route* found = nullptr;
     bool path_known = false;
-    std::unordered_map<std::string, std::string> params;
     Method method = req.method == Method::Head ? Method::Get : req.method;
     // The most literal pattern wins, so "/api/activities/by-date/" is never read as an id whatever
     // order the routes were registered in.
     std::size_t best_literals = 0;
     for (auto& r : m_routes) {
-        std::unordered_map<std::string, std::string> p;
-        if (!match(r, segs, &p)) continue;
+        if (!match(r, segs, nullptr)) continue;
         path_known = true;
         if (r.method != method) continue;
         std::size_t literals = 0;
@@ -117,30 +125,73 @@ std::optional<HttpResponse> Router::dispatch(const HttpRequest& req, App& app) c
         if (!found || literals > best_literals) {
             found = &r;
             best_literals = literals;
-            params = std::move(p);
         }
     }
     if (!found) {
         if (path_known) return method_not_allowed();
-        return std::nullopt;
+        return std::monostate{};
     }
-    RouteContext ctx(req, app);
-    ctx.set_params(std::move(params));
+    Match m{found, {}};
+    match(*found, segs, &m.params);
+    return m;
+}
+
+std::optional<HttpResponse> Router::authenticate(const Route& route, RouteContext& ctx) const {
+    if (route.access != Access::User) return std::nullopt;
+    auto user = bearer_user(ctx.app(), ctx.request().header("authorization"));
+    if (auto* refusal = std::get_if<HttpResponse>(&user)) return std::move(*refusal);
+    ctx.set_user(std::move(std::get<AuthUser>(user)));
+    return std::nullopt;
+}
+
+namespace {
+
+HttpResponse answer_error(const HttpRequest& req, const std::exception& e) {
+    if (auto* service = dynamic_cast<const ServiceError*>(&e)) return error_response(*service);
+    std::clog << "error: " << method_name(req.method) << " " << req.path << ": " << e.what()
+              << std::endl;
+    return server_error();
+}
+
+}  // namespace
+
+std::optional<HttpResponse> Router::prepare(const Match& m, RouteContext& ctx) const {
+    if (!m.route->prepare) return std::nullopt;
+    ctx.set_params(m.params);
     try {
-        std::lock_guard lock(app.lock);
-        if (found->access == Access::User) {
-            auto user = bearer_user(app, req.header("authorization"));
-            if (auto* refusal = std::get_if<HttpResponse>(&user)) return std::move(*refusal);
-            ctx.set_user(std::move(std::get<AuthUser>(user)));
+        {
+            std::lock_guard lock(ctx.app().lock);
+            if (auto refusal = authenticate(*m.route, ctx)) return refusal;
         }
-        return found->handler(ctx);
-    } catch (const ServiceError& e) {
-        return error_response(e);
+        m.route->prepare(ctx);
+        return std::nullopt;
     } catch (const std::exception& e) {
-        std::clog << "error: " << method_name(req.method) << " " << req.path << ": " << e.what()
-                  << std::endl;
-        return server_error();
+        return answer_error(ctx.request(), e);
     }
+}
+
+HttpResponse Router::run(const Match& m, RouteContext& ctx, bool& failed) const {
+    failed = false;
+    ctx.set_params(m.params);
+    try {
+        if (auto refusal = authenticate(*m.route, ctx)) return std::move(*refusal);
+        return m.route->handler(ctx);
+    } catch (const std::exception& e) {
+        failed = true;
+        return answer_error(ctx.request(), e);
+    }
+}
+
+std::optional<HttpResponse> Router::dispatch(const HttpRequest& req, App& app) const {
+    auto found = find(req);
+    if (auto* answer = std::get_if<HttpResponse>(&found)) return std::move(*answer);
+    auto* m = std::get_if<Match>(&found);
+    if (!m) return std::nullopt;
+    RouteContext ctx(req, app);
+    if (auto refusal = prepare(*m, ctx)) return refusal;
+    bool failed = false;
+    std::lock_guard lock(app.lock);
+    return run(*m, ctx, failed);
 }
 
 }  // namespace orvella

@@ -2,9 +2,11 @@
 // "/api/areas/{id}/"; the router authenticates the bearer token for Access::User routes.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -53,14 +55,30 @@ public:
     void set_user(AuthUser user) { m_user = std::move(user); }
     void set_params(std::unordered_map<std::string, std::string> p) { m_params = std::move(p); }
 
+    // What a route's prepare step left for its handler.
+    template <class T>
+    void set_prepared(T value) {
+        m_prepared = std::move(value);
+    }
+    template <class T>
+    const T& prepared() const {
+        return std::any_cast<const T&>(m_prepared);
+    }
+
 private:
     const HttpRequest& m_request;
     App& m_app;
     std::optional<AuthUser> m_user;
     std::unordered_map<std::string, std::string> m_params;
+    std::any m_prepared;
 };
 
 using Handler = std::function<HttpResponse(RouteContext&)>;
+// Slow work a route does before its handler, without the store lock (hashing a password): it runs
+// on the service's work pool, may take the lock itself for a short read, and hands its result to
+// the handler with ctx.set_prepared(). The handler must check again whatever the read told, since
+// another request may have changed it in between.
+using Prepare = std::function<void(RouteContext&)>;
 
 // The signed-in user of an "Authorization: Bearer …" header, or the 401 answer to give instead.
 // Call it under the store lock.
@@ -71,23 +89,43 @@ public:
     // Development-only routes register themselves only when this is set.
     explicit Router(bool dev = false) : m_dev(dev) {}
     bool dev_enabled() const { return m_dev; }
-    void add(Method method, const std::string& pattern, Access access, Handler handler);
+    void add(Method method, const std::string& pattern, Access access, Handler handler,
+             Prepare prepare = {});
     // Finds the route, authenticates, runs the handler under the store lock and turns errors into
     // answers; nullopt when no route matches the path (the caller may serve files instead).
     std::optional<HttpResponse> dispatch(const HttpRequest& request, App& app) const;
     // True when some route matches the path under any method.
     bool knows_path(const std::string& path) const;
 
-private:
     struct Route {
         Method method;
         std::vector<std::string> segments;
         Access access;
         Handler handler;
+        Prepare prepare;
     };
+    // A request's route and its "{name}" segments.
+    struct Match {
+        const Route* route = nullptr;
+        std::unordered_map<std::string, std::string> params;
+    };
+    // The route for the request: a Match, the 405 answer when the path is known only under other
+    // methods, or monostate when no route knows the path.
+    std::variant<std::monostate, Match, HttpResponse> find(const HttpRequest& request) const;
+    // The steps of dispatch(), for callers that run them on different threads. prepare() runs the
+    // route's prepare step (after authenticating under a short lock) with no lock held, and answers
+    // the response to send instead of going on, if any. run() authenticates and runs the handler;
+    // the caller holds the store lock. `failed` is set when the handler raised, so that whatever it
+    // changed can be undone.
+    std::optional<HttpResponse> prepare(const Match& match, RouteContext& ctx) const;
+    HttpResponse run(const Match& match, RouteContext& ctx, bool& failed) const;
+
+private:
     static std::vector<std::string> split(const std::string& path);
-    static bool match(const Route& r, const std::vector<std::string>& segs,
+    static std::vector<std::string_view> split_view(std::string_view path);
+    static bool match(const Route& r, const std::vector<std::string_view>& segs,
                       std::unordered_map<std::string, std::string>* params);
+    std::optional<HttpResponse> authenticate(const Route& route, RouteContext& ctx) const;
 
     bool m_dev;
     std::vector<Route> m_routes;

@@ -1,6 +1,7 @@
 // Accounts and profile: sign-up, sign-in (e-mail, Google, Apple), tokens, verification, passwords,
 // the profile, erasing data and the analytics identity.
 #include <boost/json.hpp>
+#include <mutex>
 
 #include "domain/accounts.h"
 #include "domain/dev_oauth.h"
@@ -20,6 +21,24 @@ AccountContext account_context(RouteContext& ctx) {
 }
 
 std::string str(const json::object& o, const char* key) { return opt_string(o, key).value_or(""); }
+
+SignupInput signup_input(const json::object& body) {
+    SignupInput in{
+        str(body, "email"),           str(body, "password"), str(body, "password_confirm"),
+        str(body, "turnstile_token"), str(body, "timezone"), str(body, "registration_source")};
+    if (in.password_confirm.empty()) in.password_confirm = str(body, "password_confirmation");
+    return in;
+}
+
+struct PreparedSignup {
+    SignupInput input;
+    std::string password_hash;
+};
+
+struct CheckedLogin {
+    std::int64_t user_id;
+    std::string password_hash;
+};
 
 void require_confirmation(const json::object& body) {
     if (str(body, "confirmation") != "delete")
@@ -58,21 +77,45 @@ HttpResponse provider_login(RouteContext& ctx, const std::string& provider) {
 }  // namespace
 
 void register_accounts_routes(Router& router) {
-    router.add(Method::Post, "/api/auth/signup/", Access::Public, [](RouteContext& ctx) {
-        auto body = ctx.body();
-        SignupInput in{
-            str(body, "email"),           str(body, "password"), str(body, "password_confirm"),
-            str(body, "turnstile_token"), str(body, "timezone"), str(body, "registration_source")};
-        if (in.password_confirm.empty()) in.password_confirm = str(body, "password_confirmation");
-        auto ac = account_context(ctx);
-        return created(signup(ac, in));
-    });
+    // Passwords are hashed and checked in the routes' prepare steps, on the work pool and without
+    // the store lock, so that a sign-in never holds up anyone else's requests.
+    router.add(
+        Method::Post, "/api/auth/signup/", Access::Public,
+        [](RouteContext& ctx) {
+            auto& prepared = ctx.prepared<PreparedSignup>();
+            auto ac = account_context(ctx);
+            return created(create_account(ac, prepared.input, prepared.password_hash));
+        },
+        [](RouteContext& ctx) {
+            auto in = signup_input(ctx.body());
+            {
+                std::lock_guard lock(ctx.app().lock);
+                auto ac = account_context(ctx);
+                check_signup(ac, in);
+            }
+            std::string hash = hash_password(in.password);
+            ctx.set_prepared(PreparedSignup{std::move(in), std::move(hash)});
+        });
 
-    router.add(Method::Post, "/api/auth/login/", Access::Public, [](RouteContext& ctx) {
-        auto body = ctx.body();
-        auto ac = account_context(ctx);
-        return ok(login(ac, str(body, "email"), str(body, "password")));
-    });
+    router.add(
+        Method::Post, "/api/auth/login/", Access::Public,
+        [](RouteContext& ctx) {
+            auto& checked = ctx.prepared<CheckedLogin>();
+            auto ac = account_context(ctx);
+            return ok(open_login_session(ac, checked.user_id, checked.password_hash));
+        },
+        [](RouteContext& ctx) {
+            auto body = ctx.body();
+            std::string password = str(body, "password");
+            std::optional<User> user;
+            {
+                std::lock_guard lock(ctx.app().lock);
+                user = login_account(ctx.db(), str(body, "email"), password);
+            }
+            if (!user || !password_matches(*user, password))
+                throw invalid("Invalid email or password.");
+            ctx.set_prepared(CheckedLogin{user->id, *user->password_hash});
+        });
 
     router.add(Method::Post, "/api/auth/google/", Access::Public,
                [](RouteContext& ctx) { return provider_login(ctx, "google"); });
@@ -137,21 +180,39 @@ void register_accounts_routes(Router& router) {
             {"message", "If an account exists for this address, a reset link has been sent."}});
     });
 
-    router.add(Method::Post, "/api/auth/reset-password/", Access::Public, [](RouteContext& ctx) {
-        auto body = ctx.body();
-        auto ac = account_context(ctx);
-        auto user_id = reset_password(ac, str(body, "token"), str(body, "new_password"),
-                                      str(body, "new_password_confirm"));
-        // The revoked sessions' sockets go too, as on logout.
-        ctx.app().hub.close_user(user_id);
-        return ok(json::object{{"message", "Password has been reset."}});
-    });
+    router.add(
+        Method::Post, "/api/auth/reset-password/", Access::Public,
+        [](RouteContext& ctx) {
+            auto ac = account_context(ctx);
+            auto user_id =
+                reset_password(ac, str(ctx.body(), "token"), ctx.prepared<std::string>());
+            // The revoked sessions' sockets go too, as on logout.
+            ctx.app().hub.close_user(user_id);
+            return ok(json::object{{"message", "Password has been reset."}});
+        },
+        [](RouteContext& ctx) {
+            auto body = ctx.body();
+            std::string password = str(body, "new_password");
+            check_new_password("new_password", "new_password_confirm", password,
+                               str(body, "new_password_confirm"));
+            ctx.set_prepared(hash_password(password));
+        });
 
-    router.add(Method::Post, "/api/auth/change-password/", Access::User, [](RouteContext& ctx) {
-        auto ac = account_context(ctx);
-        change_password(ac, ctx.user_id(), ctx.body());
-        return ok(json::object{{"message", "Password changed successfully."}});
-    });
+    router.add(
+        Method::Post, "/api/auth/change-password/", Access::User,
+        [](RouteContext& ctx) {
+            change_password(ctx.db(), ctx.user_id(), ctx.prepared<PasswordChange>(), ctx.now());
+            return ok(json::object{{"message", "Password changed successfully."}});
+        },
+        [](RouteContext& ctx) {
+            std::optional<User> user;
+            {
+                std::lock_guard lock(ctx.app().lock);
+                user = find_user(ctx.db(), ctx.user_id());
+            }
+            if (!user) throw not_found_error();
+            ctx.set_prepared(prepare_password_change(*user, ctx.body()));
+        });
 
     router.add(Method::Post, "/api/auth/clear-all-data/", Access::User, [](RouteContext& ctx) {
         require_confirmation(ctx.body());

@@ -1,0 +1,54 @@
+#include "app/work_pool.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace orvella {
+
+WorkPool::WorkPool(unsigned threads) {
+    for (unsigned i = 0; i < std::max(1u, threads); ++i) m_threads.emplace_back([this] { loop(); });
+}
+
+WorkPool::~WorkPool() { stop(); }
+
+void WorkPool::stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_ready.notify_all();
+    for (auto& t : m_threads)
+        if (t.joinable()) t.join();
+}
+
+void WorkPool::post(std::function<void()> work) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stopping) {
+            m_queue.push_back(std::move(work));
+            m_ready.notify_one();
+            return;
+        }
+    }
+    work();
+}
+
+void WorkPool::loop() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty()) return;
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        try {
+            work();
+        } catch (const std::exception& e) {
+            std::clog << "error: background work failed: " << e.what() << std::endl;
+        }
+    }
+}
+
+}  // namespace orvella

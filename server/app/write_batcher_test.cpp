@@ -1,0 +1,165 @@
+// Group commit over a real SQLite file: what a batch keeps, what a failed request undoes, when the
+// outcome and the live messages are released.
+#include "app/write_batcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+
+#include "app/live_hub.h"
+#include "tests/test_support.h"
+
+namespace orvella::test {
+namespace {
+
+// A live socket that records what reaches it.
+class RecordingSocket : public LiveSocket {
+public:
+    void send_text(std::shared_ptr<const std::string> text) override {
+        std::lock_guard lock(m_mutex);
+        m_frames.push_back(*text);
+    }
+    void close_socket() override {}
+    std::int64_t session_id() const override { return 1; }
+    std::vector<std::string> frames() {
+        std::lock_guard lock(m_mutex);
+        return m_frames;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_frames;
+};
+
+struct Outcome {
+    std::string name;
+    bool durable;
+    std::vector<std::string> frames_seen;  // what the socket had when the outcome came
+};
+
+class WriteBatcherTest : public ::testing::Test {
+protected:
+    WriteBatcherTest() {
+        crypto_init();
+        db = std::make_unique<Db>(dir.path() + "/batch.db");
+        db->exec_script("CREATE TABLE marks(name TEXT NOT NULL)");
+        hub.join(7, socket);
+    }
+
+    std::vector<std::string> marks() {
+        std::lock_guard lock(store_lock);
+        return db->query_all("SELECT name FROM marks ORDER BY rowid",
+                             [](const Row& r) { return r.text(0); });
+    }
+
+    // A request that writes its mark and announces it, then succeeds or fails as told; a failing
+    // one first commits an inner transaction of its own, which must be undone with it.
+    WriteBatcher::Run request(const std::string& name, bool fails) {
+        return [this, name, fails] {
+            Transaction tx(*db);
+            db->exec("INSERT INTO marks(name) VALUES (?)", name);
+            tx.commit();
+            hub.broadcast(7, {{"type", "mark"}, {"name", name}});
+            return !fails;
+        };
+    }
+
+    TempDir dir;
+    std::unique_ptr<Db> db;
+    std::mutex store_lock;
+    LiveHub hub;
+    std::shared_ptr<RecordingSocket> socket = std::make_shared<RecordingSocket>();
+};
+
+TEST_F(WriteBatcherTest, BatchKeepsTheGoodRequestsAndUndoesOnlyTheFailedOne) {
+    std::vector<Outcome> outcomes;
+    std::mutex outcomes_mutex;
+    std::promise<void> all_done;
+    const std::vector<std::pair<std::string, bool>> requests = {
+        {"a", false}, {"b", true}, {"c", false}, {"d", true}, {"e", false}};
+    {
+        WriteBatcher batcher(*db, store_lock);
+        // Hold the store so that every request queues and they run as one batch.
+        std::unique_lock held(store_lock);
+        for (auto& [name, fails] : requests)
+            batcher.submit(request(name, fails), [&, name = name](bool durable) {
+                std::lock_guard lock(outcomes_mutex);
+                outcomes.push_back({name, durable, socket->frames()});
+                if (outcomes.size() == requests.size()) all_done.set_value();
+            });
+        // Nothing is sent while the batch is not committed.
+        EXPECT_TRUE(socket->frames().empty());
+        held.unlock();
+        all_done.get_future().wait();
+    }
+    EXPECT_EQ(marks(), (std::vector<std::string>{"a", "c", "e"}));
+    ASSERT_EQ(outcomes.size(), requests.size());
+    for (auto& o : outcomes) {
+        // A failed request changed nothing, so its own answer stands as well.
+        EXPECT_TRUE(o.durable) << o.name;
+        // Each kept request's message is out before its outcome; a failed one's never.
+        bool announced = false;
+        for (auto& f : o.frames_seen)
+            announced |= f.find("\"" + o.name + "\"") != std::string::npos;
+        EXPECT_EQ(announced, o.name != "b" && o.name != "d") << o.name;
+    }
+    EXPECT_EQ(socket->frames().size(), 3u);
+}
+
+TEST_F(WriteBatcherTest, RequestsInABatchTheStoreGaveUpAreToldTheirChangesWereLost) {
+    std::vector<Outcome> outcomes;
+    std::promise<void> all_done;
+    {
+        WriteBatcher batcher(*db, store_lock);
+        std::unique_lock held(store_lock);
+        auto record = [&](const std::string& name) {
+            return [&, name](bool durable) {
+                outcomes.push_back({name, durable, {}});
+                if (outcomes.size() == 3) all_done.set_value();
+            };
+        };
+        batcher.submit(request("early", false), record("early"));
+        // Stands in for an I/O error or a full disk, after which SQLite has rolled back the whole
+        // transaction by itself.
+        batcher.submit(
+            [this] {
+                db->exec_script("ROLLBACK");
+                return true;
+            },
+            record("breaks"));
+        batcher.submit(request("late", false), record("late"));
+        held.unlock();
+        all_done.get_future().wait();
+    }
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].name, "early");
+    EXPECT_FALSE(outcomes[0].durable);
+    EXPECT_FALSE(outcomes[1].durable);
+    EXPECT_EQ(outcomes[2].name, "late");
+    EXPECT_TRUE(outcomes[2].durable);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"late"}));
+    // Only the durable request was announced.
+    ASSERT_EQ(socket->frames().size(), 1u);
+    EXPECT_NE(socket->frames()[0].find("late"), std::string::npos);
+}
+
+TEST_F(WriteBatcherTest, StopCommitsWhatWasQueuedAndRefusesWhatComesAfter) {
+    std::atomic<int> durable{0}, refused{0};
+    WriteBatcher batcher(*db, store_lock);
+    {
+        std::unique_lock held(store_lock);
+        for (int i = 0; i < 100; ++i)
+            batcher.submit(request("m" + std::to_string(i), false),
+                           [&](bool ok) { ok ? ++durable : ++refused; });
+    }
+    batcher.stop();
+    batcher.submit(request("after", false), [&](bool ok) { ok ? ++durable : ++refused; });
+    EXPECT_EQ(durable, 100);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(marks().size(), 100u);
+}
+
+}  // namespace
+}  // namespace orvella::test

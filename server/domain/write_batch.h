@@ -1,0 +1,43 @@
+// The transactions of group commit: one transaction shared by a batch of write requests, so that
+// they reach the disk with a single sync, and one savepoint per request inside it, so that a
+// request that fails undoes only its own changes.
+#pragma once
+
+#include <memory>
+
+namespace orvella {
+
+class Db;
+class Transaction;
+
+class BatchTransaction {
+public:
+    // BEGIN IMMEDIATE. Throws when the store cannot start one.
+    explicit BatchTransaction(Db& db);
+    BatchTransaction(const BatchTransaction&) = delete;
+    // Rolls back unless committed.
+    ~BatchTransaction();
+    // COMMIT: when it returns, every request released into the batch is on disk.
+    void commit();
+    // False once SQLite has given up the whole transaction (a full disk, an I/O error): the
+    // requests run in it so far have lost their changes.
+    bool intact() const;
+
+private:
+    Db& m_db;
+    std::unique_ptr<Transaction> m_tx;
+};
+
+// One request's part of a batch: kept on keep(), otherwise rolled back alone.
+class RequestSavepoint {
+public:
+    explicit RequestSavepoint(Db& db);
+    RequestSavepoint(const RequestSavepoint&) = delete;
+    ~RequestSavepoint();
+    void keep();
+
+private:
+    std::unique_ptr<Transaction> m_tx;
+};
+
+}  // namespace orvella
