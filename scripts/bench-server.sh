@@ -3,8 +3,9 @@
 # activities/ (200 activities) and switch under 50 concurrent connections; p99 time for a switch
 # to reach 20 other sockets of the same user; and two limits as ratios: nginx serving the same
 # JSON bytes as a static file, and the raw SQLite commit rate of the switch's write with the
-# same pragmas. The service runs on core 0, the load on core 1.
-# ORVELLA_SERVER_BIN overrides the binary; BENCH_SECONDS sets each wrk run (default 10).
+# same pragmas; and the service's resident size per open live socket (1 000 idle, signed-in
+# sockets). Each figure is printed beside its ratio and goal. The service runs on core 0, the load
+# on core 1. ORVELLA_SERVER_BIN overrides the binary; BENCH_SECONDS sets each wrk run (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BIN=${ORVELLA_SERVER_BIN:-$PWD/build/bin/orvella-server}
@@ -23,6 +24,9 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/data"
+# A thousand live sockets need more descriptors than the usual soft limit.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+load_before=$(uptime | sed 's/.*load average: //')
 taskset -c 0 "$BIN" --host 127.0.0.1 --port 0 --data-dir "$work/data" >"$work/out.log" 2>/dev/null &
 server_pid=$!
 for _ in $(seq 100); do
@@ -146,6 +150,35 @@ PY
 port=${base##*:}
 read -r fan_p50 fan_p99 <<<"$(taskset -c 1 $PY "$work/fanout.py" 127.0.0.1 "$port" "$token" "${ids[3]}" "${ids[4]}")"
 
+# Memory: the service's resident size before and after opening 1 000 signed-in live sockets that
+# then stay idle, per socket.
+cat >"$work/sockets.py" <<'PY'
+import base64, os, socket, sys, time
+host, port, token, pid, count = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5])
+def rss_kib():
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+def open_ws():
+    s = socket.create_connection((host, port))
+    key = base64.b64encode(os.urandom(16)).decode()
+    s.sendall((f"GET /ws/time-tracking/?token={token} HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\n"
+               f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+    head = b""
+    while b"\r\n\r\n" not in head:
+        head += s.recv(1)
+    assert b" 101 " in head.split(b"\r\n")[0], head
+    return s
+time.sleep(0.5)
+before = rss_kib()
+sockets = [open_ws() for _ in range(count)]
+time.sleep(1)
+after = rss_kib()
+print(f"{before / 1024:.1f} {after / 1024:.1f} {(after - before) / count:.1f}")
+PY
+read -r rss_before rss_after rss_per_socket <<<"$(taskset -c 1 $PY "$work/sockets.py" 127.0.0.1 "$port" "$token" "$server_pid" 1000)"
+
 # nginx serving the same bytes as static files, one worker on core 0.
 mkdir -p "$work/www/api/time-tracking/current" "$work/www/api/activities" "$work/nginx"
 curl -sS -H "$auth" "$base/api/time-tracking/current/" >"$work/www/api/time-tracking/current/index.json"
@@ -205,13 +238,23 @@ t1=$(date +%s%N)
 sqlite_rate=$($PY -c "print(f'{$commits / (($t1 - $t0) / 1e9):.0f}')")
 
 ratio() { $PY -c "print(f'{float(\"$1\") / float(\"$2\"):.2f}')"; }
-echo "orvella-server, 50 connections, ${DURATION}s each (service on core 0, load on core 1)"
-printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "GET time-tracking/current/" "$cur_rps" "$cur_p50" "$cur_p99"
-printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "GET activities/ (200 activities)" "$act_rps" "$act_p50" "$act_p99"
-printf '  %-34s %10s req/s  p50 %-9s p99 %s\n' "POST time-tracking/switch/" "$sw_rps" "$sw_p50" "$sw_p99"
-echo "  fixed rate at half the peak: current $cur_half/s p99 $cur_fixed_p99, switch $sw_half/s p99 $sw_fixed_p99 (goal p99 <= 5 ms)"
-echo "  GET current at 200/s while two clients sign in ($logins sign-ins/s): p99 $signin_p99 (goal p99 <= 5 ms)"
-echo "  switch reaching 20 other sockets: p50 $fan_p50, p99 $fan_p99 (request to the last socket's frame)"
+# verdict VALUE OP GOAL: whether a figure meets its goal ("ms" suffixes are ignored).
+verdict() {
+  $PY -c "import sys; v, op, g = float(sys.argv[1].rstrip('ms')), sys.argv[2], float(sys.argv[3]); print('met' if (v >= g if op == '>=' else v <= g) else 'NOT met')" "$1" "$2" "$3"
+}
+cur_ratio=$(ratio "$cur_rps" "$ng_cur_rps")
+act_ratio=$(ratio "$act_rps" "$ng_act_rps")
+sw_ratio=$(ratio "$sw_rps" "$sqlite_rate")
+echo "orvella-server, 50 connections, ${DURATION}s each (service on core 0, load on core 1; load average before: $load_before)"
+printf '  %-44s %10s req/s  p50 %-9s p99 %-9s %5s x nginx        (goal >= 0.6: %s)\n' "GET time-tracking/current/" "$cur_rps" "$cur_p50" "$cur_p99" "$cur_ratio" "$(verdict "$cur_ratio" '>=' 0.6)"
+printf '  %-44s %10s req/s  p50 %-9s p99 %-9s %5s x nginx        (goal >= 0.3: %s)\n' "GET activities/ (200 activities)" "$act_rps" "$act_p50" "$act_p99" "$act_ratio" "$(verdict "$act_ratio" '>=' 0.3)"
+printf '  %-44s %10s req/s  p50 %-9s p99 %-9s %5s x raw commit   (goal >= 1.0: %s)\n' "POST time-tracking/switch/" "$sw_rps" "$sw_p50" "$sw_p99" "$sw_ratio" "$(verdict "$sw_ratio" '>=' 1.0)"
+printf '  %-44s p99 %-9s (goal <= 5 ms: %s)\n' "GET current at half the peak ($cur_half/s)" "$cur_fixed_p99" "$(verdict "$cur_fixed_p99" '<=' 5)"
+printf '  %-44s p99 %-9s (goal <= 5 ms: %s)\n' "switch at half the peak ($sw_half/s)" "$sw_fixed_p99" "$(verdict "$sw_fixed_p99" '<=' 5)"
+printf '  %-44s p99 %-9s (goal <= 5 ms: %s)\n' "GET current at 200/s, two clients signing in" "$signin_p99" "$(verdict "$signin_p99" '<=' 5)"
+printf '  %-44s p99 %-9s (goal <= 2 ms: %s; p50 %s)\n' "switch reaching 20 other sockets" "$fan_p99" "$(verdict "$fan_p99" '<=' 2)" "$fan_p50"
+printf '  %-44s %s KiB per socket (resident %s MiB before, %s MiB after)\n' "1 000 idle signed-in live sockets" "$rss_per_socket" "$rss_before" "$rss_after"
+echo "  ($logins sign-ins/s during the sign-in run)"
 echo "limits"
-echo "  nginx, same bytes as static files: current $ng_cur_rps req/s (service/nginx $(ratio "$cur_rps" "$ng_cur_rps")), activities $ng_act_rps req/s (service/nginx $(ratio "$act_rps" "$ng_act_rps"))"
-echo "  raw SQLite, the switch's write per transaction (WAL, synchronous=FULL): $sqlite_rate/s (switch/commit rate $(ratio "$sw_rps" "$sqlite_rate"))"
+echo "  nginx, same bytes as static files: current $ng_cur_rps req/s, activities $ng_act_rps req/s"
+echo "  raw SQLite, the switch's write per transaction (WAL, synchronous=FULL): $sqlite_rate commits/s"
