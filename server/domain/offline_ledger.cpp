@@ -71,15 +71,20 @@ LedgerRecord read_record(const Row& r) {
 OfflineSyncResult sync_offline(Db& db, std::int64_t user_id, const OfflineJournal& journal,
                                Millis now) {
     Transaction tx(db);
+    // The journal's client ids go to the store as one JSON array: one lookup for the whole
+    // journal instead of one per segment.
+    boost::json::array client_ids;
+    client_ids.reserve(journal.closed.size() + 1);
+    for (const auto& seg : journal.closed) client_ids.emplace_back(seg.client_id);
+    if (journal.open) client_ids.emplace_back(journal.open->client_id);
     std::map<std::string, LedgerRecord> ledger;
-    auto remember = [&](const OfflineSegment& seg) {
-        if (auto record = db.query_one(
-                "SELECT result_json FROM offline_sync_ledger WHERE user_id=? AND client_id=?",
-                read_record, user_id, seg.client_id))
-            ledger[seg.client_id] = *record;
-    };
-    for (const auto& seg : journal.closed) remember(seg);
-    if (journal.open) remember(*journal.open);
+    {
+        auto s = db.statement(
+            "SELECT result_json, client_id FROM offline_sync_ledger WHERE user_id=? AND "
+            "client_id IN (SELECT value FROM json_each(?))");
+        s.with(user_id, boost::json::serialize(client_ids));
+        while (s.step()) ledger[s.text(1)] = read_record(s);
+    }
     auto check = check_ledger(journal, ledger, [&](std::int64_t id) -> std::optional<EntrySpan> {
         auto row = find_entry(db, user_id, id);
         if (!row) return std::nullopt;

@@ -33,10 +33,18 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
     // An entry recorded elsewhere that started after a segment began ends that segment: the
     // device never stops or resumes over an activity started later on another device.
     std::set<std::int64_t> continued_ids;  // the device's own entries, continued by it
+    // Stored entries by start, so each segment finds the first later start by a binary search
+    // instead of a pass over every entry.
+    std::vector<const EntrySpan*> by_start;
+    by_start.reserve(entries.size());
+    for (const auto& e : entries) by_start.push_back(&e);
+    std::stable_sort(by_start.begin(), by_start.end(),
+                     [](const EntrySpan* a, const EntrySpan* b) { return a->start < b->start; });
     auto first_start_after = [&](Millis from, Millis to, std::int64_t except) {
-        for (const auto& e : entries)
-            if (e.id != except && !continued_ids.count(e.id) && e.start > from && e.start < to)
-                to = e.start;
+        auto it = std::upper_bound(by_start.begin(), by_start.end(), from,
+                                   [](Millis t, const EntrySpan* e) { return t < e->start; });
+        for (; it != by_start.end() && (*it)->start < to; ++it)
+            if ((*it)->id != except && !continued_ids.count((*it)->id)) return (*it)->start;
         return to;
     };
     std::set<std::string> seen;
