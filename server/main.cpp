@@ -1,4 +1,6 @@
 // orvella-server: the local account and sync service.
+#include <malloc.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -10,6 +12,10 @@
 
 int main(int argc, char** argv) {
     using namespace orvella;
+    // Answers like the activity list are strings of ~100 KB made and freed on every request: keep
+    // freed memory up to a few MiB instead of handing it back and faulting it in again each time.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
     Config config;
     try {
         config = parse_config(argc, argv);

@@ -1,7 +1,8 @@
 #include "domain/activities.h"
 
+#include <algorithm>
 #include <set>
-#include <unordered_map>
+#include <tuple>
 
 #include "domain/areas.h"
 #include "domain/goals.h"
@@ -33,29 +34,61 @@ Activity read_activity(const Row& s) {
     return a;
 }
 
-// Adds area shares and today's time to the records.
+// Finds records by id; sorted once, so a whole list is decorated without a map per request.
+class ById {
+public:
+    explicit ById(std::vector<Activity>& records) {
+        m_index.reserve(records.size());
+        for (auto& a : records) m_index.emplace_back(a.id, &a);
+        std::sort(m_index.begin(), m_index.end(),
+                  [](const auto& x, const auto& y) { return x.first < y.first; });
+    }
+    Activity* find(std::int64_t id) const {
+        auto it =
+            std::lower_bound(m_index.begin(), m_index.end(), id,
+                             [](const auto& entry, std::int64_t key) { return entry.first < key; });
+        return it != m_index.end() && it->first == id ? it->second : nullptr;
+    }
+
+private:
+    std::vector<std::pair<std::int64_t, Activity*>> m_index;
+};
+
+// Adds area shares and today's time to the records: two queries whatever the list's length.
 void decorate(Db& db, std::int64_t user_id, std::vector<Activity>& records, std::string_view zone,
               Millis now) {
-    std::unordered_map<std::int64_t, Activity*> by_id;
-    for (auto& a : records) by_id[a.id] = &a;
-    auto a = db.statement(
-                   "SELECT aa.activity_id, aa.area_id, aa.percentage FROM activity_areas aa "
-                   "JOIN activities a ON a.id = aa.activity_id WHERE a.user_id=? ORDER BY aa.rowid")
-                 .with(user_id);
-    while (a.step()) {
-        auto it = by_id.find(a.int64(0));
-        if (it != by_id.end()) it->second->assignments.push_back({a.int64(1), a.int64(2)});
-    }
+    ById by_id(records);
+    // Shares keep the order they were given in (their rowid); ordered here, not by SQLite's sorter.
+    struct Share {
+        std::int64_t rowid, activity_id;
+        AreaShare share;
+    };
+    auto shares = db.query_all(
+        "SELECT aa.rowid, aa.activity_id, aa.area_id, aa.percentage FROM activity_areas aa "
+        "JOIN activities a ON a.id = aa.activity_id WHERE a.user_id=?",
+        [](const Row& r) {
+            return Share{r.int64(0), r.int64(1), {r.int64(2), r.int64(3)}};
+        },
+        user_id);
+    std::sort(shares.begin(), shares.end(),
+              [](const Share& x, const Share& y) { return x.rowid < y.rowid; });
+    for (auto& s : shares)
+        if (auto* record = by_id.find(s.activity_id)) record->assignments.push_back(s.share);
     auto day = local_day_bounds(zone, local_date_of(zone, now));
+    // Entries that start within the day, and the one before that may reach into it: a user's
+    // entries never overlap, so no earlier one can. This keeps the read to the day's entries
+    // instead of the user's whole history.
     auto t = db.statement(
-        "SELECT activity_id, SUM(MIN(end_ms, ?2) - MAX(start_ms, ?1)) FROM time_entries "
-        "WHERE user_id=?3 AND end_ms IS NOT NULL AND start_ms < ?2 AND end_ms > ?1 GROUP BY "
-        "activity_id");
+        "SELECT activity_id, SUM(MIN(end_ms, ?2) - MAX(start_ms, ?1)) FROM ("
+        "SELECT activity_id, start_ms, end_ms FROM time_entries WHERE user_id=?3 AND start_ms >= "
+        "?1 "
+        "AND start_ms < ?2 AND end_ms IS NOT NULL "
+        "UNION ALL SELECT * FROM (SELECT activity_id, start_ms, end_ms FROM time_entries "
+        "WHERE user_id=?3 AND start_ms < ?1 ORDER BY start_ms DESC LIMIT 1) WHERE end_ms > ?1"
+        ") GROUP BY activity_id");
     t.bind(1, day.start).bind(2, day.end).bind(3, user_id);
-    while (t.step()) {
-        auto it = by_id.find(t.int64(0));
-        if (it != by_id.end()) it->second->tracked_today = t.int64(1);
-    }
+    while (t.step())
+        if (auto* record = by_id.find(t.int64(0))) record->tracked_today = t.int64(1);
 }
 
 bool live_owned(Db& db, std::int64_t user_id, std::int64_t id) {
@@ -187,10 +220,16 @@ std::optional<std::string> goal_text(const std::optional<ActivityGoal>& goal) {
 
 std::vector<Activity> list_activities(Db& db, std::int64_t user_id, std::string_view zone,
                                       Millis now) {
-    auto out = db.query_all(std::string(kColumns) +
-                                "WHERE user_id=? AND deleted_at IS NULL ORDER BY "
-                                "parent_id IS NOT NULL, parent_id, position, id",
+    auto out = db.query_all(std::string(kColumns) + "WHERE user_id=? AND deleted_at IS NULL",
                             read_activity, user_id);
+    // Top level first, then by parent, position and id; sorted here rather than by SQLite, whose
+    // sorter copied every row's columns a second time.
+    std::sort(out.begin(), out.end(), [](const Activity& x, const Activity& y) {
+        auto key = [](const Activity& a) {
+            return std::tuple(a.parent_id.has_value(), a.parent_id.value_or(0), a.order, a.id);
+        };
+        return key(x) < key(y);
+    });
     decorate(db, user_id, out, zone, now);
     return out;
 }

@@ -106,11 +106,13 @@ TEST_F(Catalogue, AssignmentsNameDistinctOwnAreasThatSumToAHundred) {
         EXPECT_EQ(body.at("assignments").as_array()[0], c.message.c_str()) << c.message;
     }
 
-    auto id = activity(user, with_shares({{work, 34}, {health, 66}}));
-    auto stored = find_activity(*db, user, id, "UTC", now)->assignments;
+    // Shares come back in the order they were given, not by area.
+    auto id = activity(user, with_shares({{health, 66}, {work, 34}}));
+    auto stored = list_activities(*db, user, "UTC", now).back().assignments;
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[1].area_id, health);
-    EXPECT_EQ(stored[1].percentage, 66);
+    EXPECT_EQ(stored[0].area_id, health);
+    EXPECT_EQ(stored[0].percentage, 66);
+    EXPECT_EQ(stored[1].area_id, work);
     // Turning it into a folder drops its shares.
     ActivityInput to_folder;
     to_folder.trackable = false;
@@ -200,11 +202,15 @@ TEST_F(Catalogue, AnAreaInUseIsNotDeletedAndReorderReportsRebalancing) {
 TEST_F(Catalogue, TodayTrackedTimeCountsTheProfileDayWithoutTheRunningPart) {
     auto a = activity(user, named("Sleep"));
     // Berlin: local midnight of 10 June is 22:00 UTC on the 9th.
+    start_tracking(*db, user, a, at("2024-06-08T10:00:00Z"));
+    stop_tracking(*db, user, at("2024-06-08T11:00:00Z"));  // two days before: not today
     start_tracking(*db, user, a, at("2024-06-09T21:00:00Z"));
-    stop_tracking(*db, user, at("2024-06-09T23:30:00Z"));      // 1.5 h fall in the 10th
+    stop_tracking(*db, user, at("2024-06-09T23:30:00Z"));  // 1.5 h fall in the 10th
+    start_tracking(*db, user, a, at("2024-06-10T06:00:00Z"));
+    stop_tracking(*db, user, at("2024-06-10T06:30:00Z"));
     start_tracking(*db, user, a, at("2024-06-10T09:00:00Z"));  // still running
     auto list = list_activities(*db, user, "Europe/Berlin", now);
-    EXPECT_EQ(list[0].tracked_today, 90 * 60000);
+    EXPECT_EQ(list[0].tracked_today, 120 * 60000);
 }
 
 }  // namespace

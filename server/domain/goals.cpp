@@ -111,8 +111,11 @@ std::string goal_to_stored(const ActivityGoal& goal) {
 }
 
 std::optional<ActivityGoal> goal_from_stored(std::string_view text) {
+    // Every listed activity reads its goal: parse on the stack, not the heap.
+    unsigned char buffer[4096];
+    json::monotonic_resource scratch(buffer, sizeof buffer);
     boost::system::error_code ec;
-    auto value = json::parse(text, ec);
+    auto value = json::parse(text, ec, &scratch);
     const auto* o = ec ? nullptr : value.if_object();
     if (!o) return std::nullopt;
     auto string_at = [](const json::object& from, const char* key) {

@@ -409,8 +409,8 @@ std::string activities_json(const std::vector<Activity>& activities) {
 std::string activities_json(const std::vector<Activity>& activities, std::string_view extra_field,
                             const std::vector<std::int64_t>& extra_values) {
     std::string out;
-    // About 400 bytes per record with shares and a goal: one allocation for the usual list.
-    out.reserve(64 + activities.size() * 400);
+    // About 420 bytes per record with shares and a goal: one allocation for the usual list.
+    out.reserve(64 + activities.size() * 512);
     out += '[';
     for (std::size_t i = 0; i < activities.size(); ++i) {
         if (i) out += ',';
