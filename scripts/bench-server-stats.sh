@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Service benchmarks for the statistics and edit paths (not a test): median latency of
 # statistics/ over a year of data (one user, ~20 000 entries, 100 activities, 8 areas) grouped by
-# activity and by area for a day, a month and a year; sync-offline with 1 000 segments; by-date
-# for a busy day. ORVELLA_SERVER_BIN overrides the binary (default build/bin/orvella-server);
-# BENCH_SECONDS sets the time per GET measurement, BENCH_RUNS the sync runs.
+# activity and by area for a day, a month and a year; sync-offline with 1 000 and 10 000
+# segments; by-date for a busy day; history of 60 days. Each figure is printed beside its goal.
+# ORVELLA_SERVER_BIN overrides the binary (default build/bin/orvella-server); BENCH_SECONDS sets
+# the time per GET measurement, BENCH_RUNS the sync runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BIN=${ORVELLA_SERVER_BIN:-$PWD/build/bin/orvella-server}
@@ -91,46 +92,58 @@ count=$(api GET "statistics/?group_by=activity&period_type=custom&start_date=$(d
   json_field "['total_minutes']")
 echo "seeded: 8 areas, 100 activities, $count tracked minutes; busy day $busy_date"
 
-median_get() { # label path
+median_get() { # label path [goal in ms]
   local p50
   p50=$(taskset -c 1 wrk -t1 -c1 -d"${SECONDS_PER}s" --latency -H "Authorization: Bearer $token" \
     "$base/api/$2" | awk '$1 == "50%" {print $2}')
-  printf '%-44s median %s\n' "$1" "$p50"
+  printf '%-44s median %-10s goal %s\n' "$1" "$p50" "${3:+<= $3 ms}"
 }
 today=$(date -u +%F)
 for group in activity area; do
   for kind in day month year; do
+    goal=""
+    [[ $kind == year ]] && goal=5
     median_get "statistics/ by $group, $kind" \
-      "statistics/?group_by=$group&period_type=$kind&date=$today&week_start_day=1&percentage_base=assigned_only"
+      "statistics/?group_by=$group&period_type=$kind&date=$today&week_start_day=1&percentage_base=assigned_only" \
+      "$goal"
   done
 done
-median_get "time-tracking/entries/by-date/ (busy day)" "time-tracking/entries/by-date/?date=$busy_date"
+median_get "time-tracking/entries/by-date/ (busy day)" "time-tracking/entries/by-date/?date=$busy_date" 1
 median_get "activities/by-date/ (100 activities)" "activities/by-date/?date=$today"
-median_get "statistics/history/ (60 days)" \
-  "statistics/history/?item_type=activity&item_id=$first_activity&period_type=day&count=60"
+median_get "statistics/history/ (activity, 60 days)" \
+  "statistics/history/?item_type=activity&item_id=$first_activity&period_type=day&count=60" 1
+median_get "statistics/history/ (area, 60 days)" \
+  "statistics/history/?item_type=area&item_id=${areas[0]}&period_type=day&count=60" 1
 
-# sync-offline: 1 000 fresh closed segments of one minute over the last day, new ids every run.
+# sync-offline: fresh closed segments of one minute up to now, new ids every run, so each run also
+# trims the entries the previous one wrote.
 cat >"$work/make_body.py" <<'PY'
 import json, sys, time, uuid
 acts = [int(a) for a in sys.argv[1].split(",")]
+n = int(sys.argv[2])
 now = int(time.time() * 1000)
-start = now - 1000 * 60000 - 60000
+start = now - n * 60000 - 60000
 def iso(ms):
     return time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(ms / 1000)) + ".%03dZ" % (ms % 1000)
 segs = [{"client_id": str(uuid.uuid4()), "server_id": None, "activity_id": acts[i % len(acts)],
          "start_time": iso(start + i * 60000), "end_time": iso(start + (i + 1) * 60000)}
-        for i in range(1000)]
+        for i in range(n)]
 print(json.dumps({"segments": segs, "open_segment": None, "offline_since": iso(start),
                   "offline_until": iso(now), "client_now": iso(now)}))
 PY
 act_list=$(IFS=,; echo "${activities[*]:0:10}")
-cat >"$work/sync.sh" <<SH
+sync_bench() { # segments goal-ms
+  cat >"$work/sync.sh" <<SH
 #!/usr/bin/env bash
-$PY $work/make_body.py $act_list > $work/body.json
+$PY $work/make_body.py $act_list $1 > $work/body.json
 SH
-hyperfine -N --style none --runs "$RUNS" --export-json "$work/sync.json" \
-  --prepare "bash $work/sync.sh" \
-  "curl -sS -o /dev/null -X POST $base/api/time-tracking/sync-offline/ -H 'Authorization: Bearer $token' -H 'Content-Type: application/json' --data-binary @$work/body.json" \
-  >/dev/null
-printf '%-44s median %.2fms (curl included)\n' "sync-offline/ (1 000 segments)" \
-  "$($PY -c "import json; print(json.load(open('$work/sync.json'))['results'][0]['median'] * 1000)")"
+  # "Expect:" keeps curl from waiting a second for a 100-continue before a large body.
+  hyperfine -N --style none --runs "$RUNS" --export-json "$work/sync.json" \
+    --prepare "bash $work/sync.sh" \
+    "curl -sS -o /dev/null -X POST $base/api/time-tracking/sync-offline/ -H 'Authorization: Bearer $token' -H 'Content-Type: application/json' -H 'Expect:' --data-binary @$work/body.json" \
+    >/dev/null
+  printf '%-44s median %-10s goal <= %s ms (curl included)\n' "sync-offline/ ($1 segments)" \
+    "$($PY -c "import json; print('%.2fms' % (json.load(open('$work/sync.json'))['results'][0]['median'] * 1000))")" "$2"
+}
+sync_bench 1000 20
+sync_bench 10000 200
