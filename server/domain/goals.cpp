@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 #include <string>
+#include <unordered_map>
 
 #include "util/error.h"
 #include "util/json_util.h"
@@ -110,7 +111,9 @@ std::string goal_to_stored(const ActivityGoal& goal) {
     return json::serialize(o);
 }
 
-std::optional<ActivityGoal> goal_from_stored(std::string_view text) {
+namespace {
+
+std::optional<ActivityGoal> parse_stored(std::string_view text) {
     // Every listed activity reads its goal: parse on the stack, not the heap.
     unsigned char buffer[4096];
     json::monotonic_resource scratch(buffer, sizeof buffer);
@@ -134,6 +137,24 @@ std::optional<ActivityGoal> goal_from_stored(std::string_view text) {
         goal.custom_schedule = std::move(schedule);
     }
     return goal;
+}
+
+}  // namespace
+
+std::optional<ActivityGoal> goal_from_stored(std::string_view text) {
+    // The activity list reads every goal on each request, and the texts rarely change between
+    // requests: each distinct text is parsed once per thread (the memo is dropped when it fills).
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    thread_local std::unordered_map<std::string, std::optional<ActivityGoal>, Hash, std::equal_to<>>
+        parsed;
+    if (auto it = parsed.find(text); it != parsed.end()) return it->second;
+    if (parsed.size() >= 4096) parsed.clear();
+    return parsed.emplace(std::string(text), parse_stored(text)).first->second;
 }
 
 }  // namespace orvella
