@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../lib/asset_table.h"
+#include "asset_table.h"
 
 namespace fs = std::filesystem;
 
