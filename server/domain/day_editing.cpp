@@ -1,7 +1,10 @@
 #include "domain/day_editing.h"
 
 #include <algorithm>
+#include <numeric>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "util/error.h"
 
@@ -44,28 +47,39 @@ std::map<std::int64_t, std::int64_t> activities_of(const std::vector<EntrySpan>&
 std::vector<EntrySpan> entries_of(const Timeline& timeline,
                                   const std::map<std::int64_t, std::int64_t>& activity_of,
                                   std::int64_t& next_temp_id) {
-    std::map<std::int64_t, std::vector<Timeline::Piece>> by_owner;
-    for (const auto& p : timeline.pieces()) by_owner[p.owner].push_back(p);
-    std::vector<EntrySpan> out;
-    for (auto& [owner, pieces] : by_owner) {
+    // The pieces come in time order, which is the answer's order. New ids are handed out owner by
+    // owner (lowest first) and in time order within an owner, so visit them in that order.
+    auto pieces = timeline.pieces();
+    std::vector<size_t> by_owner(pieces.size());
+    std::iota(by_owner.begin(), by_owner.end(), size_t(0));
+    std::stable_sort(by_owner.begin(), by_owner.end(),
+                     [&](size_t a, size_t b) { return pieces[a].owner < pieces[b].owner; });
+    std::vector<EntrySpan> out(pieces.size());
+    for (size_t first = 0; first < by_owner.size();) {
+        std::int64_t owner = pieces[by_owner[first]].owner;
+        size_t last = first;
+        while (last < by_owner.size() && pieces[by_owner[last]].owner == owner) ++last;
         std::int64_t activity = activity_of.at(owner);
-        size_t keeper = 0;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (pieces[i].end == kOpen) keeper = i;
-        for (size_t i = 0; i < pieces.size(); ++i) {
+        size_t keeper = first;
+        for (size_t i = first; i < last; ++i)
+            if (pieces[by_owner[i]].end == kOpen) keeper = i;
+        for (size_t i = first; i < last; ++i) {
+            const auto& p = pieces[by_owner[i]];
             std::int64_t id = i == keeper ? owner : next_temp_id--;
-            out.push_back(EntrySpan{id, activity, pieces[i].start, to_end(pieces[i].end)});
+            out[by_owner[i]] = EntrySpan{id, activity, p.start, to_end(p.end)};
         }
+        first = last;
     }
-    sort_by_start(out);
     return out;
 }
 
 EntryChanges diff_lists(const std::vector<EntrySpan>& before, const std::vector<EntrySpan>& after) {
     EntryChanges changes;
-    std::map<std::int64_t, const EntrySpan*> old;
+    std::unordered_map<std::int64_t, const EntrySpan*> old;
+    old.reserve(before.size());
     for (const auto& e : before) old[e.id] = &e;
-    std::set<std::int64_t> kept;
+    std::unordered_set<std::int64_t> kept;
+    kept.reserve(after.size());
     for (const auto& e : after) {
         kept.insert(e.id);
         auto it = old.find(e.id);
