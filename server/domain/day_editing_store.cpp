@@ -1,6 +1,7 @@
 #include "domain/day_editing_store.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "store/db.h"
 
@@ -26,7 +27,13 @@ std::vector<EntrySpan> load_spans(Db& db, std::int64_t user_id, Millis from, Mil
 }
 
 std::map<std::int64_t, std::int64_t> store_changes(Db& db, std::int64_t user_id,
-                                                   const EntryChanges& changes, Millis now) {
+                                                   const EntryChanges& changes, Millis now,
+                                                   const std::vector<EntrySpan>* before) {
+    std::unordered_map<std::int64_t, const EntrySpan*> stored;
+    if (before) {
+        stored.reserve(before->size());
+        for (const auto& e : *before) stored[e.id] = &e;
+    }
     for (auto id : changes.removed) {
         db.exec("DELETE FROM time_entries WHERE id=? AND user_id=?", id, user_id);
     }
@@ -36,7 +43,12 @@ std::map<std::int64_t, std::int64_t> store_changes(Db& db, std::int64_t user_id,
     });
     std::map<std::int64_t, std::int64_t> ids;
     for (const auto& e : ordered) {
-        if (e.id > 0) {
+        auto was = e.id > 0 ? stored.find(e.id) : stored.end();
+        if (was != stored.end() && was->second->activity_id == e.activity_id &&
+            was->second->start == e.start) {
+            db.exec("UPDATE time_entries SET end_ms=?, updated_at=? WHERE id=? AND user_id=?",
+                    e.end, now, e.id, user_id);
+        } else if (e.id > 0) {
             db.exec(
                 "UPDATE time_entries SET activity_id=?, start_ms=?, end_ms=?, updated_at=? "
                 "WHERE id=? AND user_id=?",

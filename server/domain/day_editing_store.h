@@ -16,8 +16,11 @@ std::vector<EntrySpan> load_spans(Db& db, std::int64_t user_id, Millis from, Mil
 
 // Writes the changes (inside the caller's transaction) and answers the stored id of every
 // negative id. Entries that stop running are written before any that starts, so the store's
-// one-running-entry index holds at every step.
+// one-running-entry index holds at every step. `before`, the stored entries the changes were
+// made from, lets an entry whose only change is its end be written without touching the
+// indexes of its start and activity.
 std::map<std::int64_t, std::int64_t> store_changes(Db& db, std::int64_t user_id,
-                                                   const EntryChanges& changes, Millis now);
+                                                   const EntryChanges& changes, Millis now,
+                                                   const std::vector<EntrySpan>* before = nullptr);
 
 }  // namespace orvella

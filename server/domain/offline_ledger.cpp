@@ -107,7 +107,7 @@ OfflineSyncResult sync_offline(Db& db, std::int64_t user_id, const OfflineJourna
     auto plan = plan_offline_sync(
         spans, check.segments, check.applied_before,
         [&](std::int64_t id) { return usable.count(id) > 0; }, now);
-    auto ids = store_changes(db, user_id, plan.changes, now);
+    auto ids = store_changes(db, user_id, plan.changes, now, &spans);
     for (const auto& [cid, record] : ledger_updates(journal, plan, ids)) {
         std::optional<std::string> result;
         if (record.open_entry_id)
