@@ -1,9 +1,16 @@
 #include "app/work_pool.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 
 namespace orvella {
+
+namespace {
+constexpr int kNice = 10;
+}  // namespace
 
 WorkPool::WorkPool(unsigned threads) {
     for (unsigned i = 0; i < std::max(1u, threads); ++i) m_threads.emplace_back([this] { loop(); });
@@ -34,6 +41,9 @@ void WorkPool::post(std::function<void()> work) {
 }
 
 void WorkPool::loop() {
+    // Below the network and store threads: a burst of password hashing must not delay the
+    // requests that wait for neither.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNice);
     for (;;) {
         std::function<void()> work;
         {
