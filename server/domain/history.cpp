@@ -35,20 +35,28 @@ std::vector<HistoryPoint> build_history(
     const std::vector<std::pair<EntrySpan, double>>& weighted_entries, Millis now,
     const std::optional<GoalRule>& goal) {
     std::vector<HistoryPoint> points;
+    std::vector<Interval> windows;
     points.reserve(periods.size());
+    windows.reserve(periods.size());
     for (const auto& range : periods) {
         HistoryPoint p;
         p.period_label = history_label(kind, range);
         p.range = range;
-        Interval window = range_instants(zone, range);
-        for (const auto& [entry, weight] : weighted_entries) {
-            if (entry.start >= window.end) continue;
-            p.minutes += clipped_minutes(entry, window, now) * weight;
-        }
+        windows.push_back(range_instants(zone, range));
         if (goal) {
             if (auto target = goal_target_for_range(*goal, range)) p.goal_minutes = double(*target);
         }
         points.push_back(std::move(p));
+    }
+    // The periods follow each other, so each entry only visits the few it overlaps, found by a
+    // binary search, instead of every entry being clipped to every period.
+    for (const auto& [entry, weight] : weighted_entries) {
+        Millis end = entry.end.value_or(std::max(now, entry.start));
+        auto it = std::upper_bound(windows.begin(), windows.end(), entry.start,
+                                   [](Millis t, const Interval& w) { return t < w.end; });
+        for (; it != windows.end() && it->start < end; ++it)
+            points[size_t(it - windows.begin())].minutes +=
+                clipped_minutes(entry, *it, now) * weight;
     }
     return points;
 }

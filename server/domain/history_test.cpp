@@ -62,5 +62,20 @@ TEST(History, MinutesAndGoalsPerPeriod) {
     EXPECT_EQ(no_goal.front().goal_minutes, 60.0);         // Wednesday 12 March
 }
 
+TEST(History, AnEntryCountsInEveryDayItCrossesAndARunningOneUpToNow) {
+    auto periods = history_periods(PeriodKind::Day, d("2025-03-14"), 1, 5, 0);  // 10-14 March
+    // Given out of order: a running entry from noon on the 13th, and one from 18:00 on the 10th
+    // to 06:00 on the 12th, across two midnights.
+    std::vector<std::pair<EntrySpan, double>> entries = {
+        {{2, 10, t("2025-03-13T12:00:00Z"), std::nullopt}, 1.0},
+        {{1, 10, t("2025-03-10T18:00:00Z"), t("2025-03-12T06:00:00Z")}, 0.5},
+    };
+    auto points =
+        build_history(PeriodKind::Day, periods, "UTC", entries, t("2025-03-14T03:00:00Z"), {});
+    const double expected[] = {6 * 30, 24 * 30, 6 * 30, 12 * 60, 3 * 60};
+    ASSERT_EQ(points.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(points[i].minutes, expected[i]) << i;
+}
+
 }  // namespace
 }  // namespace orvella

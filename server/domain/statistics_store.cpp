@@ -1,6 +1,7 @@
 #include "domain/statistics_store.h"
 
-#include <boost/json/parse.hpp>
+#include <algorithm>
+#include <boost/json.hpp>
 #include <map>
 #include <unordered_map>
 
@@ -74,6 +75,29 @@ std::vector<EntrySpan> load_entries_between(Db& db, std::int64_t user_id, Millis
         read_span, user_id, from, to, activity_id, activity_id);
     if (before && (!before->end || *before->end > from) &&
         (!activity_id || before->activity_id == *activity_id))
+        out.insert(out.begin(), *before);
+    return out;
+}
+
+std::vector<EntrySpan> load_entries_of_activities(Db& db, std::int64_t user_id, Millis from,
+                                                  Millis to,
+                                                  const std::vector<std::int64_t>& activity_ids) {
+    // The ids go to the store as one JSON array, so the filter runs on the index and only the
+    // activities' own entries come back.
+    boost::json::array ids(activity_ids.begin(), activity_ids.end());
+    std::string id_list = boost::json::serialize(ids);
+    auto before = db.query_one(
+        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
+        "start_ms < ? ORDER BY start_ms DESC, id DESC LIMIT 1",
+        read_span, user_id, from);
+    auto out = db.query_all(
+        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
+        "start_ms >= ? AND start_ms < ? AND activity_id IN (SELECT value FROM json_each(?)) "
+        "ORDER BY start_ms, id",
+        read_span, user_id, from, to, id_list);
+    if (before && (!before->end || *before->end > from) &&
+        std::find(activity_ids.begin(), activity_ids.end(), before->activity_id) !=
+            activity_ids.end())
         out.insert(out.begin(), *before);
     return out;
 }

@@ -28,6 +28,11 @@ std::vector<StatArea> load_areas(Db& db, std::int64_t user_id);
 std::vector<EntrySpan> load_entries_between(Db& db, std::int64_t user_id, Millis from, Millis to,
                                             std::optional<std::int64_t> activity_id = {});
 
+// Entries of the given activities overlapping [from, to), oldest first.
+std::vector<EntrySpan> load_entries_of_activities(Db& db, std::int64_t user_id, Millis from,
+                                                  Millis to,
+                                                  const std::vector<std::int64_t>& activity_ids);
+
 // Minutes per activity tracked inside the window, the running entry counting up to `now`. Summed
 // while reading the index, so a year of entries is never held in memory.
 std::map<std::int64_t, double> tracked_minutes_by_activity(Db& db, std::int64_t user_id,

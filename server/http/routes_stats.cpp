@@ -137,10 +137,15 @@ HttpResponse history(RouteContext& ctx) {
                  area->color && !area->color->empty() ? *area->color : palette_color(area->id)},
                 {"gradient_colors", nullptr}};
         std::map<std::int64_t, double> share;
+        std::vector<std::int64_t> shared_ids;
         for (const auto& a : infos)
             for (const auto& [area_id, pct] : a.stat.assignments)
-                if (area_id == item_id) share[a.stat.id] = pct / 100.0;
-        for (auto& e : load_entries_between(ctx.db(), ctx.user_id(), window.start, window.end)) {
+                if (area_id == item_id) {
+                    share[a.stat.id] = pct / 100.0;
+                    shared_ids.push_back(a.stat.id);
+                }
+        for (auto& e : load_entries_of_activities(ctx.db(), ctx.user_id(), window.start, window.end,
+                                                  shared_ids)) {
             auto it = share.find(e.activity_id);
             if (it != share.end()) weighted.emplace_back(e, it->second);
         }
