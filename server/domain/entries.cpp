@@ -94,4 +94,59 @@ boost::json::object entry_json_for_day(const EntryRow& e, std::string_view zone,
     return o;
 }
 
+namespace {
+
+void append_text(std::string& out, const std::string& text) {
+    out += boost::json::serialize(boost::json::string_view(text));
+}
+
+void append_text_or_null(std::string& out, const std::optional<std::string>& text) {
+    if (text)
+        append_text(out, *text);
+    else
+        out += "null";
+}
+
+void append_instant(std::string& out, Millis instant) {
+    out += '"';
+    out += format_iso(instant);
+    out += '"';
+}
+
+}  // namespace
+
+void append_entry_json_for_day(std::string& out, const EntryRow& e, Millis day_start) {
+    out += "{\"id\":";
+    out += std::to_string(e.id);
+    out += ",\"activity_id\":";
+    out += std::to_string(e.activity_id);
+    out += ",\"activity_name\":";
+    append_text(out, e.activity_name);
+    out += ",\"activity_icon\":";
+    append_text_or_null(out, e.activity_icon);
+    out += ",\"activity_icon_color\":";
+    append_text_or_null(out, e.activity_icon_color);
+    out += ",\"start_time\":";
+    append_instant(out, e.start);
+    if (e.end) {
+        out += ",\"end_time\":";
+        append_instant(out, *e.end);
+        out += ",\"duration\":";
+        out += std::to_string((*e.end - e.start) / 1000);  // whole seconds
+        out += ",\"is_active\":false";
+    } else {
+        out += ",\"end_time\":null,\"duration\":null,\"is_active\":true";
+    }
+    out += ",\"today_start_time\":";
+    if (e.start < day_start)
+        append_instant(out, day_start);
+    else
+        out += "null";
+    out += ",\"created_at\":";
+    append_instant(out, e.created_at);
+    out += ",\"updated_at\":";
+    append_instant(out, e.updated_at);
+    out += '}';
+}
+
 }  // namespace orvella

@@ -45,4 +45,8 @@ boost::json::object entry_json(const EntryRow& entry, std::string_view time_zone
 boost::json::object entry_json_for_day(const EntryRow& entry, std::string_view time_zone,
                                        Millis now, Millis day_start);
 
+// The same record as `entry_json_for_day`, appended to `out` as JSON text without building a value
+// tree first: a busy day's list has hundreds of them.
+void append_entry_json_for_day(std::string& out, const EntryRow& entry, Millis day_start);
+
 }  // namespace orvella

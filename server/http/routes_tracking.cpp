@@ -69,10 +69,15 @@ void register_tracking_routes(Router& router) {
             if (!date) throw field_error("date", "This query parameter is required (yyyy-MM-dd).");
             auto day = local_day_bounds(ctx.user().timezone, *date);
             auto rows = entries_overlapping(ctx.db(), ctx.user_id(), day.start, day.end, ctx.now());
-            json::array out;
-            for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-                out.push_back(entry_json_for_day(*it, ctx.user().timezone, ctx.now(), day.start));
-            return ok(out);
+            HttpResponse answer;
+            answer.body.reserve(rows.size() * 420 + 2);
+            answer.body += '[';
+            for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+                if (it != rows.rbegin()) answer.body += ',';
+                append_entry_json_for_day(answer.body, *it, day.start);
+            }
+            answer.body += ']';
+            return answer;
         });
 
     router.add(Method::Delete, "/api/time-tracking/entries/{id}/", Access::User,
