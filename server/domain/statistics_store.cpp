@@ -10,6 +10,19 @@
 
 namespace orvella {
 
+namespace {
+
+// Entries never overlap: of those starting before `from`, only the latest can reach past it, so
+// a range read takes that one and then stays on the (user, start) index.
+std::optional<EntrySpan> latest_start_before(Db& db, std::int64_t user_id, Millis from) {
+    return db.query_one(
+        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
+        "start_ms < ? ORDER BY start_ms DESC, id DESC LIMIT 1",
+        read_span, user_id, from);
+}
+
+}  // namespace
+
 std::vector<ActivityInfo> load_activities(Db& db, std::int64_t user_id) {
     std::vector<ActivityInfo> out;
     std::map<std::int64_t, size_t> index;
@@ -63,12 +76,7 @@ std::vector<StatArea> load_areas(Db& db, std::int64_t user_id) {
 
 std::vector<EntrySpan> load_entries_between(Db& db, std::int64_t user_id, Millis from, Millis to,
                                             std::optional<std::int64_t> activity_id) {
-    // Entries never overlap: only the latest entry starting before `from` can reach into the
-    // range, so both reads stay on the (user, start) index.
-    auto before = db.query_one(
-        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-        "start_ms < ? ORDER BY start_ms DESC, id DESC LIMIT 1",
-        read_span, user_id, from);
+    auto before = latest_start_before(db, user_id, from);
     auto out = db.query_all(
         "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
         "start_ms >= ? AND start_ms < ? AND (? IS NULL OR activity_id = ?) ORDER BY start_ms, id",
@@ -86,10 +94,7 @@ std::vector<EntrySpan> load_entries_of_activities(Db& db, std::int64_t user_id, 
     // activities' own entries come back.
     boost::json::array ids(activity_ids.begin(), activity_ids.end());
     std::string id_list = boost::json::serialize(ids);
-    auto before = db.query_one(
-        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-        "start_ms < ? ORDER BY start_ms DESC, id DESC LIMIT 1",
-        read_span, user_id, from);
+    auto before = latest_start_before(db, user_id, from);
     auto out = db.query_all(
         "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
         "start_ms >= ? AND start_ms < ? AND activity_id IN (SELECT value FROM json_each(?)) "
@@ -106,10 +111,7 @@ std::map<std::int64_t, double> tracked_minutes_by_activity(Db& db, std::int64_t 
                                                            const Interval& window, Millis now) {
     // Whole milliseconds are summed exactly; minutes are made once per activity at the end.
     std::unordered_map<std::int64_t, Millis> ms;
-    auto before = db.query_one(
-        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-        "start_ms < ? ORDER BY start_ms DESC, id DESC LIMIT 1",
-        read_span, user_id, window.start);
+    auto before = latest_start_before(db, user_id, window.start);
     if (before) {
         Millis end = std::min(before->end.value_or(std::max(now, before->start)), window.end);
         if (end > window.start) ms[before->activity_id] += end - window.start;
