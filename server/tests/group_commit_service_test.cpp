@@ -48,7 +48,7 @@ TEST(GroupCommitService, AcknowledgedWritesSurviveKillAndNothingUnsentAppears) {
         tokens.push_back(signup(server, "writer" + std::to_string(u) + "@example.com"));
 
     std::vector<Writer> writers(kUsers * kWritersPerUser);
-    std::atomic<int> acknowledged{0};
+    std::atomic<int> acknowledged{0}, writing{int(writers.size())};
     std::atomic<bool> killed{false};
     std::vector<std::thread> threads;
     for (std::size_t w = 0; w < writers.size(); ++w) {
@@ -68,13 +68,16 @@ TEST(GroupCommitService, AcknowledgedWritesSurviveKillAndNothingUnsentAppears) {
                     break;  // the service is gone
                 }
             }
+            --writing;
         });
     }
     // Kill it while every writer still has requests on the way.
-    while (acknowledged < 150) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (acknowledged < 150 && writing > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     server.stop(SIGKILL);
     killed = true;
     for (auto& t : threads) t.join();
+    ASSERT_GE(acknowledged, 150) << "the writers stopped before the kill";
 
     server.start();
     for (int u = 0; u < kUsers; ++u) {
