@@ -54,9 +54,13 @@ std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis f
 }
 
 Millis latest_end(Db& db, std::int64_t user_id) {
+    // Entries never overlap, so the finished entry that started last also ended last; walking the
+    // (user, start) index backwards finds it without reading the user's whole history.
     return db
-        .query_value<std::optional<Millis>>("SELECT MAX(end_ms) FROM time_entries WHERE user_id=?",
-                                            user_id)
+        .query_value<std::optional<Millis>>(
+            "SELECT end_ms FROM time_entries WHERE user_id=? AND end_ms IS NOT NULL "
+            "ORDER BY start_ms DESC LIMIT 1",
+            user_id)
         .value_or(std::nullopt)
         .value_or(0);
 }
