@@ -195,7 +195,8 @@ async function main() {
       // The statistics page is a lazily loaded chunk: the sidebar marks it only once the route has switched.
       check(
         await page
-          .locator('[data-slot="desktop-sidebar"] a[aria-current="page"]', { hasText: "Statistics" })
+          .getByRole("link", { name: "Statistics" })
+          .and(page.locator('[aria-current="page"]'))
           .waitFor({ timeout: 15_000 })
           .then(
             () => true,
