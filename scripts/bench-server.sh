@@ -102,11 +102,10 @@ signin_p99=$(fixed_p99 "$base/api/time-tracking/current/" 200)
 wait "$login_pid" || true
 logins=$(awk '/Requests\/sec/ {print $2}' "$work/login.out")
 
-# Fan-out: 20 sockets of the user; each switch is timed until the last socket has its message.
-cat >"$work/fanout.py" <<'PY'
-import base64, http.client, json, os, socket, sys, time
-host, port, token, a, b = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
-def open_ws():
+# A signed-in live socket, past its handshake; shared by the fan-out and memory scripts below.
+cat >"$work/live_socket.py" <<'PY'
+import base64, os, socket
+def open_ws(host, port, token):
     s = socket.create_connection((host, port))
     key = base64.b64encode(os.urandom(16)).decode()
     s.sendall((f"GET /ws/time-tracking/?token={token} HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\n"
@@ -116,6 +115,13 @@ def open_ws():
         head += s.recv(1)
     assert b" 101 " in head.split(b"\r\n")[0], head
     return s
+PY
+
+# Fan-out: 20 sockets of the user; each switch is timed until the last socket has its message.
+cat >"$work/fanout.py" <<'PY'
+import http.client, json, sys, time
+from live_socket import open_ws
+host, port, token, a, b = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
 def read_exact(s, n):
     data = b""
     while len(data) < n:
@@ -132,7 +138,7 @@ def read_frame(s):
     elif n == 127:
         n = int.from_bytes(read_exact(s, 8), "big")
     return read_exact(s, n)
-sockets = [open_ws() for _ in range(20)]
+sockets = [open_ws(host, port, token) for _ in range(20)]
 conn = http.client.HTTPConnection(host, port)
 headers = {"Authorization": f"Bearer {token}", "Content-Type": "application/json"}
 samples = []
@@ -153,26 +159,17 @@ read -r fan_p50 fan_p99 <<<"$(taskset -c 1 $PY "$work/fanout.py" 127.0.0.1 "$por
 # Memory: the service's resident size before and after opening 1 000 signed-in live sockets that
 # then stay idle, per socket.
 cat >"$work/sockets.py" <<'PY'
-import base64, os, socket, sys, time
+import sys, time
+from live_socket import open_ws
 host, port, token, pid, count = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5])
 def rss_kib():
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
-def open_ws():
-    s = socket.create_connection((host, port))
-    key = base64.b64encode(os.urandom(16)).decode()
-    s.sendall((f"GET /ws/time-tracking/?token={token} HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\n"
-               f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
-    head = b""
-    while b"\r\n\r\n" not in head:
-        head += s.recv(1)
-    assert b" 101 " in head.split(b"\r\n")[0], head
-    return s
 time.sleep(0.5)
 before = rss_kib()
-sockets = [open_ws() for _ in range(count)]
+sockets = [open_ws(host, port, token) for _ in range(count)]
 time.sleep(1)
 after = rss_kib()
 print(f"{before / 1024:.1f} {after / 1024:.1f} {(after - before) / count:.1f}")
