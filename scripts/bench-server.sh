@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Service benchmarks (not a test): requests per second and p50/p99 latency of current,
-# activities/ (200 activities) and switch under 50 concurrent connections; p99 time for a switch
+# activities/ (200 activities with area shares and goals) and switch under 50 concurrent connections; p99 time for a switch
 # to reach 20 other sockets of the same user; and two limits as ratios: nginx serving the same
 # JSON bytes as a static file, and the raw SQLite commit rate of the switch's write with the
 # same pragmas; and the service's resident size per open live socket (1 000 idle, signed-in
@@ -41,10 +41,29 @@ token=$(curl -sS -X POST "$base/api/auth/signup/" -H 'Content-Type: application/
   '{"email":"bench@example.com","password":"bench password 1","password_confirm":"bench password 1","turnstile_token":"x","timezone":"UTC"}' |
   json_field "['tokens']['access']")
 auth="Authorization: Bearer $token"
+# A catalogue as people keep one: six areas; two of every three activities share their time over
+# one or two areas, and each carries a goal (daily, weekly with a schedule, or monthly).
+post() { curl -sS -X POST "$base/api/$1" -H "$auth" -H 'Content-Type: application/json' --data "$2"; }
+areas=()
+for i in $(seq 0 5); do
+  areas+=("$(post areas/ "{\"name\":\"Area $i\",\"color\":\"#2${i}6${i}a${i}\"}" | json_field "['id']")")
+done
+goals=(
+  '{"goalType":"minimum","targetMinutes":30,"periodType":"daily"}'
+  '{"goalType":"maximum","targetMinutes":300,"periodType":"weekly","customSchedule":{"type":"weekly","schedule":{"monday":60,"wednesday":60,"friday":180}}}'
+  '{"goalType":"minimum","targetMinutes":300,"periodType":"monthly","customSchedule":{"type":"monthly","schedule":{"1":120,"15":120,"last":60}}}'
+)
 ids=()
 for i in $(seq 200); do
-  ids+=("$(curl -sS -X POST "$base/api/activities/" -H "$auth" -H 'Content-Type: application/json' \
-    --data "{\"name\":\"Activity $i\",\"icon\":\"icon:book\",\"icon_color\":\"#3b82f6\"}" | json_field "['id']")")
+  a=${areas[$((i % 6))]}
+  b=${areas[$(((i + 2) % 6))]}
+  case $((i % 3)) in
+    0) assign="[{\"area_id\":$a,\"percentage\":70},{\"area_id\":$b,\"percentage\":30}]" ;;
+    1) assign="[{\"area_id\":$a,\"percentage\":100}]" ;;
+    *) assign="[]" ;;
+  esac
+  ids+=("$(post activities/ "{\"name\":\"Activity $i\",\"icon\":\"icon:book\",\"icon_color\":\"#3b82f6\",\"assignments\":$assign,\"goal\":${goals[$((i % 3))]}}" |
+    json_field "['id']")")
 done
 curl -sS -o /dev/null -X POST "$base/api/time-tracking/start/" -H "$auth" -H 'Content-Type: application/json' \
   --data "{\"activity_id\":${ids[0]}}"
@@ -244,7 +263,7 @@ act_ratio=$(ratio "$act_rps" "$ng_act_rps")
 sw_ratio=$(ratio "$sw_rps" "$sqlite_rate")
 echo "orvella-server, 50 connections, ${DURATION}s each (service on core 0, load on core 1; load average before: $load_before)"
 printf '  %-44s %10s req/s  p50 %-9s p99 %-9s %5s x nginx        (goal >= 0.6: %s)\n' "GET time-tracking/current/" "$cur_rps" "$cur_p50" "$cur_p99" "$cur_ratio" "$(verdict "$cur_ratio" '>=' 0.6)"
-printf '  %-44s %10s req/s  p50 %-9s p99 %-9s %5s x nginx        (goal >= 0.3: %s)\n' "GET activities/ (200 activities)" "$act_rps" "$act_p50" "$act_p99" "$act_ratio" "$(verdict "$act_ratio" '>=' 0.3)"
+printf '  %-44s %10s req/s  p50 %-9s p99 %-9s %5s x nginx        (goal >= 0.3: %s)\n' "GET activities/ (200, with areas and goals)" "$act_rps" "$act_p50" "$act_p99" "$act_ratio" "$(verdict "$act_ratio" '>=' 0.3)"
 printf '  %-44s %10s req/s  p50 %-9s p99 %-9s %5s x raw commit   (goal >= 1.0: %s)\n' "POST time-tracking/switch/" "$sw_rps" "$sw_p50" "$sw_p99" "$sw_ratio" "$(verdict "$sw_ratio" '>=' 1.0)"
 printf '  %-44s p99 %-9s (goal <= 5 ms: %s)\n' "GET current at half the peak ($cur_half/s)" "$cur_fixed_p99" "$(verdict "$cur_fixed_p99" '<=' 5)"
 printf '  %-44s p99 %-9s (goal <= 5 ms: %s)\n' "switch at half the peak ($sw_half/s)" "$sw_fixed_p99" "$(verdict "$sw_fixed_p99" '<=' 5)"
