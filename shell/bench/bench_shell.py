@@ -398,8 +398,14 @@ def long_mode():
         store_sign_in(session, service.origin, signup)
         session.navigate(ORIGIN + "/track")
         tile = "[data-slot=activity-tile][title=\"Deep work\"]"
-        wait_for(lambda: session.execute(f"return !!document.querySelector('{tile}')"), timeout=30,
-                 what="the activity tile")
+        try:
+            wait_for(lambda: session.execute(f"return !!document.querySelector('{tile}')"), timeout=60,
+                     what="the activity tile")
+        except AssertionError:
+            # Say what the window shows instead, so a failed run can be told from a slow one.
+            print("window at", session.execute("return location.href"), "shows:",
+                  session.execute("return document.body.innerText.slice(0, 400)"), flush=True)
+            raise
         element = session.cmd("POST", "/element", {"using": "css selector", "value": tile})
         session.cmd("POST", f"/element/{next(iter(element.values()))}/click", {})
         ticking = (f"return Number(document.querySelector('{tile}[data-active=true]')"
