@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Service benchmarks (not a test): requests per second and p50/p99 latency of current,
-# activities/ (200 activities with area shares and goals) and switch under 50 concurrent connections; p99 time for a switch
-# to reach 20 other sockets of the same user; and two limits as ratios: nginx serving the same
-# JSON bytes as a static file, and the raw SQLite commit rate of the switch's write with the
-# same pragmas; and the service's resident size per open live socket (1 000 idle, signed-in
-# sockets). Each figure is printed beside its ratio and goal. The service runs on core 0, the load
-# on core 1. ORVELLA_SERVER_BIN overrides the binary; BENCH_SECONDS sets each wrk run (default 10).
+# activities/ (200 activities with area shares and goals) and switch under 50 concurrent
+# connections; p99 time for a switch to reach 20 other sockets of the same user; and two limits as
+# ratios: nginx serving the same JSON bytes as a static file, and the raw SQLite commit rate of the
+# switch's write with the same pragmas; and the service's resident size per open live socket
+# (1 000 idle, signed-in sockets). Each figure is printed beside its ratio and goal. The service
+# runs on core 0, the load on core 1. ORVELLA_SERVER_BIN overrides the binary; BENCH_SECONDS sets
+# each wrk run (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BIN=${ORVELLA_SERVER_BIN:-$PWD/build/bin/orvella-server}

@@ -54,9 +54,8 @@ private:
     std::vector<std::pair<std::int64_t, Activity*>> m_index;
 };
 
-// Adds area shares and today's time to the records: two queries whatever the list's length.
-void decorate(Db& db, std::int64_t user_id, std::vector<Activity>& records, std::string_view zone,
-              Millis now) {
+// Adds the area shares to the records: one query whatever the list's length.
+void add_shares(Db& db, std::int64_t user_id, std::vector<Activity>& records) {
     ById by_id(records);
     // Shares keep the order they were given in (their rowid); ordered here, not by SQLite's sorter.
     struct Share {
@@ -74,21 +73,24 @@ void decorate(Db& db, std::int64_t user_id, std::vector<Activity>& records, std:
               [](const Share& x, const Share& y) { return x.rowid < y.rowid; });
     for (auto& s : shares)
         if (auto* record = by_id.find(s.activity_id)) record->assignments.push_back(s.share);
-    auto day = local_day_bounds(zone, local_date_of(zone, now));
-    // Entries that start within the day, and the one before that may reach into it: a user's
-    // entries never overlap, so no earlier one can. This keeps the read to the day's entries
-    // instead of the user's whole history.
-    auto t = db.statement(
-        "SELECT activity_id, SUM(MIN(end_ms, ?2) - MAX(start_ms, ?1)) FROM ("
-        "SELECT activity_id, start_ms, end_ms FROM time_entries WHERE user_id=?3 AND start_ms >= "
-        "?1 "
-        "AND start_ms < ?2 AND end_ms IS NOT NULL "
-        "UNION ALL SELECT * FROM (SELECT activity_id, start_ms, end_ms FROM time_entries "
-        "WHERE user_id=?3 AND start_ms < ?1 ORDER BY start_ms DESC LIMIT 1) WHERE end_ms > ?1"
-        ") GROUP BY activity_id");
-    t.bind(1, day.start).bind(2, day.end).bind(3, user_id);
-    while (t.step())
-        if (auto* record = by_id.find(t.int64(0))) record->tracked_today = t.int64(1);
+}
+
+void add_tracked_today(Db& db, std::int64_t user_id, std::vector<Activity>& records,
+                       std::string_view zone, Millis now) {
+    ById by_id(records);
+    for (auto& [id, time] : tracked_today(db, user_id, zone, now))
+        if (auto* record = by_id.find(id)) record->tracked_today = time;
+}
+
+// Every write that changes a live activity's record or shares moves its updated_at forward,
+// at least by one millisecond even within the same one: the catalogue's stamp relies on it.
+const char* const kTouch = "updated_at = CASE WHEN updated_at >= ? THEN updated_at + 1 ELSE ? END";
+
+std::string touching(std::string_view head, std::string_view tail) {
+    std::string sql(head);
+    sql += kTouch;
+    sql += tail;
+    return sql;
 }
 
 bool live_owned(Db& db, std::int64_t user_id, std::int64_t id) {
@@ -220,17 +222,65 @@ std::optional<std::string> goal_text(const std::optional<ActivityGoal>& goal) {
 
 std::vector<Activity> list_activities(Db& db, std::int64_t user_id, std::string_view zone,
                                       Millis now) {
-    auto out = db.query_all(std::string(kColumns) + "WHERE user_id=? AND deleted_at IS NULL",
-                            read_activity, user_id);
+    auto out = list_catalogue(db, user_id).activities;
+    add_tracked_today(db, user_id, out, zone, now);
+    return out;
+}
+
+CatalogueListing list_catalogue(Db& db, std::int64_t user_id) {
+    CatalogueListing out;
+    out.activities = db.query_all(std::string(kColumns) + "WHERE user_id=? AND deleted_at IS NULL",
+                                  read_activity, user_id);
+    // The stamp comes from the rows just read, before their shares: a write that lands between
+    // the two reads can only make the shares newer than the stamp, never older.
+    auto& stamp = out.stamp;
+    for (const auto& a : out.activities) {
+        ++stamp.count;
+        stamp.id_sum += a.id;
+        stamp.updated_sum += a.updated_at;
+    }
     // Top level first, then by parent, position and id; sorted here rather than by SQLite, whose
     // sorter copied every row's columns a second time.
-    std::sort(out.begin(), out.end(), [](const Activity& x, const Activity& y) {
-        auto key = [](const Activity& a) {
-            return std::tuple(a.parent_id.has_value(), a.parent_id.value_or(0), a.order, a.id);
-        };
-        return key(x) < key(y);
-    });
-    decorate(db, user_id, out, zone, now);
+    std::sort(
+        out.activities.begin(), out.activities.end(), [](const Activity& x, const Activity& y) {
+            auto key = [](const Activity& a) {
+                return std::tuple(a.parent_id.has_value(), a.parent_id.value_or(0), a.order, a.id);
+            };
+            return key(x) < key(y);
+        });
+    add_shares(db, user_id, out.activities);
+    return out;
+}
+
+CatalogueStamp catalogue_stamp(Db& db, std::int64_t user_id) {
+    return *db.query_one(
+        "SELECT COUNT(*), CAST(COALESCE(SUM(id), 0) AS BIGINT), "
+        "CAST(COALESCE(SUM(updated_at), 0) AS BIGINT) FROM activities "
+        "WHERE user_id=? AND deleted_at IS NULL",
+        [](const Row& r) {
+            return CatalogueStamp{r.int64(0), r.int64(1), r.int64(2)};
+        },
+        user_id);
+}
+
+std::vector<std::pair<std::int64_t, Millis>> tracked_today(Db& db, std::int64_t user_id,
+                                                           std::string_view zone, Millis now) {
+    auto day = local_day_bounds(zone, local_date_of(zone, now));
+    // Entries that start within the day, and the one before that may reach into it: a user's
+    // entries never overlap, so no earlier one can. This keeps the read to the day's entries
+    // instead of the user's whole history.
+    auto t = db.statement(
+        "SELECT activity_id, CAST(SUM(CASE WHEN end_ms < ?2 THEN end_ms ELSE ?2 END - "
+        "CASE WHEN start_ms > ?1 THEN start_ms ELSE ?1 END) AS BIGINT) FROM ("
+        "SELECT activity_id, start_ms, end_ms FROM time_entries WHERE user_id=?3 AND "
+        "start_ms >= ?1 AND start_ms < ?2 AND end_ms IS NOT NULL "
+        "UNION ALL SELECT activity_id, start_ms, end_ms FROM (SELECT activity_id, start_ms, "
+        "end_ms FROM time_entries WHERE user_id=?3 AND start_ms < ?1 "
+        "ORDER BY start_ms DESC LIMIT 1) AS reaching WHERE end_ms > ?1"
+        ") AS day_entries GROUP BY activity_id");
+    t.bind(1, day.start).bind(2, day.end).bind(3, user_id);
+    std::vector<std::pair<std::int64_t, Millis>> out;
+    while (t.step()) out.emplace_back(t.int64(0), t.int64(1));
     return out;
 }
 
@@ -241,7 +291,8 @@ std::optional<Activity> find_activity(Db& db, std::int64_t user_id, std::int64_t
                      read_activity, id, user_id);
     if (!found) return std::nullopt;
     std::vector<Activity> one{std::move(*found)};
-    decorate(db, user_id, one, zone, now);
+    add_shares(db, user_id, one);
+    add_tracked_today(db, user_id, one, zone, now);
     return std::move(one.front());
 }
 
@@ -253,15 +304,13 @@ Activity create_activity(Db& db, std::int64_t user_id, const ActivityInput& in,
         throw field_error("assignments", "Only trackable activities can have area assignments.");
     std::optional<std::int64_t> parent = in.parent_id ? *in.parent_id : std::nullopt;
     Transaction tx(db);
-    db.exec(
+    auto id = *db.query_value<std::int64_t>(
         "INSERT INTO activities(user_id, name, icon, icon_color, parent_id, position, trackable, "
-        "goal_json, "
-        "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "goal_json, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
         user_id, *in.name, in.icon ? *in.icon : std::nullopt,
         in.icon_color ? *in.icon_color : std::nullopt, parent,
         append_position(siblings(db, user_id, parent, 0)), trackable,
         c.goal ? goal_text(*c.goal) : std::nullopt, now, now);
-    auto id = db.last_insert_id();
     if (c.assignments) write_assignments(db, id, *c.assignments);
     tx.commit();
     return *find_activity(db, user_id, id, zone, now);
@@ -281,8 +330,10 @@ std::optional<std::int64_t> stop_running_of(Db& db, std::int64_t user_id, std::i
                                             Millis now) {
     auto running = running_of(db, user_id, activity_id);
     if (running)
-        db.exec("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?", now,
-                now, *running);
+        db.exec(
+            "UPDATE time_entries SET end_ms = CASE WHEN start_ms > ? THEN start_ms ELSE ? END, "
+            "updated_at=? WHERE id=?",
+            now, now, now, *running);
     return running;
 }
 
@@ -310,7 +361,7 @@ ActivityUpdate update_activity(Db& db, std::int64_t user_id, std::int64_t id,
         write_assignments(db, id, {});  // only trackable activities carry shares
     else if (c.assignments)
         write_assignments(db, id, *c.assignments);
-    db.exec("UPDATE activities SET updated_at=? WHERE id=?", now, id);
+    db.exec(touching("UPDATE activities SET ", " WHERE id=?"), now, now, id);
     ActivityUpdate out;
     // Nothing runs on a folder: a running entry stops as when the activity is removed.
     if (!trackable) out.stopped_entry_id = stop_running_of(db, user_id, id, now);
@@ -343,8 +394,8 @@ DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, Del
         [](const Row& r) { return r.int64(0); }, id, user_id);
     for (auto child : children) {
         auto pos = append_position(siblings(db, user_id, parent, id));
-        db.exec("UPDATE activities SET parent_id=?, position=?, updated_at=? WHERE id=?", parent,
-                pos, now, child);
+        db.exec(touching("UPDATE activities SET parent_id=?, position=?, ", " WHERE id=?"), parent,
+                pos, now, now, child);
     }
     db.exec("DELETE FROM tile_positions WHERE activity_id=?", id);
     if (mode == DeleteMode::Force || count == 0) {
@@ -353,8 +404,8 @@ DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, Del
         out.deleted_running_id = running;
     } else {
         out.stopped_entry_id = stop_running_of(db, user_id, id, now);
-        db.exec("UPDATE activities SET deleted_at=?, parent_id=NULL, updated_at=? WHERE id=?", now,
-                now, id);
+        db.exec(touching("UPDATE activities SET deleted_at=?, parent_id=NULL, ", " WHERE id=?"),
+                now, now, now, id);
     }
     tx.commit();
     return out;
@@ -375,9 +426,15 @@ ReorderResult reorder_activity(Db& db, std::int64_t user_id, const ActivityMove&
     }
     Transaction tx(db);
     auto placement = place_at(siblings(db, user_id, parent, id), id, move.new_order);
-    db.exec("UPDATE activities SET parent_id=?, updated_at=? WHERE id=?", parent, now, id);
-    for (auto& c : placement.changes)
-        db.exec("UPDATE activities SET position=? WHERE id=?", c.position, c.id);
+    db.exec(touching("UPDATE activities SET parent_id=?, ", " WHERE id=?"), parent, now, now, id);
+    // A sibling whose position changes has a new `order`, so its record changed too.
+    for (auto& c : placement.changes) {
+        if (c.id == id)
+            db.exec("UPDATE activities SET position=? WHERE id=?", c.position, c.id);
+        else
+            db.exec(touching("UPDATE activities SET position=?, ", " WHERE id=?"), c.position, now,
+                    now, c.id);
+    }
     tx.commit();
     return ReorderResult{list_activities(db, user_id, zone, now), placement.rebalanced};
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "domain/catalogue_input.h"
@@ -69,6 +70,31 @@ struct ReorderResult {
 // Live (not removed) activities, folders first in tree order.
 std::vector<Activity> list_activities(Db& db, std::int64_t user_id, std::string_view zone,
                                       Millis now);
+// What the live activities' records are made of, summed so one query tells whether any of them
+// changed: every write to a live record or its shares moves its updated_at strictly forward, and
+// ids are never handed out again, so equal stamps mean the same records (count and id sum only
+// match when the same ids are live; then the updated_at sum only matches when none moved).
+struct CatalogueStamp {
+    std::int64_t count = 0;
+    std::int64_t id_sum = 0;
+    std::int64_t updated_sum = 0;
+    bool operator==(const CatalogueStamp&) const = default;
+};
+CatalogueStamp catalogue_stamp(Db& db, std::int64_t user_id);
+
+// The live activities in list order with their shares, without today's time, and the stamp of
+// the records read.
+struct CatalogueListing {
+    std::vector<Activity> activities;
+    CatalogueStamp stamp;
+};
+CatalogueListing list_catalogue(Db& db, std::int64_t user_id);
+
+// Finished time per activity id within the local day of `now`; activities without any are left
+// out.
+std::vector<std::pair<std::int64_t, Millis>> tracked_today(Db& db, std::int64_t user_id,
+                                                           std::string_view zone, Millis now);
+
 // One live activity; nullopt when unknown, removed or another user's.
 std::optional<Activity> find_activity(Db& db, std::int64_t user_id, std::int64_t id,
                                       std::string_view zone, Millis now);

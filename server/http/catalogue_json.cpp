@@ -1,7 +1,10 @@
 #include "http/catalogue_json.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <set>
 
 #include "util/error.h"
@@ -103,7 +106,9 @@ void append_int(std::string& out, std::int64_t v) {
 class ObjectWriter {
 public:
     explicit ObjectWriter(std::string& out) : m_out(out) { m_out += '{'; }
-    ~ObjectWriter() { m_out += '}'; }
+    ~ObjectWriter() {
+        if (m_close) m_out += '}';
+    }
     ObjectWriter(const ObjectWriter&) = delete;
     ObjectWriter& operator=(const ObjectWriter&) = delete;
 
@@ -150,10 +155,13 @@ public:
         key(name) += v ? "true" : "false";
         return *this;
     }
+    // Leaves the object open for members written later by someone else.
+    void leave_open() { m_close = false; }
 
 private:
     std::string& m_out;
     bool m_first = true;
+    bool m_close = true;
 };
 
 void append_goal(std::string& out, const ActivityGoal& g) {
@@ -362,9 +370,10 @@ std::string area_reorder_json(const AreaReorderResult& result) {
     return out;
 }
 
-void append_activity(std::string& out, const Activity& a, std::string_view extra_field,
-                     std::int64_t extra_value) {
-    ObjectWriter record(out);
+namespace {
+
+// Every member of an activity record up to today's time, which is written last.
+void append_activity_fields(ObjectWriter& record, const Activity& a) {
     record.integer("id", a.id)
         .text("name", a.name)
         .text_or_null("icon", a.icon)
@@ -387,12 +396,24 @@ void append_activity(std::string& out, const Activity& a, std::string_view extra
         record.key("goal") += "null";
     record.text("created_at", format_iso(a.created_at))
         .text("updated_at", format_iso(a.updated_at));
-    // Whole seconds of today's finished time, split for the tile's clock.
-    std::int64_t seconds = std::max<std::int64_t>(0, a.tracked_today / 1000);
-    ObjectWriter(record.key("todayTrackedTime"))
+}
+
+// Whole seconds of today's finished time, split for the tile's clock.
+void append_today(std::string& out, Millis tracked_today) {
+    std::int64_t seconds = std::max<std::int64_t>(0, tracked_today / 1000);
+    ObjectWriter(out)
         .integer("hours", seconds / 3600)
         .integer("minutes", seconds % 3600 / 60)
         .integer("seconds", seconds % 60);
+}
+
+}  // namespace
+
+void append_activity(std::string& out, const Activity& a, std::string_view extra_field,
+                     std::int64_t extra_value) {
+    ObjectWriter record(out);
+    append_activity_fields(record, a);
+    append_today(record.key("todayTrackedTime"), a.tracked_today);
     if (!extra_field.empty()) record.integer(extra_field, extra_value);
 }
 
@@ -439,6 +460,76 @@ std::string tile_positions_json(const std::vector<TilePosition>& positions) {
             .integer("col", p.col)
             .integer("row", p.row);
     });
+    return out;
+}
+
+}  // namespace orvella
+
+namespace orvella {
+
+ActivityListCache::ActivityListCache(std::size_t max_users) : m_max_users(max_users) {}
+
+std::string ActivityListCache::list(Db& db, std::int64_t user_id, std::string_view zone,
+                                    Millis now) {
+    auto rendered = find(user_id, catalogue_stamp(db, user_id));
+    if (!rendered) rendered = keep(user_id, list_catalogue(db, user_id));
+    return answer(*rendered, tracked_today(db, user_id, zone, now));
+}
+
+std::shared_ptr<const ActivityListCache::Rendered> ActivityListCache::find(
+    std::int64_t user_id, const CatalogueStamp& stamp) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_users.find(user_id);
+    if (it == m_users.end() || !(it->second.rendered->stamp == stamp)) return nullptr;
+    it->second.last_use = ++m_clock;
+    return it->second.rendered;
+}
+
+std::shared_ptr<const ActivityListCache::Rendered> ActivityListCache::keep(
+    std::int64_t user_id, const CatalogueListing& listing) {
+    auto rendered = std::make_shared<Rendered>();
+    rendered->stamp = listing.stamp;
+    rendered->ids.reserve(listing.activities.size());
+    rendered->ends.reserve(listing.activities.size());
+    rendered->heads.reserve(listing.activities.size() * 480);
+    for (const auto& a : listing.activities) {
+        ObjectWriter record(rendered->heads);
+        append_activity_fields(record, a);
+        record.key("todayTrackedTime");
+        record.leave_open();
+        rendered->ids.push_back(a.id);
+        rendered->ends.push_back(rendered->heads.size());
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_users.size() >= m_max_users && !m_users.count(user_id)) {
+        // Forget the user served longest ago.
+        auto oldest = m_users.begin();
+        for (auto it = m_users.begin(); it != m_users.end(); ++it)
+            if (it->second.last_use < oldest->second.last_use) oldest = it;
+        m_users.erase(oldest);
+    }
+    m_users[user_id] = Slot{rendered, ++m_clock};
+    return rendered;
+}
+
+std::string ActivityListCache::answer(const Rendered& rendered,
+                                      std::vector<std::pair<std::int64_t, Millis>> today) {
+    std::sort(today.begin(), today.end());
+    std::string out;
+    out.reserve(rendered.heads.size() + rendered.ids.size() * 48 + 2);
+    out += '[';
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < rendered.ids.size(); ++i) {
+        if (i) out += ',';
+        out.append(rendered.heads, from, rendered.ends[i] - from);
+        from = rendered.ends[i];
+        auto it = std::lower_bound(
+            today.begin(), today.end(),
+            std::pair<std::int64_t, Millis>(rendered.ids[i], std::numeric_limits<Millis>::min()));
+        append_today(out, it != today.end() && it->first == rendered.ids[i] ? it->second : 0);
+        out += '}';
+    }
+    out += ']';
     return out;
 }
 

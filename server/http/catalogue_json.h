@@ -5,8 +5,12 @@
 
 #include <boost/json/object.hpp>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "domain/activities.h"
@@ -41,5 +45,43 @@ std::string activities_json(const std::vector<Activity>& activities, std::string
 std::string activity_reorder_json(const ReorderResult& result);
 
 std::string tile_positions_json(const std::vector<TilePosition>& positions);
+
+// The activity list written once per state of a user's catalogue. The records are kept as text
+// up to today's time, which changes with every tracked minute and is written in per answer. A
+// kept list is used only while the catalogue's stamp, read from the store for each request, is
+// the one it was written from, so a write made anywhere (another service on the same database
+// included) is seen by the next answer.
+class ActivityListCache {
+public:
+    struct Rendered {
+        CatalogueStamp stamp;
+        std::string heads;              // every record without today's time and its last '}'
+        std::vector<std::size_t> ends;  // where each record's head ends in `heads`
+        std::vector<std::int64_t> ids;  // each record's activity id
+    };
+
+    explicit ActivityListCache(std::size_t max_users);
+    // The answer of GET activities/: one query for the stamp and one for today's time when the
+    // kept list is current, the whole catalogue otherwise.
+    std::string list(Db& db, std::int64_t user_id, std::string_view zone, Millis now);
+    // The user's kept list when it was written from `stamp`.
+    std::shared_ptr<const Rendered> find(std::int64_t user_id, const CatalogueStamp& stamp);
+    // Writes the listing and keeps it for the user (forgetting the user served longest ago when
+    // full).
+    std::shared_ptr<const Rendered> keep(std::int64_t user_id, const CatalogueListing& listing);
+    // The answer: the kept records with `today` (activity id, finished time today) written in.
+    static std::string answer(const Rendered& rendered,
+                              std::vector<std::pair<std::int64_t, Millis>> today);
+
+private:
+    struct Slot {
+        std::shared_ptr<const Rendered> rendered;
+        std::uint64_t last_use = 0;
+    };
+    std::size_t m_max_users;
+    std::mutex m_mutex;
+    std::unordered_map<std::int64_t, Slot> m_users;
+    std::uint64_t m_clock = 0;
+};
 
 }  // namespace orvella

@@ -11,6 +11,9 @@ namespace orvella {
 
 namespace {
 
+// Users whose activity list is kept written (about 100 KiB each for 200 activities).
+constexpr std::size_t kCachedUsers = 128;
+
 bool flag(RouteContext& ctx, const char* name) {
     auto v = ctx.query(name);
     return v && (*v == "true" || *v == "1" || *v == "True");
@@ -58,8 +61,9 @@ void register_catalogue_routes(Router& router) {
     });
 
     router.add(Method::Get, "/api/activities/", Access::User, [](RouteContext& ctx) {
-        return json_text(200, activities_json(list_activities(ctx.db(), ctx.user_id(),
-                                                              ctx.user().timezone, ctx.now())));
+        // Every refresh of every device asks for the whole list; most find it unchanged.
+        static ActivityListCache cache(kCachedUsers);
+        return json_text(200, cache.list(ctx.db(), ctx.user_id(), ctx.user().timezone, ctx.now()));
     });
     router.add(Method::Post, "/api/activities/", Access::User, [](RouteContext& ctx) {
         auto input = parse_activity_input(ctx.body());
