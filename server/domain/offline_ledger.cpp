@@ -1,7 +1,10 @@
 #include "domain/offline_ledger.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_set>
 
 #include "domain/day_editing_store.h"
 #include "domain/statistics_store.h"
@@ -34,10 +37,11 @@ LedgerCheck check_ledger(const OfflineJournal& journal,
     return out;
 }
 
-std::map<std::string, LedgerRecord> ledger_updates(
+std::unordered_map<std::string, LedgerRecord> ledger_updates(
     const OfflineJournal& journal, const SyncPlan& plan,
     const std::map<std::int64_t, std::int64_t>& stored_ids) {
-    std::map<std::string, LedgerRecord> out;
+    std::unordered_map<std::string, LedgerRecord> out;
+    out.reserve(plan.newly_applied.size());
     for (const auto& cid : plan.newly_applied) out[cid] = LedgerRecord{};
     if (!journal.open) return out;
     const std::string& open_id = journal.open->client_id;
@@ -66,59 +70,107 @@ LedgerRecord read_record(const Row& r) {
     return record;
 }
 
+// Client ids are looked up in statements of a fixed number of them, so the statement is prepared
+// once whatever the journal's length and stays within every engine's parameter limit.
+constexpr std::size_t kIdsPerLookup = 128;
+
+// "(?, ?, …)" with `count` placeholders.
+std::string placeholders(std::size_t count) {
+    std::string out = "(";
+    for (std::size_t i = 0; i < count; ++i) out += i ? ", ?" : "?";
+    return out + ')';
+}
+
+// The ledger's records of the given client ids.
+std::map<std::string, LedgerRecord> read_ledger(Db& db, std::int64_t user_id,
+                                                const std::vector<const std::string*>& ids) {
+    static const std::string sql =
+        "SELECT result_json, client_id FROM offline_sync_ledger WHERE user_id=? AND client_id IN " +
+        placeholders(kIdsPerLookup);
+    std::map<std::string, LedgerRecord> out;
+    for (std::size_t from = 0; from < ids.size(); from += kIdsPerLookup) {
+        auto s = db.statement(sql);
+        s.bind(1, user_id);
+        // A short last group repeats its first id in the unused places.
+        for (std::size_t i = 0; i < kIdsPerLookup; ++i) {
+            auto at = from + i < ids.size() ? from + i : from;
+            s.bind(int(i) + 2, *ids[at]);
+        }
+        while (s.step()) out[s.text(1)] = read_record(s);
+    }
+    return out;
+}
+
+struct LedgerRow {
+    const std::string* client_id;
+    std::optional<std::string> result;
+};
+
+// Writes ledger rows one statement each (in SQLite a statement that changes several rows journals
+// its pages once more for itself), in key order so that neighbouring rows share pages.
+void write_ledger(Db& db, std::int64_t user_id, const std::vector<LedgerRow>& rows, Millis now,
+                  bool keep_existing) {
+    const char* sql =
+        keep_existing
+            ? "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
+              "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, client_id) DO NOTHING"
+            : "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
+              "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, client_id) DO UPDATE SET "
+              "applied_at = excluded.applied_at, result_json = excluded.result_json";
+    std::vector<const LedgerRow*> ordered;
+    ordered.reserve(rows.size());
+    for (const auto& row : rows) ordered.push_back(&row);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const LedgerRow* a, const LedgerRow* b) { return *a->client_id < *b->client_id; });
+    for (const auto* row : ordered) db.exec(sql, user_id, *row->client_id, now, row->result);
+}
+
 }  // namespace
 
 OfflineSyncResult sync_offline(Db& db, std::int64_t user_id, const OfflineJournal& journal,
                                Millis now) {
     Transaction tx(db);
-    // The journal's client ids go to the store as one JSON array: one lookup for the whole
-    // journal instead of one per segment.
-    boost::json::array client_ids;
+    std::vector<const std::string*> client_ids;
     client_ids.reserve(journal.closed.size() + 1);
-    for (const auto& seg : journal.closed) client_ids.emplace_back(seg.client_id);
-    if (journal.open) client_ids.emplace_back(journal.open->client_id);
-    std::map<std::string, LedgerRecord> ledger;
-    {
-        auto s = db.statement(
-            "SELECT result_json, client_id FROM offline_sync_ledger WHERE user_id=? AND "
-            "client_id IN (SELECT value FROM json_each(?))");
-        s.with(user_id, boost::json::serialize(client_ids));
-        while (s.step()) ledger[s.text(1)] = read_record(s);
-    }
+    for (const auto& seg : journal.closed) client_ids.push_back(&seg.client_id);
+    if (journal.open) client_ids.push_back(&journal.open->client_id);
+    auto ledger = read_ledger(db, user_id, client_ids);
     auto check = check_ledger(journal, ledger, [&](std::int64_t id) -> std::optional<EntrySpan> {
         auto row = find_entry(db, user_id, id);
         if (!row) return std::nullopt;
         return EntrySpan{row->id, row->activity_id, row->start, row->end};
     });
 
-    for (const auto& cid : journal.discarded)
-        db.exec(
-            "INSERT OR IGNORE INTO offline_sync_ledger (user_id, client_id, applied_at, "
-            "result_json) VALUES (?, ?, ?, NULL)",
-            user_id, cid, now);
+    {
+        std::vector<LedgerRow> discarded;
+        std::unordered_set<std::string_view> seen;
+        for (const auto& cid : journal.discarded)
+            if (seen.insert(cid).second) discarded.push_back({&cid, std::nullopt});
+        write_ledger(db, user_id, discarded, now, true);
+    }
     Millis earliest = now;
     for (const auto& seg : check.segments)
         if (!check.applied_before.count(seg.client_id))
             earliest = std::min(earliest, std::min(seg.start, now));
     auto spans = load_spans(db, user_id, earliest, Timeline::kOpenEnd - 1);
-    std::set<std::int64_t> usable;
+    std::unordered_set<std::int64_t> usable;
     for (const auto& a : load_activities(db, user_id))
         if (a.trackable && !a.deleted) usable.insert(a.stat.id);
     auto plan = plan_offline_sync(
         spans, check.segments, check.applied_before,
         [&](std::int64_t id) { return usable.count(id) > 0; }, now);
     auto ids = store_changes(db, user_id, plan.changes, now, &spans);
-    for (const auto& [cid, record] : ledger_updates(journal, plan, ids)) {
+    auto updates = ledger_updates(journal, plan, ids);
+    std::vector<LedgerRow> rows;
+    rows.reserve(updates.size());
+    for (const auto& [cid, record] : updates) {
         std::optional<std::string> result;
         if (record.open_entry_id)
             result = boost::json::serialize(
                 boost::json::object{{"open_entry_id", *record.open_entry_id}});
-        db.exec(
-            "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
-            "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, client_id) DO UPDATE SET "
-            "applied_at = excluded.applied_at, result_json = excluded.result_json",
-            user_id, cid, now, result);
+        rows.push_back({&cid, std::move(result)});
     }
+    write_ledger(db, user_id, rows, now, false);
     OfflineSyncResult out;
     out.running = running_entry(db, user_id);
     tx.commit();

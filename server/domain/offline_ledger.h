@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "domain/entries.h"
@@ -50,7 +51,7 @@ LedgerCheck check_ledger(const OfflineJournal& journal,
 
 // The records to write for what a plan applied: the open segment keeps the entry it became
 // (`stored_ids` maps the plan's negative ids to stored ones); any other segment has none.
-std::map<std::string, LedgerRecord> ledger_updates(
+std::unordered_map<std::string, LedgerRecord> ledger_updates(
     const OfflineJournal& journal, const SyncPlan& plan,
     const std::map<std::int64_t, std::int64_t>& stored_ids);
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace orvella {
 
@@ -24,15 +27,14 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
                            const std::function<bool(std::int64_t)>& activity_usable, Millis now) {
     constexpr Millis kOpen = Timeline::kOpenEnd;
     SyncPlan plan;
-    std::map<std::int64_t, Span> spans;  // by owner
-    std::map<std::int64_t, std::int64_t> activity_of;
-    for (const auto& e : entries) {
-        spans[e.id] = Span{e.id, e.activity_id, e.start, e.end.value_or(kOpen), 0};
-        activity_of[e.id] = e.activity_id;
-    }
+    // Hash containers: a large journal meets tens of thousands of entries and client ids.
+    std::unordered_map<std::int64_t, Span> spans;  // by owner
+    spans.reserve(entries.size() + segments.size());
+    for (const auto& e : entries)
+        spans.emplace(e.id, Span{e.id, e.activity_id, e.start, e.end.value_or(kOpen), 0});
     // An entry recorded elsewhere that started after a segment began ends that segment: the
     // device never stops or resumes over an activity started later on another device.
-    std::set<std::int64_t> continued_ids;  // the device's own entries, continued by it
+    std::unordered_set<std::int64_t> continued_ids;  // the device's own entries, continued by it
     // Stored entries by start, so each segment finds the first later start by a binary search
     // instead of a pass over every entry.
     std::vector<const EntrySpan*> by_start;
@@ -47,7 +49,10 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
             if ((*it)->id != except && !continued_ids.count((*it)->id)) return (*it)->start;
         return to;
     };
-    std::set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(segments.size());
+    plan.applied.reserve(segments.size());
+    plan.newly_applied.reserve(segments.size());
     std::int64_t next_owner = -1;
     int rank = 1;
     for (const auto& seg : segments) {
@@ -68,9 +73,11 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
         } else if (seg.server_id) {
             // The device continued its provisional entry (-1), whose start it took from its own
             // clock: that is the running entry of the activity begun within moments of it.
-            for (auto& [id, span] : spans) {
-                if (id > 0 && span.end == kOpen && span.activity == seg.activity_id &&
-                    std::llabs(span.start - start) <= kProvisionalSlackMs)
+            for (const auto& e : entries) {
+                auto& span = spans.at(e.id);
+                if (span.end == kOpen && span.activity == seg.activity_id &&
+                    std::llabs(span.start - start) <= kProvisionalSlackMs &&
+                    (!continued || continued->owner < span.owner))
                     continued = &span;
             }
         }
@@ -92,9 +99,8 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
         }
         end = first_start_after(start, end, 0);
         std::int64_t owner = next_owner--;
-        spans[owner] = Span{owner, seg.activity_id, start, end, rank++};
+        spans.emplace(owner, Span{owner, seg.activity_id, start, end, rank++});
         plan.owner_of[seg.client_id] = owner;
-        activity_of[owner] = seg.activity_id;
     }
     if (plan.newly_applied.empty()) return plan;
 
@@ -102,11 +108,17 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
     order.reserve(spans.size());
     for (const auto& [_, s] : spans) order.push_back(s);
     std::sort(order.begin(), order.end(), [](const Span& a, const Span& b) {
-        return std::tie(a.start, a.rank) < std::tie(b.start, b.rank);
+        return std::tie(a.start, a.rank, a.owner) < std::tie(b.start, b.rank, b.owner);
     });
     // Painting in start order lets the span that started last own every instant it covers.
     Timeline timeline;
     for (const auto& s : order) timeline.paint(s.owner, s.start, s.end);
+    // Built from owners in order, so the map fills without searching.
+    std::vector<std::pair<std::int64_t, std::int64_t>> owners;
+    owners.reserve(order.size());
+    for (const auto& s : order) owners.emplace_back(s.owner, s.activity);
+    std::sort(owners.begin(), owners.end());
+    std::map<std::int64_t, std::int64_t> activity_of(owners.begin(), owners.end());
     std::int64_t temp = next_owner;
     plan.changes = diff_timeline(entries, timeline, activity_of, temp);
     return plan;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "domain/day_editing.h"
@@ -25,7 +26,7 @@ struct SyncPlan {
     // Client ids to record in the ledger now.
     std::vector<std::string> newly_applied;
     // The entry each applied segment became: a stored id, or a negative id of a new entry.
-    std::map<std::string, std::int64_t> owner_of;
+    std::unordered_map<std::string, std::int64_t> owner_of;
 };
 
 // `entries`: every entry of the user that ends after (or runs at) the earliest segment start.
