@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "domain/dev_oauth.h"
+#include "domain/health.h"
 #include "util/crypto.h"
 
 namespace orvella {
@@ -19,6 +20,7 @@ App::App(Config cfg, Db& database, Clock& clk)
     if (config.analytics_secret.empty())
         config.analytics_secret = hmac_sha256_hex(tokens.secret, "analytics-identity");
     if (config.dev) dev_oauth = std::make_unique<DevOAuth>();
+    schema_version = store_schema_version(db);
 }
 
 App::~App() = default;

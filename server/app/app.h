@@ -30,6 +30,9 @@ struct App {
     TokenSettings tokens;
     std::unique_ptr<DevOAuth> dev_oauth;  // set when the development stand-ins are on
     OffsetClock* dev_clock = nullptr;     // likewise: `clock`, when tests may move it on
+    // The store's schema version at start-up, after migrating: the one this binary expects. A
+    // newer instance migrating a shared database past it makes this one unready.
+    int schema_version = 0;
     // Serialises every use of the store (one SQLite connection): handlers, live messages and the
     // write batches run under it; slow work that needs no store (password hashing) runs outside.
     std::mutex lock;

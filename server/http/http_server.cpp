@@ -12,6 +12,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/json/object.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 #include <cerrno>
@@ -397,9 +398,16 @@ private:
             } else {
                 ex->response = not_found();
             }
-        } else if (auto routed =
-                       starts_with(r.path, "/dev/") ? m_router.dispatch(r, m_app) : std::nullopt) {
-            // The development pages; any other path belongs to the UI.
+        } else if (r.path == "/healthz") {
+            // Liveness: the process answers. It takes no store lock, so a slow store never gets
+            // a live process restarted; /readyz is the probe that asks the store.
+            ex->response = is_read(r.method) ? ok(boost::json::object{{"status", "ok"}})
+                                             : method_not_allowed();
+            ex->response.headers.emplace_back("Cache-Control", "no-store");
+        } else if (auto routed = starts_with(r.path, "/dev/") || r.path == "/readyz"
+                                     ? m_router.dispatch(r, m_app)
+                                     : std::nullopt) {
+            // The development pages and the readiness probe; any other path belongs to the UI.
             ex->response = std::move(*routed);
         } else if (starts_with(r.path, "/ws/")) {
             ex->response = not_found();
@@ -410,6 +418,9 @@ private:
     }
 
     static bool is_read(Method m) { return m == Method::Get || m == Method::Head; }
+    static bool is_probe(const std::string& path) {
+        return path == "/healthz" || path == "/readyz";
+    }
 
     // Reads run here under the store lock; writes go to the group commit; a route with slow work
     // (password hashing) does that first on the work pool, holding neither the lock nor this
@@ -473,7 +484,9 @@ private:
             res.headers.emplace_back("Access-Control-Allow-Origin", ex->origin);
             res.headers.emplace_back("Vary", "Origin");
         }
-        log(method_name(ex->request.method), ex->request.path, res.status, ex->start);
+        // A proxy probes every few seconds: only a probe that fails is worth a line.
+        if (res.status != 200 || !is_probe(ex->request.path))
+            log(method_name(ex->request.method), ex->request.path, res.status, ex->start);
         send(std::move(res), ex->keep_alive, ex->origin, ex->version,
              ex->request.method == Method::Head ? "HEAD" : "");
     }

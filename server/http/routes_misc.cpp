@@ -1,9 +1,10 @@
-// The desktop-version answer and the development stand-ins: the mail outbox and the Google and
-// Apple authorization pages.
+// The desktop-version answer, the readiness probe, and the development stand-ins: the mail outbox
+// and the Google and Apple authorization pages.
 #include <boost/json.hpp>
 #include <boost/url/url.hpp>
 
 #include "domain/dev_oauth.h"
+#include "domain/health.h"
 #include "http/responses.h"
 #include "http/routes.h"
 #include "util/text.h"
@@ -101,6 +102,19 @@ void register_misc_routes(Router& router) {
             out[platform] = boost::json::object{{"version", ctx.app().config.desktop_version},
                                                 {"download_url", site + "/download/" + platform}};
         auto r = ok(out);
+        r.headers.emplace_back("Cache-Control", "no-store");
+        return r;
+    });
+
+    // For a proxy or orchestrator: send traffic here only while the store answers and holds the
+    // schema this binary speaks. Public, like /healthz (which the HTTP server answers itself).
+    router.add(Method::Get, "/readyz", Access::Public, [](RouteContext& ctx) {
+        HttpResponse r;
+        if (auto problem = readiness_problem(ctx.db(), ctx.app().schema_version))
+            r = json_response(503,
+                              boost::json::object{{"status", "unavailable"}, {"reason", *problem}});
+        else
+            r = ok(boost::json::object{{"status", "ready"}});
         r.headers.emplace_back("Cache-Control", "no-store");
         return r;
     });
