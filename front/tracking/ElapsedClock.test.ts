@@ -4,8 +4,12 @@ import { ElapsedClock, liveSecondsToday, type FrameScheduler } from "./ElapsedCl
 /** Frames run only when the test says so. */
 function manualFrames() {
   let queue: (() => void)[] = [];
+  const delays: number[] = [];
   const scheduler: FrameScheduler = {
-    request: (callback) => queue.push(callback),
+    request: (callback, delayMs) => {
+      delays.push(delayMs);
+      return queue.push(callback);
+    },
     cancel: (handle) => {
       queue[handle - 1] = () => {};
     },
@@ -18,6 +22,7 @@ function manualFrames() {
       batch.forEach((f) => f());
     },
     pending: () => queue.length,
+    delays,
   };
 }
 
@@ -36,6 +41,8 @@ describe("ElapsedClock", () => {
     now = 11_900;
     frames.flush();
     expect(seen).toEqual([10_000, 11_050]);
+    // It sleeps until the next whole second instead of waking at every frame.
+    expect(frames.delays).toEqual([1000, 600, 950, 100]);
 
     const late: number[] = [];
     const second = clock.subscribe((t) => late.push(t));

@@ -7,17 +7,42 @@ import type { TimeEntry } from "@front/core/api/types";
 type Subscriber = (now: number) => void;
 
 export interface FrameScheduler {
-  request(callback: () => void): number;
+  /** Runs `callback` at the first display refresh once `delayMs` have passed. */
+  request(callback: () => void, delayMs: number): number;
   cancel(handle: number): void;
 }
 
+// A refresh every frame would wake the page sixty times a second, with the garbage each wake-up
+// leaves, to change a number once: so wait on a timer for most of the second, then for a frame.
+const waiting = new Map<number, { timer?: ReturnType<typeof setTimeout>; frame?: number }>();
+let lastHandle = 0;
+const hasFrames = () => typeof requestAnimationFrame === "function";
+
 const browserFrames: FrameScheduler = {
-  request: (callback) =>
-    typeof requestAnimationFrame === "function"
-      ? requestAnimationFrame(() => callback())
-      : (setTimeout(callback, 16) as unknown as number),
-  cancel: (handle) =>
-    typeof cancelAnimationFrame === "function" ? cancelAnimationFrame(handle) : clearTimeout(handle),
+  request(callback, delayMs) {
+    const handle = ++lastHandle;
+    const wait: { timer?: ReturnType<typeof setTimeout>; frame?: number } = {};
+    waiting.set(handle, wait);
+    const run = () => {
+      waiting.delete(handle);
+      callback();
+    };
+    const onFrame = () => {
+      wait.timer = undefined;
+      if (hasFrames()) wait.frame = requestAnimationFrame(run);
+      else wait.timer = setTimeout(run, 16);
+    };
+    if (delayMs > 0) wait.timer = setTimeout(onFrame, delayMs);
+    else onFrame();
+    return handle;
+  },
+  cancel(handle) {
+    const wait = waiting.get(handle);
+    if (!wait) return;
+    waiting.delete(handle);
+    if (wait.timer !== undefined) clearTimeout(wait.timer);
+    if (wait.frame !== undefined) cancelAnimationFrame(wait.frame);
+  },
 };
 
 export class ElapsedClock {
@@ -52,7 +77,7 @@ export class ElapsedClock {
     }
     this.subscribers.add(subscriber);
     subscriber(this.lastInstant);
-    if (this.pending === null) this.pending = this.frames.request(this.tick);
+    if (this.pending === null) this.pending = this.frames.request(this.tick, this.untilNextSecond());
     return () => {
       this.subscribers.delete(subscriber);
       if (this.subscribers.size === 0 && this.pending !== null) {
@@ -71,8 +96,13 @@ export class ElapsedClock {
       this.lastInstant = instant;
       for (const subscriber of [...this.subscribers]) subscriber(instant);
     }
-    if (this.subscribers.size > 0) this.pending = this.frames.request(this.tick);
+    if (this.subscribers.size > 0) this.pending = this.frames.request(this.tick, this.untilNextSecond());
   };
+
+  /** Milliseconds from now to the next whole second. */
+  private untilNextSecond(): number {
+    return 1000 - (this.now() % 1000);
+  }
 }
 
 /** The clock shared by the whole application. */
