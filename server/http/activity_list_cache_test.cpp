@@ -25,9 +25,9 @@ struct ActivityListCacheTest : ::testing::Test, test::DbFixture {
     const char* zone = "Europe/Berlin";
     Millis frozen = at("2024-06-10T10:00:00Z");
     Millis clock = frozen;
-    ActivityListCache cache{8};
+    ActivityListCache cache{8, 1 << 20};
     // A second service on the same database: it never sees the writes made through the first.
-    ActivityListCache elsewhere{8};
+    ActivityListCache elsewhere{8, 1 << 20};
 
     std::string fresh() { return activities_json(list_activities(*db, user, zone, clock)); }
     std::int64_t area(const char* name) {
@@ -195,16 +195,20 @@ TEST_F(ActivityListCacheTest, ADeletedAccountsListIsNotServedToTheNextAccount) {
     EXPECT_EQ(cache.list(*db, user, zone, clock), fresh());
 }
 
-TEST_F(ActivityListCacheTest, KeepsAFewUsersAndAnswersEachTheirOwn) {
-    ActivityListCache small{2};
+TEST_F(ActivityListCacheTest, KeepsAFewUsersWithinItsBudgetAndAnswersEachTheirOwn) {
     std::vector<std::int64_t> users = {user, add_user("b@example.com"), add_user("c@example.com")};
     for (std::size_t i = 0; i < users.size(); ++i)
-        create_activity(*db, users[i], named("Activity " + std::to_string(i)), zone, frozen);
-    for (int round = 0; round < 2; ++round)
-        for (auto u : users)
-            EXPECT_EQ(small.list(*db, u, zone, clock),
-                      activities_json(list_activities(*db, u, zone, clock)))
-                << u;
+        for (std::size_t n = 0; n <= i * 3; ++n)
+            create_activity(*db, users[i], named("Activity " + std::to_string(n)), zone, frozen);
+    // Room for two users; room for one small list only; room for none.
+    for (auto budget : {std::pair<std::size_t, std::size_t>{2, 1 << 20}, {8, 1000}, {8, 10}}) {
+        ActivityListCache small{budget.first, budget.second};
+        for (int round = 0; round < 2; ++round)
+            for (auto u : users)
+                EXPECT_EQ(small.list(*db, u, zone, clock),
+                          activities_json(list_activities(*db, u, zone, clock)))
+                    << u << " " << budget.first << " " << budget.second;
+    }
 }
 
 }  // namespace

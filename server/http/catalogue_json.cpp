@@ -467,7 +467,8 @@ std::string tile_positions_json(const std::vector<TilePosition>& positions) {
 
 namespace orvella {
 
-ActivityListCache::ActivityListCache(std::size_t max_users) : m_max_users(max_users) {}
+ActivityListCache::ActivityListCache(std::size_t max_users, std::size_t max_bytes)
+    : m_max_users(max_users), m_max_bytes(max_bytes) {}
 
 std::string ActivityListCache::list(Db& db, std::int64_t user_id, std::string_view zone,
                                     Millis now) {
@@ -500,15 +501,22 @@ std::shared_ptr<const ActivityListCache::Rendered> ActivityListCache::keep(
         rendered->ids.push_back(a.id);
         rendered->ends.push_back(rendered->heads.size());
     }
+    std::size_t size = rendered->heads.size();
     std::lock_guard lock(m_mutex);
-    if (m_users.size() >= m_max_users && !m_users.count(user_id)) {
-        // Forget the user served longest ago.
+    auto forget = [&](std::unordered_map<std::int64_t, Slot>::iterator it) {
+        m_bytes -= it->second.rendered->heads.size();
+        m_users.erase(it);
+    };
+    if (auto it = m_users.find(user_id); it != m_users.end()) forget(it);
+    if (size > m_max_bytes) return rendered;
+    while (!m_users.empty() && (m_users.size() >= m_max_users || m_bytes + size > m_max_bytes)) {
         auto oldest = m_users.begin();
         for (auto it = m_users.begin(); it != m_users.end(); ++it)
             if (it->second.last_use < oldest->second.last_use) oldest = it;
-        m_users.erase(oldest);
+        forget(oldest);
     }
-    m_users[user_id] = Slot{rendered, ++m_clock};
+    m_users.emplace(user_id, Slot{rendered, ++m_clock});
+    m_bytes += size;
     return rendered;
 }
 

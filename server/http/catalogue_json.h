@@ -60,14 +60,15 @@ public:
         std::vector<std::int64_t> ids;  // each record's activity id
     };
 
-    explicit ActivityListCache(std::size_t max_users);
+    // Keeps at most `max_users` lists of at most `max_bytes` together.
+    ActivityListCache(std::size_t max_users, std::size_t max_bytes);
     // The answer of GET activities/: one query for the stamp and one for today's time when the
     // kept list is current, the whole catalogue otherwise.
     std::string list(Db& db, std::int64_t user_id, std::string_view zone, Millis now);
     // The user's kept list when it was written from `stamp`.
     std::shared_ptr<const Rendered> find(std::int64_t user_id, const CatalogueStamp& stamp);
-    // Writes the listing and keeps it for the user (forgetting the user served longest ago when
-    // full).
+    // Writes the listing and keeps it for the user, forgetting the users served longest ago
+    // while full (a list larger than the whole budget is answered but not kept).
     std::shared_ptr<const Rendered> keep(std::int64_t user_id, const CatalogueListing& listing);
     // The answer: the kept records with `today` (activity id, finished time today) written in.
     static std::string answer(const Rendered& rendered,
@@ -79,6 +80,8 @@ private:
         std::uint64_t last_use = 0;
     };
     std::size_t m_max_users;
+    std::size_t m_max_bytes;
+    std::size_t m_bytes = 0;  // of the kept lists' text
     std::mutex m_mutex;
     std::unordered_map<std::int64_t, Slot> m_users;
     std::uint64_t m_clock = 0;

@@ -11,8 +11,10 @@ namespace orvella {
 
 namespace {
 
-// Users whose activity list is kept written (about 100 KiB each for 200 activities).
-constexpr std::size_t kCachedUsers = 128;
+// Users whose activity list is kept written (about 90 KiB each for 200 activities with shares and
+// goals), and the most text kept for all of them.
+constexpr std::size_t kCachedUsers = 256;
+constexpr std::size_t kCachedBytes = 32 << 20;
 
 bool flag(RouteContext& ctx, const char* name) {
     auto v = ctx.query(name);
@@ -62,7 +64,7 @@ void register_catalogue_routes(Router& router) {
 
     router.add(Method::Get, "/api/activities/", Access::User, [](RouteContext& ctx) {
         // Every refresh of every device asks for the whole list; most find it unchanged.
-        static ActivityListCache cache(kCachedUsers);
+        static ActivityListCache cache(kCachedUsers, kCachedBytes);
         return json_text(200, cache.list(ctx.db(), ctx.user_id(), ctx.user().timezone, ctx.now()));
     });
     router.add(Method::Post, "/api/activities/", Access::User, [](RouteContext& ctx) {
