@@ -57,7 +57,8 @@ private:
 // Adds the area shares to the records: one query whatever the list's length.
 void add_shares(Db& db, std::int64_t user_id, std::vector<Activity>& records) {
     ById by_id(records);
-    // Shares keep the order they were given in (their rowid); ordered here, not by SQLite's sorter.
+    // Shares keep the order they were given in: their rowid, which PostgreSQL's table carries as
+    // a column of that name. Ordered here, not by the engine's sorter.
     struct Share {
         std::int64_t rowid, activity_id;
         AreaShare share;
