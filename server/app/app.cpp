@@ -28,13 +28,18 @@ App::~App() = default;
 std::string load_or_create_secret(const Config& config) {
     if (!config.token_secret.empty()) return config.token_secret;
     namespace fs = std::filesystem;
-    fs::path path = fs::path(config.data_dir) / "token_secret";
+    // A named file is shared by several instances: one of them generating a secret of its own
+    // would sign tokens the others refuse, so it must exist already.
+    bool named = !config.token_secret_file.empty();
+    fs::path path =
+        named ? fs::path(config.token_secret_file) : fs::path(config.data_dir) / "token_secret";
     if (std::ifstream in{path}) {
         std::string secret;
         std::getline(in, secret);
         if (secret.size() >= 32) return secret;
         throw std::runtime_error("the token secret in " + path.string() + " is too short");
     }
+    if (named) throw std::runtime_error("cannot read the token secret file " + path.string());
     std::string secret = random_token(48);
     fs::path tmp = path;
     tmp += ".tmp";

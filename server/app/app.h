@@ -42,7 +42,8 @@ struct App {
     WriteBatcher writes{db, lock};
 };
 
-// Reads the token secret from the settings, or from (creating) <data dir>/token_secret, mode 0600.
+// Reads the token secret from the settings, from the named file, or from (creating)
+// <data dir>/token_secret, mode 0600.
 std::string load_or_create_secret(const Config& config);
 
 }  // namespace orvella

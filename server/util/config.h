@@ -14,6 +14,7 @@ struct Config {
     std::string web_root;  // empty: no web build served
     bool dev = false;
     std::string token_secret;               // empty: generated into the data directory
+    std::string token_secret_file;          // empty: <data dir>/token_secret (see app.h)
     std::vector<std::string> cors_origins;  // besides the service's own origin
     std::string web_site;                   // empty: the service's own origin
     std::string captcha_secret;             // empty: any non-empty captcha token is accepted
