@@ -1,23 +1,97 @@
 #include "store/db.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "store/placeholders.h"
 
 namespace orvella {
 
 struct Statement::Cached {
-    sqlite3_stmt* stmt = nullptr;
     std::string sql;
     bool in_use = false;
-    ~Cached() { sqlite3_finalize(stmt); }
+    // SQLite: the prepared statement.
+    sqlite3_stmt* stmt = nullptr;
+    // PostgreSQL: the server-side statement's name and numbered text, the connection generation
+    // it was prepared under (0: not yet), the arguments as text, and the result being read.
+    std::string pg_name;
+    std::string pg_sql;
+    int pg_parameters = 0;
+    std::uint64_t pg_generation = 0;
+    std::vector<std::string> pg_values;
+    std::vector<char> pg_bound;
+    PGresult* pg_result = nullptr;
+    int pg_row = -1;
+    int pg_rows = 0;
+    ~Cached() {
+        sqlite3_finalize(stmt);
+        PQclear(pg_result);
+    }
 };
 
-static void check(sqlite3* db, int rc) {
+namespace {
+
+void check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK) throw DbError(std::string("sqlite: ") + sqlite3_errmsg(db));
 }
 
-Statement::Statement(sqlite3* db, Cached* cached) : m_db(db), m_cached(cached) {
+DbError::Kind sqlite_kind(int rc) {
+    return (rc & 0xff) == SQLITE_CONSTRAINT ? DbError::Kind::Constraint : DbError::Kind::Other;
+}
+
+// A failed PostgreSQL command as a DbError: the server's primary message, classed by SQLSTATE
+// (class 23 is integrity constraint violation) or by the connection having gone.
+DbError pg_error(pg_conn* conn, const PGresult* result) {
+    if (PQstatus(conn) == CONNECTION_BAD) {
+        std::string msg = PQerrorMessage(conn);
+        while (!msg.empty() && std::isspace(static_cast<unsigned char>(msg.back()))) msg.pop_back();
+        return DbError("postgresql: connection lost: " + msg, DbError::Kind::ConnectionLost);
+    }
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string msg = primary ? primary : PQerrorMessage(conn);
+    while (!msg.empty() && std::isspace(static_cast<unsigned char>(msg.back()))) msg.pop_back();
+    auto kind = state && std::string_view(state).starts_with("23") ? DbError::Kind::Constraint
+                                                                   : DbError::Kind::Other;
+    return DbError("postgresql: " + msg, kind);
+}
+
+bool pg_ok(const PGresult* result) {
+    auto status = PQresultStatus(result);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+}  // namespace
+
+std::string redact_password(std::string_view target) {
+    std::string out(target);
+    auto scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        auto start = scheme + 3;
+        auto end = out.find_first_of("/?", start);
+        auto at = out.rfind('@', end == std::string::npos ? std::string::npos : end);
+        if (at != std::string::npos && at > start) {
+            auto colon = out.find(':', start);
+            if (colon != std::string::npos && colon < at)
+                out.replace(colon + 1, at - colon - 1, "***");
+        }
+    }
+    for (auto pos = out.find("password="); pos != std::string::npos;
+         pos = out.find("password=", pos + 1)) {
+        if (pos > 0 && out[pos - 1] != '?' && out[pos - 1] != '&' && out[pos - 1] != ' ') continue;
+        auto value = pos + 9;
+        auto end = out.find_first_of("& ", value);
+        out.replace(value, (end == std::string::npos ? out.size() : end) - value, "***");
+    }
+    return out;
+}
+
+Statement::Statement(Db* db, Cached* cached) : m_db(db), m_cached(cached) {
     m_cached->in_use = true;
 }
 
@@ -31,35 +105,110 @@ Statement::~Statement() {
 }
 
 void Statement::rewind() {
-    sqlite3_reset(m_cached->stmt);
-    sqlite3_clear_bindings(m_cached->stmt);
+    if (m_cached->stmt) {
+        sqlite3_reset(m_cached->stmt);
+        sqlite3_clear_bindings(m_cached->stmt);
+        return;
+    }
+    PQclear(m_cached->pg_result);
+    m_cached->pg_result = nullptr;
+    m_cached->pg_row = -1;
+    m_cached->pg_rows = 0;
+    std::fill(m_cached->pg_bound.begin(), m_cached->pg_bound.end(), 0);
 }
 
+namespace {
+
+// Keeps one PostgreSQL argument as text; the server reads it as the type the statement gives
+// that parameter, so "42" serves a BIGINT column and a TEXT one alike.
+void pg_bind(Statement::Cached& c, int index, std::string value, bool is_null) {
+    if (index < 1 || index > c.pg_parameters)
+        throw DbError("bind: no parameter " + std::to_string(index) + " in " + c.sql);
+    c.pg_values[index - 1] = std::move(value);
+    c.pg_bound[index - 1] = is_null ? 0 : 1;
+}
+
+}  // namespace
+
 Statement& Statement::bind(int index, std::int64_t value) {
-    check(m_db, sqlite3_bind_int64(m_cached->stmt, index, value));
+    if (m_cached->stmt)
+        check(m_db->m_db, sqlite3_bind_int64(m_cached->stmt, index, value));
+    else
+        pg_bind(*m_cached, index, std::to_string(value), false);
     return *this;
 }
 Statement& Statement::bind(int index, double value) {
-    check(m_db, sqlite3_bind_double(m_cached->stmt, index, value));
+    if (m_cached->stmt) {
+        check(m_db->m_db, sqlite3_bind_double(m_cached->stmt, index, value));
+    } else {
+        char buffer[32];
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+        pg_bind(*m_cached, index, std::string(buffer, end), false);
+    }
     return *this;
 }
 Statement& Statement::bind(int index, std::string_view value) {
-    check(m_db, sqlite3_bind_text(m_cached->stmt, index, value.data(), int(value.size()),
-                                  SQLITE_TRANSIENT));
+    if (m_cached->stmt)
+        check(m_db->m_db, sqlite3_bind_text(m_cached->stmt, index, value.data(), int(value.size()),
+                                            SQLITE_TRANSIENT));
+    else
+        pg_bind(*m_cached, index, std::string(value), false);
     return *this;
 }
 Statement& Statement::bind(int index, std::nullptr_t) {
-    check(m_db, sqlite3_bind_null(m_cached->stmt, index));
+    if (m_cached->stmt)
+        check(m_db->m_db, sqlite3_bind_null(m_cached->stmt, index));
+    else
+        pg_bind(*m_cached, index, std::string(), true);
     return *this;
 }
 
 bool Statement::step() {
+    if (!m_cached->stmt) {
+        if (!m_cached->pg_result) pg_execute();
+        if (m_cached->pg_row + 1 >= m_cached->pg_rows) return false;
+        ++m_cached->pg_row;
+        return true;
+    }
     int rc = sqlite3_step(m_cached->stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    std::string msg = sqlite3_errmsg(m_db);
+    std::string msg = sqlite3_errmsg(m_db->m_db);
     sqlite3_reset(m_cached->stmt);
-    throw DbError("sqlite: " + msg);
+    throw DbError("sqlite: " + msg, sqlite_kind(rc));
+}
+
+void Statement::pg_execute() {
+    auto& c = *m_cached;
+    m_db->pg_ensure_connected();
+    pg_conn* conn = m_db->m_pg;
+    if (c.pg_generation != m_db->m_pg_generation) {
+        PGresult* prepared =
+            PQprepare(conn, c.pg_name.c_str(), c.pg_sql.c_str(), c.pg_parameters, nullptr);
+        if (!pg_ok(prepared)) {
+            DbError error = pg_error(conn, prepared);
+            PQclear(prepared);
+            throw error;
+        }
+        PQclear(prepared);
+        c.pg_generation = m_db->m_pg_generation;
+    }
+    std::vector<const char*> values(c.pg_parameters);
+    for (int i = 0; i < c.pg_parameters; ++i)
+        values[i] = c.pg_bound[i] ? c.pg_values[i].c_str() : nullptr;
+    PGresult* result = PQexecPrepared(conn, c.pg_name.c_str(), c.pg_parameters, values.data(),
+                                      nullptr, nullptr, 0);
+    if (!pg_ok(result)) {
+        DbError error = pg_error(conn, result);
+        PQclear(result);
+        throw error;
+    }
+    c.pg_result = result;
+    c.pg_row = -1;
+    c.pg_rows = PQntuples(result);
+    std::string_view tag = PQcmdStatus(result);
+    if (tag.starts_with("INSERT") || tag.starts_with("UPDATE") || tag.starts_with("DELETE"))
+        m_db->m_pg_changes = std::atoi(PQcmdTuples(result));
 }
 
 void Statement::run() {
@@ -67,13 +216,46 @@ void Statement::run() {
     }
 }
 
+const char* Statement::pg_value(int col) const {
+    const auto& c = *m_cached;
+    if (!c.pg_result || c.pg_row < 0 || c.pg_row >= c.pg_rows || col < 0 ||
+        col >= PQnfields(c.pg_result) || PQgetisnull(c.pg_result, c.pg_row, col))
+        return nullptr;
+    return PQgetvalue(c.pg_result, c.pg_row, col);
+}
+
 bool Statement::is_null(int col) const {
+    if (!m_cached->stmt) return pg_value(col) == nullptr;
     return sqlite3_column_type(m_cached->stmt, col) == SQLITE_NULL;
 }
-std::int64_t Statement::int64(int col) const { return sqlite3_column_int64(m_cached->stmt, col); }
-double Statement::real(int col) const { return sqlite3_column_double(m_cached->stmt, col); }
+
+std::int64_t Statement::int64(int col) const {
+    if (m_cached->stmt) return sqlite3_column_int64(m_cached->stmt, col);
+    const char* v = pg_value(col);
+    if (!v) return 0;
+    std::string_view text(v);
+    // A comparison selected as a value comes back as PostgreSQL's boolean.
+    if (text == "t") return 1;
+    if (text == "f") return 0;
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size()) return value;
+    // SUM and AVG give NUMERIC; read like SQLite reads a real as an integer: truncated.
+    return std::int64_t(std::trunc(std::strtod(v, nullptr)));
+}
+
+double Statement::real(int col) const {
+    if (m_cached->stmt) return sqlite3_column_double(m_cached->stmt, col);
+    const char* v = pg_value(col);
+    return v ? std::strtod(v, nullptr) : 0.0;
+}
 
 std::string Statement::text(int col) const {
+    if (!m_cached->stmt) {
+        const char* v = pg_value(col);
+        return v ? std::string(v, PQgetlength(m_cached->pg_result, m_cached->pg_row, col))
+                 : std::string();
+    }
     auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_cached->stmt, col));
     return p ? std::string(p, sqlite3_column_bytes(m_cached->stmt, col)) : std::string();
 }
@@ -107,58 +289,168 @@ Db::Db(const std::string& path) {
     exec_script("PRAGMA foreign_keys=ON");
 }
 
+Db::Db(PostgresTag, const std::string& url) : m_pg_url(url) { pg_connect(); }
+
+std::unique_ptr<Db> Db::open(const std::string& target) {
+    if (target.starts_with("postgresql://") || target.starts_with("postgres://"))
+        return std::unique_ptr<Db>(new Db(PostgresTag{}, target));
+    return std::make_unique<Db>(target);
+}
+
+void Db::pg_connect() {
+    const char* keys[] = {"dbname", "fallback_application_name", nullptr};
+    const char* values[] = {m_pg_url.c_str(), "orvella-server", nullptr};
+    pg_conn* conn = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string msg = conn ? PQerrorMessage(conn) : "out of memory";
+        while (!msg.empty() && std::isspace(static_cast<unsigned char>(msg.back()))) msg.pop_back();
+        PQfinish(conn);
+        throw DbError("cannot connect to " + redact_password(m_pg_url) + ": " + msg,
+                      DbError::Kind::ConnectionLost);
+    }
+    // Notices ("there is no transaction in progress") are not errors and would go to stderr.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    PQfinish(m_pg);
+    m_pg = conn;
+    ++m_pg_generation;
+}
+
+void Db::pg_ensure_connected() {
+    if (PQstatus(m_pg) == CONNECTION_OK) return;
+    pg_connect();
+}
+
 Db::~Db() {
     m_cache.clear();
-    sqlite3_close(m_db);
+    if (m_pg)
+        PQfinish(m_pg);
+    else
+        sqlite3_close(m_db);
 }
 
 Statement Db::statement(std::string_view sql) {
     auto it = m_cache.find(sql);
     if (it == m_cache.end()) {
         std::string key(sql);
-        sqlite3_stmt* raw = nullptr;
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v3(m_db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT,
-                                    &raw, &tail);
-        if (rc != SQLITE_OK) throw DbError(std::string("sqlite prepare: ") + sqlite3_errmsg(m_db));
         auto cached = std::make_unique<Statement::Cached>();
-        cached->stmt = raw;
         cached->sql = key;
-        // Only the first statement of a text would run; the rest would be dropped unnoticed.
-        for (; tail && *tail; ++tail) {
-            if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
-                throw DbError("one statement at a time: " + key);
+        if (m_pg) {
+            auto numbered = number_placeholders(key);
+            cached->pg_sql = std::move(numbered.text);
+            cached->pg_parameters = numbered.parameters;
+            cached->pg_values.resize(numbered.parameters);
+            cached->pg_bound.resize(numbered.parameters);
+            cached->pg_name = "s" + std::to_string(++m_pg_names);
+            // Prepared now so that a text PostgreSQL refuses fails here, as on SQLite.
+            pg_ensure_connected();
+            PGresult* prepared = PQprepare(m_pg, cached->pg_name.c_str(), cached->pg_sql.c_str(),
+                                           cached->pg_parameters, nullptr);
+            if (!pg_ok(prepared)) {
+                DbError error = pg_error(m_pg, prepared);
+                PQclear(prepared);
+                throw error;
+            }
+            PQclear(prepared);
+            cached->pg_generation = m_pg_generation;
+        } else {
+            const char* tail = nullptr;
+            int rc = sqlite3_prepare_v3(m_db, key.c_str(), int(key.size()),
+                                        SQLITE_PREPARE_PERSISTENT, &cached->stmt, &tail);
+            if (rc != SQLITE_OK)
+                throw DbError(std::string("sqlite prepare: ") + sqlite3_errmsg(m_db));
+            // Only the first statement of a text would run; the rest would be dropped unnoticed.
+            for (; tail && *tail; ++tail) {
+                if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+                    throw DbError("one statement at a time: " + key);
+            }
         }
         it = m_cache.emplace(key, std::move(cached)).first;
     }
     if (it->second->in_use) throw DbError("statement already in use: " + std::string(sql));
-    return Statement(m_db, it->second.get());
+    return Statement(this, it->second.get());
+}
+
+std::string Db::pg_exec_simple(const std::string& sql) {
+    pg_ensure_connected();
+    PGresult* result = PQexec(m_pg, sql.c_str());
+    if (!pg_ok(result)) {
+        DbError error = pg_error(m_pg, result);
+        PQclear(result);
+        throw error;
+    }
+    std::string tag = PQcmdStatus(result);
+    PQclear(result);
+    return tag;
 }
 
 void Db::exec_script(std::string_view sql) {
-    char* err = nullptr;
     std::string text(sql);
-    if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (m_pg) {
+        pg_exec_simple(text);
+        return;
+    }
+    char* err = nullptr;
+    int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
         std::string msg = err ? err : "unknown error";
         sqlite3_free(err);
-        throw DbError("sqlite: " + msg);
+        throw DbError("sqlite: " + msg, sqlite_kind(rc));
     }
 }
 
-std::int64_t Db::last_insert_id() const { return sqlite3_last_insert_rowid(m_db); }
-int Db::changes() const { return sqlite3_changes(m_db); }
-bool Db::in_transaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+std::int64_t Db::last_insert_id() const {
+    if (!m_pg) return sqlite3_last_insert_rowid(m_db);
+    // The identity sequence this connection drew from last: the id of its last INSERT that took
+    // its id from one.
+    PGresult* result = PQexec(m_pg, "SELECT lastval()");
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        DbError error = pg_error(m_pg, result);
+        PQclear(result);
+        throw error;
+    }
+    std::int64_t id = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
+    PQclear(result);
+    return id;
+}
+
+int Db::changes() const { return m_pg ? m_pg_changes : sqlite3_changes(m_db); }
+
+bool Db::in_transaction() const {
+    if (!m_pg) return sqlite3_get_autocommit(m_db) == 0;
+    auto status = PQtransactionStatus(m_pg);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+void Db::commit_transaction() {
+    if (!m_pg) {
+        exec("COMMIT");
+        return;
+    }
+    // PostgreSQL answers COMMIT of a transaction that saw an error with a quiet ROLLBACK: that
+    // must not pass for a commit.
+    if (pg_exec_simple("COMMIT") != "COMMIT")
+        throw DbError("postgresql: the transaction was rolled back after an earlier error");
+}
 
 Transaction::Transaction(Db& db) : m_db(db), m_savepoint(db.in_transaction()) {
-    m_db.exec(m_savepoint ? "SAVEPOINT tx" : "BEGIN IMMEDIATE");
+    if (m_db.m_pg)
+        m_db.pg_exec_simple(m_savepoint ? "SAVEPOINT tx" : "BEGIN");
+    else
+        m_db.exec(m_savepoint ? "SAVEPOINT tx" : "BEGIN IMMEDIATE");
+    m_generation = m_db.m_pg_generation;
 }
 
 Transaction::~Transaction() {
     if (m_done) return;
     try {
-        // After SQLite has given up the whole transaction there is nothing left to undo.
-        if (!m_db.in_transaction()) return;
-        if (m_savepoint) {
+        // After SQLite has given up the whole transaction, or PostgreSQL's connection went with
+        // it, there is nothing left to undo.
+        if (m_generation != m_db.m_pg_generation || !m_db.in_transaction()) return;
+        if (m_db.m_pg) {
+            m_db.pg_exec_simple(m_savepoint ? "ROLLBACK TO tx" : "ROLLBACK");
+            if (m_savepoint) m_db.pg_exec_simple("RELEASE tx");
+        } else if (m_savepoint) {
             m_db.exec("ROLLBACK TO tx");
             m_db.exec("RELEASE tx");
         } else {
@@ -169,7 +461,15 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    m_db.exec(m_savepoint ? "RELEASE tx" : "COMMIT");
+    if (m_generation != m_db.m_pg_generation || (m_db.m_pg && !m_db.in_transaction()))
+        throw DbError("postgresql: the connection was lost with the transaction",
+                      DbError::Kind::ConnectionLost);
+    if (!m_savepoint)
+        m_db.commit_transaction();
+    else if (m_db.m_pg)
+        m_db.pg_exec_simple("RELEASE tx");
+    else
+        m_db.exec("RELEASE tx");
     m_done = true;
 }
 

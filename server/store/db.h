@@ -1,7 +1,8 @@
-// Thin SQLite layer: cached prepared statements handed out one use at a time, query helpers that
-// bind, step and read in one call, and transactions that roll back unless committed. Callers
-// serialise access (one connection, used under the service's lock). SQLite's own types stay in
-// db.cpp so that code above the store does not depend on the engine.
+// Thin storage layer over SQLite or PostgreSQL: cached prepared statements handed out one use at
+// a time, query helpers that bind, step and read in one call, and transactions that roll back
+// unless committed. Callers serialise access (one connection, used under the service's lock). The
+// engines' own types stay in the store's .cpp files so that code above does not depend on them;
+// SQL is written once, in SQLite's `?` style, and numbered for PostgreSQL here.
 #pragma once
 
 #include <cstddef>
@@ -19,12 +20,30 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_conn;
 
 namespace orvella {
 
+enum class Engine { Sqlite, Postgres };
+
 struct DbError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        Other,
+        Constraint,      // a UNIQUE, CHECK, NOT NULL or foreign key rule refused the write
+        ConnectionLost,  // the server went away; the next use of the Db reconnects
+    };
+    explicit DbError(const std::string& message, Kind kind = Kind::Other)
+        : std::runtime_error(message), m_kind(kind) {}
+    explicit DbError(const char* message, Kind kind = Kind::Other)
+        : std::runtime_error(message), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
 };
+
+// The target with any password in it replaced by "***", for logs and error messages.
+std::string redact_password(std::string_view target);
 
 class Db;
 
@@ -87,13 +106,17 @@ public:
     template <class T>
     T get(int col) const;
 
+    // The engine's state behind one cached statement (defined in db.cpp).
+    struct Cached;
+
 private:
     friend class Db;
-    struct Cached;
-    Statement(sqlite3* db, Cached* cached);
+    Statement(Db* db, Cached* cached);
     void rewind();
+    void pg_execute();
+    const char* pg_value(int col) const;
 
-    sqlite3* m_db;
+    Db* m_db;
     Cached* m_cached;
 };
 
@@ -120,10 +143,15 @@ T Statement::get(int col) const {
 
 class Db {
 public:
-    // Opens (creating) the database file, sets WAL and the other pragmas.
+    // Opens (creating) the SQLite database file, sets WAL and the other pragmas.
     explicit Db(const std::string& path);
     Db(const Db&) = delete;
     ~Db();
+
+    // A `postgresql://` (or `postgres://`) URL connects to PostgreSQL; anything else is the path
+    // of a SQLite file.
+    static std::unique_ptr<Db> open(const std::string& target);
+    Engine engine() const { return m_pg ? Engine::Postgres : Engine::Sqlite; }
 
     // The cached statement for one SQL statement, ready to bind. Throws DbError when the same
     // SQL is still checked out (nested use) or when the text holds more than one statement.
@@ -165,13 +193,29 @@ public:
 
     // Runs SQL text that may hold several statements and takes no arguments (schema, pragmas).
     void exec_script(std::string_view sql);
+    // The id of the last row inserted. New code reads it with `INSERT … RETURNING id` instead,
+    // which says the same on both engines in one round trip.
     std::int64_t last_insert_id() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
     // True while a transaction is open. SQLite gives up a whole transaction on some errors (a full
-    // disk, an I/O error), after which this turns false before the owner commits.
+    // disk, an I/O error), and a lost PostgreSQL connection takes its transaction with it; after
+    // either this turns false before the owner commits. A PostgreSQL transaction that saw an
+    // error stays open until rolled back (to a savepoint).
     bool in_transaction() const;
 
 private:
+    friend class Statement;
+    friend class Transaction;
+    struct PostgresTag {};
+    Db(PostgresTag, const std::string& url);
+    void pg_connect();
+    // Reconnects a PostgreSQL connection that was lost; its prepared statements go with it.
+    void pg_ensure_connected();
+    // Runs one statement that takes no arguments and returns the command tag it completed with.
+    std::string pg_exec_simple(const std::string& sql);
+    void commit_transaction();
+
     // Finds cached statements by the caller's text without building a key string per use.
     struct TextHash {
         using is_transparent = void;
@@ -180,14 +224,21 @@ private:
         }
     };
     sqlite3* m_db = nullptr;
+    pg_conn* m_pg = nullptr;
+    std::string m_pg_url;
+    // Bumped on each PostgreSQL (re)connect: statements prepared under an older one are stale.
+    std::uint64_t m_pg_generation = 0;
+    int m_pg_changes = 0;
+    std::uint64_t m_pg_names = 0;
     std::unordered_map<std::string, std::unique_ptr<Statement::Cached>, TextHash, std::equal_to<>>
         m_cache;
 };
 
-// BEGIN IMMEDIATE … COMMIT; the destructor rolls back an uncommitted transaction. Inside an open
-// transaction it is a savepoint instead: commit() releases it into the outer transaction and the
-// destructor undoes only its own changes. That lets the service run several requests, each with
-// transactions of its own, in one shared transaction that reaches the disk with a single sync.
+// BEGIN IMMEDIATE (BEGIN on PostgreSQL) … COMMIT; the destructor rolls back an uncommitted
+// transaction. Inside an open transaction it is a savepoint instead: commit() releases it into the
+// outer transaction and the destructor undoes only its own changes. That lets the service run
+// several requests, each with transactions of its own, in one shared transaction that reaches the
+// disk with a single sync.
 class Transaction {
 public:
     explicit Transaction(Db& db);
@@ -200,6 +251,8 @@ private:
     Db& m_db;
     bool m_savepoint = false;
     bool m_done = false;
+    // A transaction cannot outlive the PostgreSQL connection it began on.
+    std::uint64_t m_generation = 0;
 };
 
 }  // namespace orvella

@@ -2,19 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "store/placeholders.h"
 #include "tests/test_support.h"
 
 namespace orvella {
 namespace {
 
-struct Store : ::testing::Test {
+// A fresh database on the given engine: a SQLite file in `dir`, or a database of its own on the
+// test cluster. Without the cluster, PostgreSQL gets a SQLite stand-in that the test skips.
+std::unique_ptr<Db> open_engine(Engine engine, const test::TempDir& dir) {
+    static int made = 0;
+    if (engine == Engine::Postgres && !test::postgres_test_url().empty())
+        return Db::open(test::postgres_test_database(
+            "store_" + std::to_string(::getpid()) + "_" + std::to_string(++made), true));
+    return Db::open(dir.path() + "/store.db");
+}
+
+std::string engine_name(const ::testing::TestParamInfo<Engine>& info) {
+    return info.param == Engine::Postgres ? "Postgres" : "Sqlite";
+}
+
+// A small table on each engine; the PostgreSQL half runs when the test cluster is configured.
+struct Store : ::testing::TestWithParam<Engine> {
     Store() {
         db.exec_script(
-            "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, score REAL);"
+            "CREATE TABLE t(id BIGINT NOT NULL PRIMARY KEY, name TEXT UNIQUE, score DOUBLE "
+            "PRECISION);"
             "INSERT INTO t(id, name, score) VALUES (1, 'a', 1.5), (2, 'b', NULL), (3, NULL, 3);");
     }
+    void SetUp() override {
+        if (GetParam() == Engine::Postgres && test::postgres_test_url().empty())
+            GTEST_SKIP() << "ORVELLA_TEST_DATABASE_URL is not set: PostgreSQL half skipped";
+    }
+    bool postgres() const { return db.engine() == Engine::Postgres; }
     test::TempDir dir;
-    Db db{dir.path() + "/store.db"};
+    std::unique_ptr<Db> owned = open_engine(GetParam(), dir);
+    Db& db = *owned;
 };
 
 constexpr const char* kAll = "SELECT id, name FROM t ORDER BY id";
@@ -26,7 +51,7 @@ std::int64_t first_id(Db& db) {
     return 0;
 }
 
-TEST_F(Store, AHandleLeftEarlyOrByAnExceptionIsResetAndFreeAgain) {
+TEST_P(Store, AHandleLeftEarlyOrByAnExceptionIsResetAndFreeAgain) {
     EXPECT_EQ(first_id(db), 1);
     // Reset on the way out: the next use starts from the first row again.
     EXPECT_EQ(first_id(db), 1);
@@ -42,7 +67,7 @@ TEST_F(Store, AHandleLeftEarlyOrByAnExceptionIsResetAndFreeAgain) {
     EXPECT_FALSE(again.step());
 }
 
-TEST_F(Store, NestedUseOfOneStatementIsRefusedWithItsSql) {
+TEST_P(Store, NestedUseOfOneStatementIsRefusedWithItsSql) {
     auto outer = db.statement(kAll);
     ASSERT_TRUE(outer.step());
     try {
@@ -61,7 +86,7 @@ TEST_F(Store, NestedUseOfOneStatementIsRefusedWithItsSql) {
     EXPECT_EQ(db.query_all(kAll, [](const Row& r) { return r.int64(0); }).size(), 3u);
 }
 
-TEST_F(Store, HelpersReadTypedValuesAndRefuseSeveralStatements) {
+TEST_P(Store, HelpersReadTypedValuesAndRefuseSeveralStatements) {
     EXPECT_EQ(db.query_value<std::string>("SELECT name FROM t WHERE id=?", 1), "a");
     EXPECT_EQ(db.query_value<std::string>("SELECT name FROM t WHERE id=?", 9), std::nullopt);
     EXPECT_EQ(db.query_value<std::optional<std::string>>("SELECT name FROM t WHERE id=?", 3),
@@ -81,6 +106,177 @@ TEST_F(Store, HelpersReadTypedValuesAndRefuseSeveralStatements) {
     EXPECT_EQ(db.query_value<std::int64_t>("SELECT COUNT(*) FROM t"), 3);
     db.exec("DELETE FROM t WHERE id=?;", 1);
     EXPECT_EQ(db.query_value<std::int64_t>("SELECT COUNT(*) FROM t"), 2);
+}
+
+TEST_P(Store, NumberedParametersQuotesAndReturningReadTheSameOnBothEngines) {
+    // ?1 used twice, a `?` inside a literal, and an id handed back by the insert itself.
+    EXPECT_EQ(db.query_all(
+                  "SELECT id FROM t WHERE id = ?1 OR id = ?1 + 1 ORDER BY id",
+                  [](const Row& r) { return r.int64(0); }, 1),
+              (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(
+        db.query_value<std::int64_t>("SELECT COUNT(*) FROM t WHERE name <> '?' AND id > ?", 1), 1);
+    EXPECT_EQ(db.query_value<std::int64_t>(
+                  "INSERT INTO t(id, name, score) VALUES (?, ?, ?) RETURNING id", 7, "it's", 0.25),
+              7);
+    EXPECT_EQ(db.query_value<std::string>("SELECT name FROM t WHERE id = ?", 7), "it's");
+    EXPECT_EQ(db.query_value<double>("SELECT score FROM t WHERE id = ?", 7), 0.25);
+    EXPECT_EQ(db.query_value<std::int64_t>("SELECT SUM(id) FROM t"), 13);
+
+    // SQLite's NULL-safe `IS ?` means the same on PostgreSQL.
+    EXPECT_EQ(db.query_value<std::int64_t>("SELECT id FROM t WHERE name IS ?", nullptr), 3);
+    EXPECT_EQ(db.query_value<std::int64_t>("SELECT COUNT(*) FROM t WHERE name IS NOT ?", "a"), 3);
+
+    db.exec("UPDATE t SET score = ? WHERE id > ?", 2.0, 1);
+    EXPECT_EQ(db.changes(), 3);
+    db.exec("INSERT INTO t(id, name) VALUES (?, ?) ON CONFLICT (id) DO NOTHING", 7, "dup");
+    EXPECT_EQ(db.changes(), 0);
+}
+
+TEST_P(Store, AConstraintFailureSaysSoOnBothEngines) {
+    for (auto* sql : {"INSERT INTO t(id, name) VALUES (1, 'x')",  // primary key
+                      "INSERT INTO t(id, name) VALUES (9, 'a')",  // unique name
+                      "INSERT INTO t(id, name) VALUES (NULL, 'y')"}) {
+        try {
+            db.exec(sql);
+            ADD_FAILURE() << "accepted: " << sql;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Constraint) << sql << ": " << e.what();
+        }
+    }
+    try {
+        db.exec("SELECT nope FROM t");
+        ADD_FAILURE() << "unknown column accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Other) << e.what();
+        EXPECT_NE(std::string(e.what()).find("nope"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(db.query_value<std::int64_t>("SELECT COUNT(*) FROM t"), 3);
+}
+
+TEST_P(Store, ASavepointUndoesOnlyItsOwnChangesEvenAfterAnError) {
+    {
+        Transaction outer(db);
+        EXPECT_FALSE(outer.is_savepoint());
+        db.exec("INSERT INTO t(id, name) VALUES (10, 'kept')");
+        {
+            Transaction request(db);
+            EXPECT_TRUE(request.is_savepoint());
+            db.exec("INSERT INTO t(id, name) VALUES (11, 'undone')");
+            // A failed statement leaves a PostgreSQL transaction refusing everything until it
+            // is rolled back to the savepoint, which the destructor does.
+            EXPECT_THROW(db.exec("INSERT INTO t(id, name) VALUES (1, 'clash')"), DbError);
+        }
+        {
+            Transaction request(db);
+            db.exec("INSERT INTO t(id, name) VALUES (12, 'released')");
+            request.commit();
+        }
+        EXPECT_TRUE(db.in_transaction());
+        outer.commit();
+    }
+    EXPECT_FALSE(db.in_transaction());
+    EXPECT_EQ(db.query_all("SELECT id FROM t WHERE id >= 10 ORDER BY id",
+                           [](const Row& r) { return r.int64(0); }),
+              (std::vector<std::int64_t>{10, 12}));
+    {
+        Transaction dropped(db);
+        db.exec("DELETE FROM t");
+    }
+    EXPECT_EQ(db.query_value<std::int64_t>("SELECT COUNT(*) FROM t"), 5);
+}
+
+TEST_P(Store, ACommitAfterAnUnhandledErrorIsNeverReportedAsDone) {
+    Transaction tx(db);
+    db.exec("INSERT INTO t(id, name) VALUES (20, 'x')");
+    EXPECT_THROW(db.exec("INSERT INTO t(id, name) VALUES (1, 'clash')"), DbError);
+    if (postgres()) {
+        // PostgreSQL rolls the whole transaction back on COMMIT; that is a failure to report.
+        EXPECT_THROW(tx.commit(), DbError);
+        EXPECT_FALSE(db.exists("SELECT 1 FROM t WHERE id = 20"));
+    } else {
+        // SQLite undid only the failed statement and keeps the rest.
+        tx.commit();
+        EXPECT_TRUE(db.exists("SELECT 1 FROM t WHERE id = 20"));
+    }
+    EXPECT_FALSE(db.in_transaction());
+}
+
+TEST_P(Store, ALostConnectionFailsTheRequestAndTheNextUseReconnects) {
+    if (!postgres()) GTEST_SKIP() << "SQLite has no connection to lose";
+    auto live = Db::open(test::with_database(test::postgres_test_url(), "postgres"));
+    auto backend = db.query_value<std::int64_t>("SELECT pg_backend_pid()");
+    ASSERT_TRUE(backend);
+    Transaction tx(db);
+    db.exec("INSERT INTO t(id, name) VALUES (30, 'lost')");
+    live->exec("SELECT pg_terminate_backend(?::int)", *backend);
+    try {
+        db.exec("INSERT INTO t(id, name) VALUES (31, 'lost too')");
+        ADD_FAILURE() << "a write on a dead connection passed";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost) << e.what();
+    }
+    EXPECT_FALSE(db.in_transaction());
+    EXPECT_THROW(tx.commit(), DbError);
+    // The next request gets a new connection, with its statements prepared anew.
+    EXPECT_EQ(db.query_value<std::int64_t>("SELECT COUNT(*) FROM t"), 3);
+    EXPECT_NE(db.query_value<std::int64_t>("SELECT pg_backend_pid()"), backend);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         engine_name);
+
+TEST(Placeholders, SqliteStyleParametersAreNumberedOutsideQuotesAndComments) {
+    struct Case {
+        const char* sql;
+        const char* numbered;
+        int parameters;
+    } cases[] = {
+        {"SELECT 1", "SELECT 1", 0},
+        {"a = ? AND b = ?", "a = $1 AND b = $2", 2},
+        {"a = ?2 OR b = ?1 OR c = ?2", "a = $2 OR b = $1 OR c = $2", 2},
+        // A bare ? takes one past the highest number so far, as in SQLite.
+        {"?3, ?, ?1, ?", "$3, $4, $1, $5", 5},
+        {"x = '?' AND y = ?", "x = '?' AND y = $1", 1},
+        {"x = 'it''s ?' AND y = ?", "x = 'it''s ?' AND y = $1", 1},
+        {"\"odd?name\" = ?", "\"odd?name\" = $1", 1},
+        {"? -- why ?\n, ?", "$1 -- why ?\n, $2", 2},
+        {"? /* ? */ + ?", "$1 /* ? */ + $2", 2},
+        {"x = 'unterminated ?", "x = 'unterminated ?", 0},
+        {"parent_id IS ? AND id <> ?", "parent_id IS NOT DISTINCT FROM $1 AND id <> $2", 2},
+        {"a is not\n?1", "a is DISTINCT FROM $1", 1},
+        {"THIS ? OR ISNOT ?", "THIS $1 OR ISNOT $2", 2},
+    };
+    for (auto& c : cases) {
+        auto out = number_placeholders(c.sql);
+        EXPECT_EQ(out.text, c.numbered) << c.sql;
+        EXPECT_EQ(out.parameters, c.parameters) << c.sql;
+    }
+}
+
+TEST(OpenTarget, AUrlIsPostgresAndAnythingElseASqliteFileAndPasswordsStayOutOfMessages) {
+    test::TempDir dir;
+    EXPECT_EQ(Db::open(dir.path() + "/a.db")->engine(), Engine::Sqlite);
+    try {
+        Db::open("postgresql://someone:s3cret@127.0.0.1:1/none?connect_timeout=2");
+        ADD_FAILURE() << "connected to nothing";
+    } catch (const DbError& e) {
+        std::string what = e.what();
+        EXPECT_EQ(what.find("s3cret"), std::string::npos) << what;
+        EXPECT_NE(what.find("someone:***@127.0.0.1"), std::string::npos) << what;
+    }
+    struct Case {
+        const char* target;
+        const char* shown;
+    } cases[] = {
+        {"postgresql://u:pw@h:5432/db", "postgresql://u:***@h:5432/db"},
+        {"postgresql://u@h/db?password=pw&sslmode=require",
+         "postgresql://u@h/db?password=***&sslmode=require"},
+        {"postgresql://u:p@ss@h/db", "postgresql://u:***@h/db"},
+        {"postgresql:///db?host=/tmp/x&port=5", "postgresql:///db?host=/tmp/x&port=5"},
+        {"/var/lib/orvella/orvella.db", "/var/lib/orvella/orvella.db"},
+    };
+    for (auto& c : cases) EXPECT_EQ(redact_password(c.target), c.shown) << c.target;
 }
 
 }  // namespace

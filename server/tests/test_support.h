@@ -2,6 +2,7 @@
 #pragma once
 
 #include <boost/json.hpp>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -40,11 +41,10 @@ struct DbFixture {
         migrate(*db);
     }
     std::int64_t add_user(const std::string& email, const std::string& zone = "UTC") {
-        db->exec(
+        return *db->query_value<std::int64_t>(
             "INSERT INTO users(email, email_key, timezone, created_at, updated_at) VALUES (?, ?, "
-            "?, 0, 0)",
+            "?, 0, 0) RETURNING id",
             email, email, zone);
-        return db->last_insert_id();
     }
     std::int64_t add_activity(std::int64_t user, const std::string& name, bool trackable = true,
                               Millis now = 0);
@@ -67,5 +67,40 @@ inline std::int64_t DbFixture::add_activity(std::int64_t user, const std::string
 }
 
 inline Millis at(const char* iso) { return *parse_iso(iso); }
+
+// PostgreSQL for the tests that run on both engines: ORVELLA_TEST_DATABASE_URL names a cluster's
+// maintenance database; empty when the tests run on SQLite alone.
+inline std::string postgres_test_url() {
+    const char* url = std::getenv("ORVELLA_TEST_DATABASE_URL");
+    return url ? url : "";
+}
+
+// The URL with its database (the path after the host) replaced by `name`.
+inline std::string with_database(const std::string& url, const std::string& name) {
+    auto scheme = url.find("://");
+    auto path = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    auto query = url.find('?');
+    if (path == std::string::npos || (query != std::string::npos && path > query)) path = query;
+    if (path == std::string::npos) return url + "/" + name;
+    auto end = query == std::string::npos ? url.size() : query;
+    return url.substr(0, path) + "/" + name + url.substr(end);
+}
+
+// A database of the test cluster named after `label` (letters and digits kept, the rest "_"),
+// made when missing or, with `fresh`, made anew; returns its URL.
+inline std::string postgres_test_database(const std::string& label, bool fresh) {
+    std::string name = "t_";
+    for (char c : label) {
+        bool keep = std::isalnum(static_cast<unsigned char>(c));
+        name += keep ? char(std::tolower(static_cast<unsigned char>(c))) : '_';
+    }
+    // PostgreSQL keeps 63 bytes of a name: keep the end, where temporary folders differ.
+    if (name.size() > 63) name = "t_" + name.substr(name.size() - 61);
+    auto admin = Db::open(postgres_test_url());
+    if (fresh) admin->exec_script("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    if (!admin->exists("SELECT 1 FROM pg_database WHERE datname = ?", name))
+        admin->exec_script("CREATE DATABASE " + name);
+    return with_database(postgres_test_url(), name);
+}
 
 }  // namespace orvella::test
