@@ -1,4 +1,5 @@
-// Creates and migrates the service's database schema (PRAGMA user_version counts the steps).
+// Creates and migrates the service's database schema: the same numbered steps on SQLite (PRAGMA
+// user_version counts them) and on PostgreSQL (a one-row schema_version table does).
 #pragma once
 
 #include "store/db.h"

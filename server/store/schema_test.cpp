@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "tests/test_support.h"
 
 namespace orvella {
@@ -74,6 +77,113 @@ TEST(Schema, TheUpgradeKeepsEveryRowAndIdsAreNeverHandedOutAgain) {
     db.exec_script("DELETE FROM users WHERE id=1");
     for (auto table : {"areas", "activities", "activity_areas", "time_entries", "tile_positions"})
         EXPECT_EQ(count(db, table), 0) << table;
+}
+
+// A database of its own on the test cluster, or nullptr (and the test skipped) without one.
+std::unique_ptr<Db> postgres_or_skip(const std::string& label) {
+    if (test::postgres_test_url().empty()) return nullptr;
+    return Db::open(
+        test::postgres_test_database("schema_" + label + "_" + std::to_string(::getpid()), true));
+}
+
+// Column names of every table, sorted, as "table.column" (SQLite's implicit rowid, which
+// PostgreSQL spells out where it is read, left aside).
+std::vector<std::string> columns(Db& db) {
+    std::vector<std::string> out;
+    if (db.engine() == Engine::Postgres) {
+        out = db.query_all(
+            "SELECT table_name || '.' || column_name FROM information_schema.columns "
+            "WHERE table_schema = current_schema() AND table_name <> 'schema_version' "
+            "AND column_name <> 'rowid'",
+            [](const Row& r) { return r.text(0); });
+    } else {
+        auto tables = db.query_all(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'",
+            [](const Row& r) { return r.text(0); });
+        for (auto& table : tables)
+            for (auto& column : db.query_all(
+                     "SELECT name FROM pragma_table_info(?)",
+                     [](const Row& r) { return r.text(0); }, table))
+                out.push_back(table + "." + column);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(Schema, PostgresGetsTheSameVersionTablesAndRulesAsSqlite) {
+    auto pg = postgres_or_skip("same");
+    if (!pg) GTEST_SKIP() << "ORVELLA_TEST_DATABASE_URL is not set: PostgreSQL half skipped";
+    test::TempDir dir;
+    Db lite(dir.path() + "/same.db");
+    migrate(lite);
+    migrate(*pg);
+    migrate(*pg);  // a second start finds nothing to do
+    EXPECT_EQ(schema_version(*pg), schema_version(lite));
+    EXPECT_EQ(columns(*pg), columns(lite));
+
+    // Ids come from the engine and can also be set by a copy; one running entry per user; a
+    // user's rows go with the user.
+    auto user = pg->query_value<std::int64_t>(
+        "INSERT INTO users(email, email_key, created_at, updated_at) VALUES ('a@x.org', "
+        "'a@x.org', 0, 0) RETURNING id");
+    ASSERT_TRUE(user);
+    pg->exec(
+        "INSERT INTO activities(id, user_id, name, position, created_at, updated_at) "
+        "VALUES (40, ?, 'Run', 1024, 0, 0)",
+        *user);
+    pg->exec(
+        "INSERT INTO time_entries(user_id, activity_id, start_ms, created_at, updated_at) "
+        "VALUES (?, 40, 0, 0, 0)",
+        *user);
+    try {
+        pg->exec(
+            "INSERT INTO time_entries(user_id, activity_id, start_ms, created_at, updated_at) "
+            "VALUES (?, 40, 5, 0, 0)",
+            *user);
+        ADD_FAILURE() << "a second running entry was stored";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Constraint) << e.what();
+    }
+    EXPECT_THROW(pg->exec("INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, "
+                          "created_at, updated_at) VALUES (?, 40, 9, 5, 0, 0)",
+                          *user),
+                 DbError);
+    pg->exec("DELETE FROM users WHERE id = ?", *user);
+    for (auto table : {"activities", "time_entries"}) EXPECT_EQ(count(*pg, table), 0) << table;
+}
+
+TEST(Schema, TwoInstancesStartingAtOnceMigratePostgresOnce) {
+    auto first = postgres_or_skip("race");
+    if (!first) GTEST_SKIP() << "ORVELLA_TEST_DATABASE_URL is not set: PostgreSQL half skipped";
+    auto url = test::with_database(test::postgres_test_url(),
+                                   *first->query_value<std::string>("SELECT current_database()"));
+    std::vector<std::string> errors(4);
+    std::vector<std::thread> starts;
+    for (std::size_t i = 0; i < errors.size(); ++i)
+        starts.emplace_back([&, i] {
+            try {
+                auto db = Db::open(url);
+                migrate(*db);
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        });
+    for (auto& t : starts) t.join();
+    for (auto& e : errors) EXPECT_EQ(e, "");
+    EXPECT_EQ(schema_version(*first), 4);
+}
+
+TEST(Schema, ANewerSchemaIsRefusedOnBothEngines) {
+    test::TempDir dir;
+    Db lite(dir.path() + "/newer.db");
+    migrate(lite);
+    lite.exec_script("PRAGMA user_version=99");
+    EXPECT_THROW(migrate(lite), DbError);
+    if (auto pg = postgres_or_skip("newer")) {
+        migrate(*pg);
+        pg->exec("UPDATE schema_version SET version = 99");
+        EXPECT_THROW(migrate(*pg), DbError);
+    }
 }
 
 }  // namespace
