@@ -199,15 +199,14 @@ boost::json::object create_account(AccountContext& ctx, const SignupInput& in,
     Transaction tx(ctx.db);
     if (find_user_by_email(ctx.db, email))
         throw field_error("email", "A user with this email already exists.");
-    ctx.db.exec(
+    std::int64_t id = *ctx.db.query_value<std::int64_t>(
         "INSERT INTO users(email, email_key, password_hash, timezone, registration_source, "
         "created_at, "
-        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
         email, lower(email), password_hash, zone_or_utc(in.timezone),
         in.registration_source.empty() ? std::optional<std::string>()
                                        : std::optional(utf8_prefix(in.registration_source, 32)),
         ctx.now, ctx.now);
-    std::int64_t id = ctx.db.last_insert_id();
     auto out = auth_response(ctx, id);
     send_verification(ctx, *find_user(ctx.db, id));
     tx.commit();
@@ -249,14 +248,14 @@ boost::json::object social_login(AccountContext& ctx, const std::string& provide
         // The provider vouches for the address.
         ctx.db.exec("UPDATE users SET is_email_verified=1 WHERE id=?", id);
     } else {
-        ctx.db.exec(
+        id = *ctx.db.query_value<std::int64_t>(
             "INSERT INTO users(email, email_key, password_hash, is_email_verified, timezone, "
-            "registration_source, created_at, updated_at) VALUES (?, ?, NULL, 1, ?, ?, ?, ?)",
+            "registration_source, created_at, updated_at) VALUES (?, ?, NULL, 1, ?, ?, ?, ?) "
+            "RETURNING id",
             email, lower(email), zone_or_utc(timezone),
             registration_source.empty() ? std::optional<std::string>()
                                         : std::optional(utf8_prefix(registration_source, 32)),
             ctx.now, ctx.now);
-        id = ctx.db.last_insert_id();
     }
     std::string uid = provider + ":" + lower(email);
     ctx.db.exec(

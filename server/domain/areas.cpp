@@ -51,11 +51,10 @@ Area create_area(Db& db, std::int64_t user_id, const AreaInput& input, Millis no
     errors.raise_if_any();
     std::optional<std::string> color = input.color ? *input.color : std::nullopt;
     Transaction tx(db);
-    db.exec(
+    auto id = *db.query_value<std::int64_t>(
         "INSERT INTO areas(user_id, name, color, position, created_at, updated_at) VALUES (?, ?, "
-        "?, ?, ?, ?)",
+        "?, ?, ?, ?) RETURNING id",
         user_id, *input.name, color, append_position(siblings(db, user_id, 0)), now, now);
-    auto id = db.last_insert_id();
     tx.commit();
     return load(db, id);
 }

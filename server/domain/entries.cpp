@@ -43,8 +43,8 @@ std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis f
                                           Millis now) {
     return db.query_all(
         std::string(kSelect) +
-            "WHERE e.user_id=?1 AND e.start_ms < ?2 AND COALESCE(e.end_ms, max(?3, e.start_ms)) > "
-            "?4 "
+            "WHERE e.user_id=?1 AND e.start_ms < ?2 AND "
+            "COALESCE(e.end_ms, CASE WHEN ?3 > e.start_ms THEN ?3 ELSE e.start_ms END) > ?4 "
             // Entries never overlap: nothing that starts before the latest start ahead of `from`
             // can reach it, so the read begins there instead of at the user's first entry.
             "AND e.start_ms >= COALESCE((SELECT MAX(start_ms) FROM time_entries "

@@ -77,10 +77,12 @@ std::vector<StatArea> load_areas(Db& db, std::int64_t user_id) {
 std::vector<EntrySpan> load_entries_between(Db& db, std::int64_t user_id, Millis from, Millis to,
                                             std::optional<std::int64_t> activity_id) {
     auto before = latest_start_before(db, user_id, from);
+    // The cast types the parameter, which PostgreSQL cannot tell from `IS NULL` alone.
     auto out = db.query_all(
         "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-        "start_ms >= ? AND start_ms < ? AND (? IS NULL OR activity_id = ?) ORDER BY start_ms, id",
-        read_span, user_id, from, to, activity_id, activity_id);
+        "start_ms >= ? AND start_ms < ? AND (CAST(?4 AS BIGINT) IS NULL OR activity_id = ?4) "
+        "ORDER BY start_ms, id",
+        read_span, user_id, from, to, activity_id);
     if (before && (!before->end || *before->end > from) &&
         (!activity_id || before->activity_id == *activity_id))
         out.insert(out.begin(), *before);
@@ -90,16 +92,25 @@ std::vector<EntrySpan> load_entries_between(Db& db, std::int64_t user_id, Millis
 std::vector<EntrySpan> load_entries_of_activities(Db& db, std::int64_t user_id, Millis from,
                                                   Millis to,
                                                   const std::vector<std::int64_t>& activity_ids) {
-    // The ids go to the store as one JSON array, so the filter runs on the index and only the
-    // activities' own entries come back.
-    boost::json::array ids(activity_ids.begin(), activity_ids.end());
-    std::string id_list = boost::json::serialize(ids);
+    // The ids go to the store as an IN list, so the filter runs on the index and only the
+    // activities' own entries come back. The list's length is rounded up to a power of two (the
+    // last id repeated) so that a few statement texts serve every number of activities.
+    std::vector<EntrySpan> out;
+    if (!activity_ids.empty()) {
+        std::size_t slots = 1;
+        while (slots < activity_ids.size()) slots *= 2;
+        std::string sql =
+            "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
+            "start_ms >= ? AND start_ms < ? AND activity_id IN (?";
+        for (std::size_t i = 1; i < slots; ++i) sql += ", ?";
+        sql += ") ORDER BY start_ms, id";
+        auto s = db.statement(sql);
+        s.bind(1, user_id).bind(2, from).bind(3, to);
+        for (std::size_t i = 0; i < slots; ++i)
+            s.bind(int(4 + i), activity_ids[std::min(i, activity_ids.size() - 1)]);
+        while (s.step()) out.push_back(read_span(s));
+    }
     auto before = latest_start_before(db, user_id, from);
-    auto out = db.query_all(
-        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-        "start_ms >= ? AND start_ms < ? AND activity_id IN (SELECT value FROM json_each(?)) "
-        "ORDER BY start_ms, id",
-        read_span, user_id, from, to, id_list);
     if (before && (!before->end || *before->end > from) &&
         std::find(activity_ids.begin(), activity_ids.end(), before->activity_id) !=
             activity_ids.end())
@@ -118,9 +129,9 @@ std::map<std::int64_t, double> tracked_minutes_by_activity(Db& db, std::int64_t 
     }
     // Every other entry starts inside the window, so only its end needs clipping.
     auto s = db.statement(
-        "SELECT activity_id, MIN(COALESCE(end_ms, MAX(?, start_ms)), ?) - start_ms "
-        "FROM time_entries WHERE user_id=? AND start_ms >= ? AND start_ms < ?");
-    s.with(now, window.end, user_id, window.start, window.end);
+        "SELECT activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND start_ms >= ? "
+        "AND start_ms < ?");
+    s.with(user_id, window.start, window.end);
     std::int64_t last_activity = 0;
     Millis* last_sum = nullptr;
     while (s.step()) {
@@ -129,7 +140,9 @@ std::map<std::int64_t, double> tracked_minutes_by_activity(Db& db, std::int64_t 
             last_activity = activity;
             last_sum = &ms[activity];
         }
-        *last_sum += s.int64(1);
+        Millis start = s.int64(1);
+        Millis end = s.is_null(2) ? std::max(now, start) : s.int64(2);
+        *last_sum += std::min(end, window.end) - start;
     }
     std::map<std::int64_t, double> out;
     for (const auto& [activity, total] : ms)

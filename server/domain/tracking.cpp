@@ -30,12 +30,12 @@ TrackingChange begin(Db& db, std::int64_t user_id, std::int64_t activity_id, Mil
                 running->id);
         change.stopped = find_entry(db, user_id, running->id);
     }
-    db.exec(
+    auto id = db.query_value<std::int64_t>(
         "INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, created_at, "
         "updated_at) "
-        "VALUES (?, ?, ?, NULL, ?, ?)",
+        "VALUES (?, ?, ?, NULL, ?, ?) RETURNING id",
         user_id, activity_id, start, now, now);
-    change.started = find_entry(db, user_id, db.last_insert_id());
+    change.started = find_entry(db, user_id, *id);
     return change;
 }
 
@@ -56,8 +56,10 @@ TrackingChange stop_tracking(Db& db, std::int64_t user_id, Millis now) {
     Transaction tx(db);
     TrackingChange change;
     if (auto running = running_entry(db, user_id)) {
-        db.exec("UPDATE time_entries SET end_ms=MAX(?, start_ms), updated_at=? WHERE id=?", now,
-                now, running->id);
+        db.exec(
+            "UPDATE time_entries SET end_ms=CASE WHEN ?1 > start_ms THEN ?1 ELSE start_ms END, "
+            "updated_at=?2 WHERE id=?3",
+            now, now, running->id);
         change.stopped = find_entry(db, user_id, running->id);
     }
     tx.commit();
@@ -65,8 +67,10 @@ TrackingChange stop_tracking(Db& db, std::int64_t user_id, Millis now) {
 }
 
 bool delete_entry(Db& db, std::int64_t user_id, std::int64_t entry_id) {
-    db.exec("DELETE FROM time_entries WHERE id=? AND user_id=?", entry_id, user_id);
-    return db.changes() > 0;
+    return db
+        .query_value<std::int64_t>("DELETE FROM time_entries WHERE id=? AND user_id=? RETURNING id",
+                                   entry_id, user_id)
+        .has_value();
 }
 
 }  // namespace orvella
