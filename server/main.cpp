@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "cluster/cluster.h"
+#include "cluster/copy_to_postgresql.h"
 #include "http/http_server.h"
 #include "http/routes.h"
 #include "store/schema.h"
@@ -12,6 +14,8 @@
 
 int main(int argc, char** argv) {
     using namespace orvella;
+    if (argc > 1 && std::string_view(argv[1]) == "migrate-to-postgresql")
+        return migrate_to_postgresql_command(argc - 1, argv + 1);
     // Answers like the activity list are strings of ~100 KB made and freed on every request: keep
     // freed memory up to a few MiB instead of handing it back and faulting it in again each time.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
@@ -30,12 +34,19 @@ int main(int argc, char** argv) {
         if (std::filesystem::create_directories(config.data_dir))
             std::filesystem::permissions(config.data_dir, std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::replace);
-        Db db((std::filesystem::path(config.data_dir) / "orvella.db").string());
+        // The data folder still holds the token secret when the data live in PostgreSQL.
+        std::string target = config.database.empty()
+                                 ? (std::filesystem::path(config.data_dir) / "orvella.db").string()
+                                 : config.database;
+        auto store = Db::open(target);
+        Db& db = *store;
         migrate(db);
         SystemClock system_clock;
         OffsetClock dev_clock;
         App app(config, db, config.dev ? static_cast<Clock&>(dev_clock) : system_clock);
         if (config.dev) app.dev_clock = &dev_clock;
+        // Instances sharing a PostgreSQL database relay live messages and lock per user.
+        auto cluster = join_cluster(app, db, target);
         Router router(app.config.dev);
         register_all_routes(router);
         HttpServer server(app, router);
@@ -44,6 +55,7 @@ int main(int argc, char** argv) {
         if (app.config.host == "127.0.0.1")
             app.config.cors_origins.push_back("http://localhost:" + std::to_string(port));
         std::clog << "data directory: " << app.config.data_dir << "\n"
+                  << "database: " << redact_password(target) << "\n"
                   << "development stand-ins (outbox, sign-in pages): "
                   << (app.config.dev ? "on" : "off") << "\n"
                   << "captcha: "

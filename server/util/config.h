@@ -11,6 +11,8 @@ struct Config {
     std::string host = "127.0.0.1";
     int port = 8000;
     std::string data_dir;  // default: $XDG_DATA_HOME/orvella/server
+    // empty: SQLite in data_dir; a postgresql:// URL (which may hold a password) or a file path.
+    std::string database;
     std::string web_root;  // empty: no web build served
     bool dev = false;
     std::string token_secret;               // empty: generated into the data directory
