@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -89,6 +90,13 @@ public:
     ~ServerProcess() { stop(SIGTERM); }
 
     void start() {
+        // With a test cluster configured, the service keeps its data in a PostgreSQL database
+        // named after the data folder, so a restart on the same folder finds the same data.
+        std::string database;
+        if (!postgres_test_url().empty() &&
+            std::none_of(m_extra.begin(), m_extra.end(),
+                         [](const std::string& a) { return a.starts_with("--database"); }))
+            database = postgres_test_database(m_data_dir, false);
         int out[2];
         if (::pipe(out) != 0) throw std::runtime_error("pipe");
         m_pid = ::fork();
@@ -101,6 +109,7 @@ public:
             std::vector<std::string> args{
                 ORVELLA_SERVER_BINARY, "--host",   "127.0.0.1", "--port", "0",
                 "--data-dir",          m_data_dir, "--dev"};
+            if (!database.empty()) args.insert(args.end(), {"--database", database});
             args.insert(args.end(), m_extra.begin(), m_extra.end());
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
