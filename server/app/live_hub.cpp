@@ -45,17 +45,41 @@ std::vector<std::shared_ptr<LiveSocket>> LiveHub::sockets_of(std::int64_t user_i
     return out;
 }
 
+void LiveHub::relay(const LiveEvent& event, bool in_write) {
+    if (!m_relay) return;
+    if (in_write)
+        m_relay->publish_in_write(event);
+    else
+        m_relay->publish_now(event);
+}
+
 void LiveHub::broadcast(std::int64_t user_id, const boost::json::object& message) {
     if (auto* held = LiveHold::current()) {
         auto text = std::make_shared<const std::string>(boost::json::serialize(message));
+        relay({LiveEvent::Kind::Message, user_id, 0, text}, true);
         held->push_back([this, user_id, text] { send_now(user_id, text); });
         return;
     }
     // Copy the sockets under the lock and send outside it.
     auto sockets = sockets_of(user_id);
-    if (sockets.empty()) return;
+    if (sockets.empty() && !m_relay) return;
     auto text = std::make_shared<const std::string>(boost::json::serialize(message));
+    relay({LiveEvent::Kind::Message, user_id, 0, text}, false);
     for (auto& s : sockets) s->send_text(text);
+}
+
+void LiveHub::deliver(const LiveEvent& event) {
+    switch (event.kind) {
+        case LiveEvent::Kind::Message:
+            if (event.text) send_now(event.user_id, event.text);
+            break;
+        case LiveEvent::Kind::CloseUser:
+            close_now(event.user_id, std::nullopt);
+            break;
+        case LiveEvent::Kind::CloseSession:
+            close_now(event.user_id, event.session_id);
+            break;
+    }
 }
 
 void LiveHub::send_now(std::int64_t user_id, const std::shared_ptr<const std::string>& text) const {
@@ -68,16 +92,21 @@ void LiveHub::close_now(std::int64_t user_id, std::optional<std::int64_t> sessio
 }
 
 void LiveHub::close_user(std::int64_t user_id) {
-    if (auto* held = LiveHold::current()) {
-        held->push_back([this, user_id] { close_now(user_id, std::nullopt); });
+    bool in_write = LiveHold::current() != nullptr;
+    relay({LiveEvent::Kind::CloseUser, user_id, 0, nullptr}, in_write);
+    if (in_write) {
+        LiveHold::current()->push_back([this, user_id] { close_now(user_id, std::nullopt); });
         return;
     }
     close_now(user_id, std::nullopt);
 }
 
 void LiveHub::close_session(std::int64_t user_id, std::int64_t session_id) {
-    if (auto* held = LiveHold::current()) {
-        held->push_back([this, user_id, session_id] { close_now(user_id, session_id); });
+    bool in_write = LiveHold::current() != nullptr;
+    relay({LiveEvent::Kind::CloseSession, user_id, session_id, nullptr}, in_write);
+    if (in_write) {
+        LiveHold::current()->push_back(
+            [this, user_id, session_id] { close_now(user_id, session_id); });
         return;
     }
     close_now(user_id, session_id);

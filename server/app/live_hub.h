@@ -45,8 +45,34 @@ private:
     std::vector<std::function<void()>>* m_outer;
 };
 
+// A live-channel event that the service's other instances on the same database must see too.
+struct LiveEvent {
+    enum class Kind { Message, CloseUser, CloseSession };
+    Kind kind = Kind::Message;
+    std::int64_t user_id = 0;
+    std::int64_t session_id = 0;              // CloseSession only
+    std::shared_ptr<const std::string> text;  // Message only: the frame as sent
+};
+
+// Carries live events to the other instances (PostgreSQL NOTIFY); absent with one instance.
+class LiveRelay {
+public:
+    virtual ~LiveRelay() = default;
+    // Called on the store thread inside the write that the event announces: the others receive
+    // it when, and only if, that write commits.
+    virtual void publish_in_write(const LiveEvent& event) = 0;
+    // For an event whose change is already committed.
+    virtual void publish_now(const LiveEvent& event) = 0;
+};
+
 class LiveHub {
 public:
+    // Events from then on also go to the other instances; nullptr stops that. Set it before the
+    // service takes requests and clear it after they ended.
+    void set_relay(LiveRelay* relay) { m_relay = relay; }
+    // An event another instance published: for this process's sockets only.
+    void deliver(const LiveEvent& event);
+
     void join(std::int64_t user_id, const std::shared_ptr<LiveSocket>& socket);
     void leave(std::int64_t user_id, const LiveSocket* socket);
     // Sends the message to every open socket of the user (the sender's own included).
@@ -61,6 +87,9 @@ private:
     void close_now(std::int64_t user_id, std::optional<std::int64_t> session_id) const;
     std::vector<std::shared_ptr<LiveSocket>> sockets_of(std::int64_t user_id) const;
 
+    void relay(const LiveEvent& event, bool in_write);
+
+    LiveRelay* m_relay = nullptr;
     mutable std::mutex m_mutex;
     std::unordered_map<std::int64_t, std::vector<std::weak_ptr<LiveSocket>>> m_sockets;
 };

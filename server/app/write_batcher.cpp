@@ -1,12 +1,53 @@
 #include "app/write_batcher.h"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
 #include "app/live_hub.h"
 #include "domain/write_batch.h"
+#include "util/error.h"
 
 namespace orvella {
+
+namespace {
+
+// A request gives up at most this often for a lock; then it runs and answers as it can.
+constexpr int kMaxReruns = 5;
+
+// The batch running on this thread, for user_known().
+struct BatchLocks {
+    WriteLocks* locks = nullptr;
+    std::vector<std::int64_t> held;    // locked by requests the batch kept
+    std::vector<std::int64_t> taking;  // locked by the request running now
+    bool may_wait = true;              // the request may wait: no reruns left to give up
+    bool rerun = false;                // the request must be undone and run again
+};
+thread_local BatchLocks* t_batch = nullptr;
+
+bool has(const std::vector<std::int64_t>& ids, std::int64_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+void WriteBatcher::request_failed(const std::exception& error) {
+    BatchLocks* b = t_batch;
+    if (b && b->locks && b->may_wait && b->locks->is_retryable(error)) b->rerun = true;
+}
+
+void WriteBatcher::user_known(std::int64_t user_id) {
+    BatchLocks* b = t_batch;
+    if (!b || !b->locks || has(b->held, user_id) || has(b->taking, user_id)) return;
+    // Waiting while holding nothing cannot close a cycle with another instance's batch.
+    bool wait = (b->held.empty() && b->taking.empty()) || !b->may_wait;
+    if (!b->locks->lock_user(user_id, wait)) {
+        b->rerun = true;
+        // Undoes the request; its answer is never sent, it runs again.
+        throw detail_error(ErrorKind::Conflict, "The account is busy. Try again.");
+    }
+    b->taking.push_back(user_id);
+}
 
 WriteBatcher::WriteBatcher(Db& db, std::mutex& store_lock)
     : m_db(db), m_store_lock(store_lock), m_thread([this] { loop(); }) {}
@@ -69,6 +110,8 @@ void WriteBatcher::run_batch() {
         };
         begin();
         Job job;
+        BatchLocks locks;
+        locks.locks = m_locks;
         // Take what is waiting, including what arrives while the batch runs, up to the limit:
         // the more requests share the commit, the fewer syncs per request.
         while (batch.size() < kBatchLimit && next(job)) {
@@ -76,6 +119,10 @@ void WriteBatcher::run_batch() {
             ran.job = std::move(job);
             if (tx) {
                 LiveHold hold;
+                locks.taking.clear();
+                locks.rerun = false;
+                locks.may_wait = ran.job.reruns < kMaxReruns;
+                t_batch = &locks;
                 try {
                     RequestSavepoint savepoint(m_db);
                     if (ran.job.run()) {
@@ -87,7 +134,18 @@ void WriteBatcher::run_batch() {
                 } catch (const std::exception& e) {
                     std::clog << "error: write request failed: " << e.what() << std::endl;
                 }
-                if (ran.kept) ran.held = hold.take();
+                t_batch = nullptr;
+                if (ran.kept) {
+                    ran.held = hold.take();
+                    locks.held.insert(locks.held.end(), locks.taking.begin(), locks.taking.end());
+                } else if (locks.rerun) {
+                    // Its savepoint is undone; it goes first into the next batch, which this one
+                    // ends to make room for by committing what it holds now.
+                    ++ran.job.reruns;
+                    std::lock_guard lock(m_mutex);
+                    m_queue.push_front(std::move(ran.job));
+                    break;
+                }
             }
             batch.push_back(std::move(ran));
             if (tx && !tx->intact()) {
@@ -95,6 +153,7 @@ void WriteBatcher::run_batch() {
                 std::clog << "error: a write batch was rolled back by the store" << std::endl;
                 for (auto& r : batch) lost.push_back(std::move(r));
                 batch.clear();
+                locks.held.clear();  // the locks went with that transaction
                 tx.reset();
                 begin();
             }

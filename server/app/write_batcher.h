@@ -6,7 +6,9 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -14,6 +16,19 @@
 namespace orvella {
 
 class Db;
+
+// Per-user write locks that every instance on a shared database respects (absent when the
+// service runs alone). Each lock is held until the batch that took it commits or rolls back.
+class WriteLocks {
+public:
+    virtual ~WriteLocks() = default;
+    // Takes the user's lock inside the batch's transaction. With `wait` false, answers false at
+    // once when another instance holds it.
+    virtual bool lock_user(std::int64_t user_id, bool wait) = 0;
+    // Whether the database gave the request up to break a deadlock or a serialization conflict,
+    // so that running it again alone will do.
+    virtual bool is_retryable(const std::exception& error) const = 0;
+};
 
 class WriteBatcher {
 public:
@@ -33,6 +48,17 @@ public:
     ~WriteBatcher();
 
     void submit(Run run, Done done);
+    // Set before the first submission (the store thread reads it without a lock).
+    void set_locks(WriteLocks* locks) { m_locks = locks; }
+    // Told by whoever learns which user a write request acts for, on the thread running it
+    // (reads and other threads: nothing happens). Inside a batch, takes that user's lock. A batch
+    // that already holds locks only takes a free one: when another instance holds it, the
+    // request is undone and run again first in a batch of its own, which then waits for the lock
+    // holding no other. So batches of two instances never wait for each other in a cycle.
+    static void user_known(std::int64_t user_id);
+    // Told of the error a write request failed with, on the thread running it: when the database
+    // gave the request up to break a deadlock or a serialization conflict, it runs again.
+    static void request_failed(const std::exception& error);
     // Runs what is still queued, then ends the store thread. Later submissions are refused at once
     // (done(false)).
     void stop();
@@ -41,6 +67,7 @@ private:
     struct Job {
         Run run;
         Done done;
+        int reruns = 0;
     };
     struct Ran {
         Job job;
@@ -55,6 +82,7 @@ private:
 
     Db& m_db;
     std::mutex& m_store_lock;
+    WriteLocks* m_locks = nullptr;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<Job> m_queue;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <set>
 
 #include "app/live_hub.h"
 #include "tests/test_support.h"
@@ -159,6 +160,73 @@ TEST_F(WriteBatcherTest, StopCommitsWhatWasQueuedAndRefusesWhatComesAfter) {
     EXPECT_EQ(durable, 100);
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(marks().size(), 100u);
+}
+
+// Locks as another instance would leave them: `busy` users are held elsewhere, so that a batch
+// holding locks already cannot take them; one that waits gets them (the other instance commits).
+class ScriptedLocks : public WriteLocks {
+public:
+    explicit ScriptedLocks(std::set<std::int64_t> busy) : m_busy(std::move(busy)) {}
+    bool lock_user(std::int64_t user_id, bool wait) override {
+        std::lock_guard lock(m_mutex);
+        calls.push_back({user_id, wait});
+        return wait || !m_busy.count(user_id);
+    }
+    bool is_retryable(const std::exception& e) const override {
+        return std::string(e.what()).find("deadlock detected") != std::string::npos;
+    }
+    std::vector<std::pair<std::int64_t, bool>> calls;
+
+private:
+    std::mutex m_mutex;
+    std::set<std::int64_t> m_busy;
+};
+
+TEST_F(WriteBatcherTest, ABusyUserLockEndsTheBatchAndTheRequestRunsAgainFirst) {
+    ScriptedLocks locks({2});
+    std::vector<std::string> order;  // what the requests saw, in the order they ran
+    std::vector<std::pair<std::string, bool>> outcomes;
+    std::promise<void> all_done;
+    std::atomic<int> deadlocks{1};
+    // Each request acts for a user, as the router does once the token is checked; "d" meets one
+    // deadlock the database broke, then succeeds.
+    auto acting = [&](const std::string& name, std::int64_t user) -> WriteBatcher::Run {
+        return [&, name, user] {
+            order.push_back(name);
+            db->exec("INSERT INTO marks(name) VALUES (?)", name);
+            hub.broadcast(7, {{"type", "mark"}, {"name", name}});
+            try {
+                WriteBatcher::user_known(user);
+                if (name == "d" && deadlocks-- > 0) throw DbError("ERROR: deadlock detected");
+            } catch (const std::exception& e) {
+                WriteBatcher::request_failed(e);
+                return false;
+            }
+            return true;
+        };
+    };
+    {
+        WriteBatcher batcher(*db, store_lock);
+        batcher.set_locks(&locks);
+        std::unique_lock held(store_lock);
+        for (auto [name, user] : std::vector<std::pair<std::string, std::int64_t>>{
+                 {"a", 1}, {"b", 2}, {"c", 1}, {"d", 3}})
+            batcher.submit(acting(name, user), [&, name = name](bool durable) {
+                outcomes.emplace_back(name, durable);
+                if (outcomes.size() == 4) all_done.set_value();
+            });
+        held.unlock();
+        all_done.get_future().wait();
+    }
+    // "b" gave way to the batch holding user 1, then ran first in a batch of its own and waited.
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "b", "c", "d", "d"}));
+    EXPECT_EQ(locks.calls,
+              (std::vector<std::pair<std::int64_t, bool>>{
+                  {1, true}, {2, false}, {2, true}, {1, false}, {3, false}, {3, true}}));
+    for (auto& [name, durable] : outcomes) EXPECT_TRUE(durable) << name;
+    // Each request's changes and messages count once: the undone attempts left nothing.
+    EXPECT_EQ(marks(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(socket->frames().size(), 4u);
 }
 
 }  // namespace

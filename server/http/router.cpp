@@ -175,9 +175,13 @@ HttpResponse Router::run(const Match& m, RouteContext& ctx, bool& failed) const 
     ctx.set_params(m.params);
     try {
         if (auto refusal = authenticate(*m.route, ctx)) return std::move(*refusal);
+        // In a write batch: the user's lock, which other instances' writes respect too.
+        if (ctx.has_user()) WriteBatcher::user_known(ctx.user_id());
         return m.route->handler(ctx);
     } catch (const std::exception& e) {
         failed = true;
+        // In a write batch: a request the database gave up (a deadlock) runs again.
+        WriteBatcher::request_failed(e);
         return answer_error(ctx.request(), e);
     }
 }
