@@ -44,18 +44,22 @@ DbError::Kind sqlite_kind(int rc) {
     return (rc & 0xff) == SQLITE_CONSTRAINT ? DbError::Kind::Constraint : DbError::Kind::Other;
 }
 
+std::string without_trailing_space(std::string text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text;
+}
+
 // A failed PostgreSQL command as a DbError: the server's primary message, classed by SQLSTATE
 // (class 23 is integrity constraint violation) or by the connection having gone.
 DbError pg_error(pg_conn* conn, const PGresult* result) {
     if (PQstatus(conn) == CONNECTION_BAD) {
-        std::string msg = PQerrorMessage(conn);
-        while (!msg.empty() && std::isspace(static_cast<unsigned char>(msg.back()))) msg.pop_back();
-        return DbError("postgresql: connection lost: " + msg, DbError::Kind::ConnectionLost);
+        return DbError(
+            "postgresql: connection lost: " + without_trailing_space(PQerrorMessage(conn)),
+            DbError::Kind::ConnectionLost);
     }
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    std::string msg = primary ? primary : PQerrorMessage(conn);
-    while (!msg.empty() && std::isspace(static_cast<unsigned char>(msg.back()))) msg.pop_back();
+    std::string msg = without_trailing_space(primary ? primary : PQerrorMessage(conn));
     auto kind = state && std::string_view(state).starts_with("23") ? DbError::Kind::Constraint
                                                                    : DbError::Kind::Other;
     return DbError("postgresql: " + msg, kind);
@@ -64,6 +68,17 @@ DbError pg_error(pg_conn* conn, const PGresult* result) {
 bool pg_ok(const PGresult* result) {
     auto status = PQresultStatus(result);
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// Takes PGresult's ownership: throws the command's error, or frees it when it succeeded.
+void pg_check(pg_conn* conn, PGresult* result) {
+    if (pg_ok(result)) {
+        PQclear(result);
+        return;
+    }
+    DbError error = pg_error(conn, result);
+    PQclear(result);
+    throw error;
 }
 
 }  // namespace
@@ -183,14 +198,8 @@ void Statement::pg_execute() {
     m_db->pg_ensure_connected();
     pg_conn* conn = m_db->m_pg;
     if (c.pg_generation != m_db->m_pg_generation) {
-        PGresult* prepared =
-            PQprepare(conn, c.pg_name.c_str(), c.pg_sql.c_str(), c.pg_parameters, nullptr);
-        if (!pg_ok(prepared)) {
-            DbError error = pg_error(conn, prepared);
-            PQclear(prepared);
-            throw error;
-        }
-        PQclear(prepared);
+        pg_check(conn,
+                 PQprepare(conn, c.pg_name.c_str(), c.pg_sql.c_str(), c.pg_parameters, nullptr));
         c.pg_generation = m_db->m_pg_generation;
     }
     std::vector<const char*> values(c.pg_parameters);
@@ -302,8 +311,7 @@ void Db::pg_connect() {
     const char* values[] = {m_pg_url.c_str(), "orvella-server", nullptr};
     pg_conn* conn = PQconnectdbParams(keys, values, 1);
     if (PQstatus(conn) != CONNECTION_OK) {
-        std::string msg = conn ? PQerrorMessage(conn) : "out of memory";
-        while (!msg.empty() && std::isspace(static_cast<unsigned char>(msg.back()))) msg.pop_back();
+        std::string msg = without_trailing_space(conn ? PQerrorMessage(conn) : "out of memory");
         PQfinish(conn);
         throw DbError("cannot connect to " + redact_password(m_pg_url) + ": " + msg,
                       DbError::Kind::ConnectionLost);
@@ -344,14 +352,8 @@ Statement Db::statement(std::string_view sql) {
             cached->pg_name = "s" + std::to_string(++m_pg_names);
             // Prepared now so that a text PostgreSQL refuses fails here, as on SQLite.
             pg_ensure_connected();
-            PGresult* prepared = PQprepare(m_pg, cached->pg_name.c_str(), cached->pg_sql.c_str(),
-                                           cached->pg_parameters, nullptr);
-            if (!pg_ok(prepared)) {
-                DbError error = pg_error(m_pg, prepared);
-                PQclear(prepared);
-                throw error;
-            }
-            PQclear(prepared);
+            pg_check(m_pg, PQprepare(m_pg, cached->pg_name.c_str(), cached->pg_sql.c_str(),
+                                     cached->pg_parameters, nullptr));
             cached->pg_generation = m_pg_generation;
         } else {
             const char* tail = nullptr;
