@@ -15,6 +15,8 @@ PY=/usr/bin/python3
 
 # Short: the cluster's Unix socket lives in it.
 work=$(mktemp -d /tmp/orvella-bench-pg.XXXXXX)
+# The cluster's server runs as the postgres user when this runs as root: it must reach the folder.
+chmod 755 "$work"
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null || true; done
