@@ -199,10 +199,10 @@ boost::json::object create_account(AccountContext& ctx, const SignupInput& in,
     Transaction tx(ctx.db);
     if (find_user_by_email(ctx.db, email))
         throw field_error("email", "A user with this email already exists.");
-    std::int64_t id = *ctx.db.query_value<std::int64_t>(
+    std::int64_t id = ctx.db.insert(
         "INSERT INTO users(email, email_key, password_hash, timezone, registration_source, "
         "created_at, "
-        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
         email, lower(email), password_hash, zone_or_utc(in.timezone),
         in.registration_source.empty() ? std::optional<std::string>()
                                        : std::optional(utf8_prefix(in.registration_source, 32)),
@@ -248,10 +248,9 @@ boost::json::object social_login(AccountContext& ctx, const std::string& provide
         // The provider vouches for the address.
         ctx.db.exec("UPDATE users SET is_email_verified=1 WHERE id=?", id);
     } else {
-        id = *ctx.db.query_value<std::int64_t>(
+        id = ctx.db.insert(
             "INSERT INTO users(email, email_key, password_hash, is_email_verified, timezone, "
-            "registration_source, created_at, updated_at) VALUES (?, ?, NULL, 1, ?, ?, ?, ?) "
-            "RETURNING id",
+            "registration_source, created_at, updated_at) VALUES (?, ?, NULL, 1, ?, ?, ?, ?)",
             email, lower(email), zone_or_utc(timezone),
             registration_source.empty() ? std::optional<std::string>()
                                         : std::optional(utf8_prefix(registration_source, 32)),

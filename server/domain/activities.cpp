@@ -305,9 +305,9 @@ Activity create_activity(Db& db, std::int64_t user_id, const ActivityInput& in,
         throw field_error("assignments", "Only trackable activities can have area assignments.");
     std::optional<std::int64_t> parent = in.parent_id ? *in.parent_id : std::nullopt;
     Transaction tx(db);
-    auto id = *db.query_value<std::int64_t>(
+    auto id = db.insert(
         "INSERT INTO activities(user_id, name, icon, icon_color, parent_id, position, trackable, "
-        "goal_json, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+        "goal_json, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         user_id, *in.name, in.icon ? *in.icon : std::nullopt,
         in.icon_color ? *in.icon_color : std::nullopt, parent,
         append_position(siblings(db, user_id, parent, 0)), trackable,

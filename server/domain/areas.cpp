@@ -51,9 +51,9 @@ Area create_area(Db& db, std::int64_t user_id, const AreaInput& input, Millis no
     errors.raise_if_any();
     std::optional<std::string> color = input.color ? *input.color : std::nullopt;
     Transaction tx(db);
-    auto id = *db.query_value<std::int64_t>(
+    auto id = db.insert(
         "INSERT INTO areas(user_id, name, color, position, created_at, updated_at) VALUES (?, ?, "
-        "?, ?, ?, ?) RETURNING id",
+        "?, ?, ?, ?)",
         user_id, *input.name, color, append_position(siblings(db, user_id, 0)), now, now);
     tx.commit();
     return load(db, id);

@@ -54,9 +54,9 @@ std::map<std::int64_t, std::int64_t> store_changes(Db& db, std::int64_t user_id,
                 "WHERE id=? AND user_id=?",
                 e.activity_id, e.start, e.end, now, e.id, user_id);
         } else {
-            ids[e.id] = *db.query_value<std::int64_t>(
+            ids[e.id] = db.insert(
                 "INSERT INTO time_entries (user_id, activity_id, start_ms, end_ms, created_at, "
-                "updated_at) VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
+                "updated_at) VALUES (?, ?, ?, ?, ?, ?)",
                 user_id, e.activity_id, e.start, e.end, now, now);
         }
     }

@@ -62,12 +62,12 @@ boost::json::object TokenPair::to_json() const {
 }
 
 TokenPair open_session(Db& db, const TokenSettings& s, std::int64_t user_id, Millis now) {
-    auto id = db.query_value<std::int64_t>(
+    auto id = db.insert(
         "INSERT INTO sessions(user_id, refresh_hash, expires_at, revoked, created_at, "
         "last_used_at) "
-        "VALUES (?, ?, ?, 0, ?, ?) RETURNING id",
+        "VALUES (?, ?, ?, 0, ?, ?)",
         user_id, "pending:" + random_token(16), now, now, now);
-    return issue(db, s, user_id, *id, now, random_token(18));
+    return issue(db, s, user_id, id, now, random_token(18));
 }
 
 namespace {

@@ -30,12 +30,12 @@ TrackingChange begin(Db& db, std::int64_t user_id, std::int64_t activity_id, Mil
                 running->id);
         change.stopped = find_entry(db, user_id, running->id);
     }
-    auto id = db.query_value<std::int64_t>(
+    auto id = db.insert(
         "INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, created_at, "
         "updated_at) "
-        "VALUES (?, ?, ?, NULL, ?, ?) RETURNING id",
+        "VALUES (?, ?, ?, NULL, ?, ?)",
         user_id, activity_id, start, now, now);
-    change.started = find_entry(db, user_id, *id);
+    change.started = find_entry(db, user_id, id);
     return change;
 }
 

@@ -162,6 +162,17 @@ public:
     void exec(std::string_view sql, const Args&... args) {
         statement(sql).with(args...).run();
     }
+    // Runs an INSERT written without RETURNING and gives the new row's id. PostgreSQL reads it
+    // back with RETURNING id; SQLite runs the plain insert and asks for its last row id, since a
+    // RETURNING insert there keeps a statement journal of its own inside a savepoint.
+    template <class... Args>
+    std::int64_t insert(std::string_view sql, const Args&... args) {
+        if (engine() == Engine::Sqlite) {
+            exec(sql, args...);
+            return last_insert_id();
+        }
+        return *query_value<std::int64_t>(std::string(sql) + " RETURNING id", args...);
+    }
     // The first row read by `read(const Row&)`, or nullopt when there is none.
     template <class Read, class... Args>
     auto query_one(std::string_view sql, Read&& read, const Args&... args)
