@@ -40,19 +40,28 @@ std::string successor_jti(const TokenSettings& s, const std::string& presented_h
     return hmac_sha256_hex(s.secret, "refresh-successor:" + presented_hash).substr(0, 32);
 }
 
-TokenPair issue(Db& db, const TokenSettings& s, std::int64_t user_id, std::int64_t session_id,
-                Millis now, const std::string& jti) {
-    long long refresh_ttl = 86400LL * s.refresh_days;
-    db.exec(
-        "UPDATE sessions SET previous_hash=refresh_hash, rotated_at=?, refresh_hash=?, "
-        "expires_at=?, "
-        "last_used_at=? WHERE id=?",
-        now, sha256_hex(jti), now + refresh_ttl * 1000, now, session_id);
+TokenPair make_pair(const TokenSettings& s, std::int64_t user_id, std::int64_t session_id,
+                    Millis now, const std::string& jti) {
     TokenPair p;
     p.access = make_token(s, "access", user_id, session_id, random_token(12), now,
                           60LL * s.access_minutes);
-    p.refresh = make_token(s, "refresh", user_id, session_id, jti, now, refresh_ttl);
+    p.refresh = make_token(s, "refresh", user_id, session_id, jti, now, 86400LL * s.refresh_days);
     return p;
+}
+
+// Moves the session on to `jti`, but only from the refresh token stored as `from`: a request
+// that read the same token a moment earlier through another service on the same database may
+// have rotated it already, and rotating again would push the presented token out of its grace
+// window. Nullopt when that happened.
+std::optional<TokenPair> issue(Db& db, const TokenSettings& s, std::int64_t user_id,
+                               std::int64_t session_id, Millis now, const std::string& jti,
+                               const std::string& from) {
+    db.exec(
+        "UPDATE sessions SET previous_hash=refresh_hash, rotated_at=?, refresh_hash=?, "
+        "expires_at=?, last_used_at=? WHERE id=? AND refresh_hash=?",
+        now, sha256_hex(jti), now + 86400LL * s.refresh_days * 1000, now, session_id, from);
+    if (db.changes() == 0) return std::nullopt;
+    return make_pair(s, user_id, session_id, now, jti);
 }
 
 }  // namespace
@@ -62,12 +71,13 @@ boost::json::object TokenPair::to_json() const {
 }
 
 TokenPair open_session(Db& db, const TokenSettings& s, std::int64_t user_id, Millis now) {
+    std::string pending = "pending:" + random_token(16);
     auto id = db.insert(
         "INSERT INTO sessions(user_id, refresh_hash, expires_at, revoked, created_at, "
         "last_used_at) "
         "VALUES (?, ?, ?, 0, ?, ?)",
-        user_id, "pending:" + random_token(16), now, now, now);
-    return issue(db, s, user_id, id, now, random_token(18));
+        user_id, pending, now, now, now);
+    return *issue(db, s, user_id, id, now, random_token(18), pending);
 }
 
 namespace {
@@ -83,23 +93,28 @@ std::optional<TokenPair> rotate(Db& db, const TokenSettings& s, const std::strin
     if (!type || !type->is_string() || type->as_string() != "refresh" || !jti ||
         !jti->is_string() || !sid || !uid)
         return std::nullopt;
-    auto q =
-        db.statement(
-              "SELECT refresh_hash, expires_at, revoked, previous_hash, rotated_at FROM sessions "
-              "WHERE id=? AND user_id=?")
-            .with(*sid, *uid);
-    if (!q.step()) {
-        return std::nullopt;
-    }
-    std::string stored = q.text(0);
-    Millis expires = q.int64(1);
-    bool revoked = q.int64(2) != 0;
-    std::string previous = q.opt_text(3).value_or("");
-    Millis rotated_at = q.opt_int64(4).value_or(0);
-    if (revoked || expires <= now) return std::nullopt;
     std::string presented = sha256_hex(std::string(jti->as_string()));
     std::string successor = successor_jti(s, presented);
-    if (equal_constant_time(stored, presented)) return issue(db, s, *uid, *sid, now, successor);
+    std::string stored, previous;
+    Millis rotated_at = 0;
+    // Read again once when another request rotated the token between the read and the write.
+    for (int read = 0; read < 2; ++read) {
+        auto q = db.statement(
+                       "SELECT refresh_hash, expires_at, revoked, previous_hash, rotated_at FROM "
+                       "sessions WHERE id=? AND user_id=?")
+                     .with(*sid, *uid);
+        if (!q.step()) return std::nullopt;
+        stored = q.text(0);
+        Millis expires = q.int64(1);
+        bool revoked = q.int64(2) != 0;
+        previous = q.opt_text(3).value_or("");
+        rotated_at = q.opt_int64(4).value_or(0);
+        if (revoked || expires <= now) return std::nullopt;
+        if (!equal_constant_time(stored, presented)) break;
+        if (auto pair = issue(db, s, *uid, *sid, now, successor, stored)) return pair;
+    }
+    // Still moving under us: refuse this once rather than take it for a stolen copy.
+    if (equal_constant_time(stored, presented)) return std::nullopt;
     bool in_grace = equal_constant_time(previous, presented) && now - rotated_at < kRotationGrace &&
                     equal_constant_time(stored, sha256_hex(successor));
     if (!in_grace) {

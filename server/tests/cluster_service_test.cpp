@@ -157,6 +157,36 @@ TEST_F(TwoInstances, LiveMessagesCrossToTheOtherInstanceOnceAndOnlyAfterCommit) 
     }
 }
 
+TEST_F(TwoInstances, ARefreshTokenSentThroughBothAtOnceKeepsItsGraceWindow) {
+    // Two windows of one device refresh the same token through different instances at the same
+    // moment; a third use inside the grace window must still be the replaced token coming back,
+    // not a stolen copy that ends the session.
+    signup(*a, "ray@example.com");
+    for (int round = 0; round < 8; ++round) {
+        auto login = a->post("/api/auth/login/",
+                             R"({"email":"ray@example.com","password":"correct horse"})");
+        ASSERT_EQ(login.status, 200) << login.body;
+        auto body = json::serialize(
+            json::object{{"refresh", login.obj()["tokens"].at("refresh").as_string()}});
+        std::barrier together(2);
+        Reply through_a, through_b;
+        std::thread ta([&] {
+            together.arrive_and_wait();
+            through_a = a->post("/api/token/refresh/", body);
+        });
+        std::thread tb([&] {
+            together.arrive_and_wait();
+            through_b = b->post("/api/token/refresh/", body);
+        });
+        ta.join();
+        tb.join();
+        EXPECT_EQ(through_a.status, 200) << "round " << round << ": " << through_a.body;
+        EXPECT_EQ(through_b.status, 200) << "round " << round << ": " << through_b.body;
+        auto third = a->post("/api/token/refresh/", body);
+        EXPECT_EQ(third.status, 200) << "round " << round << ": " << third.body;
+    }
+}
+
 TEST_F(TwoInstances, AListenerWhoseConnectionDropsListensAgain) {
     auto sam = signup(*a, "sam@example.com");
     auto work = activity(*a, sam, "Work");
