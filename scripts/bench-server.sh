@@ -122,65 +122,15 @@ signin_p99=$(fixed_p99 "$base/api/time-tracking/current/" 200)
 wait "$login_pid" || true
 logins=$(awk '/Requests\/sec/ {print $2}' "$work/login.out")
 
-# A signed-in live socket, past its handshake; shared by the fan-out and memory scripts below.
-cat >"$work/live_socket.py" <<'PY'
-import base64, os, socket
-def open_ws(host, port, token):
-    s = socket.create_connection((host, port))
-    key = base64.b64encode(os.urandom(16)).decode()
-    s.sendall((f"GET /ws/time-tracking/?token={token} HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\n"
-               f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
-    head = b""
-    while b"\r\n\r\n" not in head:
-        head += s.recv(1)
-    assert b" 101 " in head.split(b"\r\n")[0], head
-    return s
-PY
-
 # Fan-out: 20 sockets of the user; each switch is timed until the last socket has its message.
-cat >"$work/fanout.py" <<'PY'
-import http.client, json, sys, time
-from live_socket import open_ws
-host, port, token, a, b = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
-def read_exact(s, n):
-    data = b""
-    while len(data) < n:
-        chunk = s.recv(n - len(data))
-        if not chunk:
-            raise EOFError
-        data += chunk
-    return data
-def read_frame(s):
-    b0, b1 = read_exact(s, 2)
-    n = b1 & 0x7F
-    if n == 126:
-        n = int.from_bytes(read_exact(s, 2), "big")
-    elif n == 127:
-        n = int.from_bytes(read_exact(s, 8), "big")
-    return read_exact(s, n)
-sockets = [open_ws(host, port, token) for _ in range(20)]
-conn = http.client.HTTPConnection(host, port)
-headers = {"Authorization": f"Bearer {token}", "Content-Type": "application/json"}
-samples = []
-for i in range(300):
-    t0 = time.perf_counter()
-    conn.request("POST", "/api/time-tracking/switch/", json.dumps({"activity_id": int(a if i % 2 else b)}), headers)
-    conn.getresponse().read()
-    for s in sockets:
-        while json.loads(read_frame(s))["type"] != "tracking_switched":
-            pass
-    samples.append((time.perf_counter() - t0) * 1000)
-samples.sort()
-print(f"{samples[len(samples) // 2]:.2f}ms {samples[int(len(samples) * 0.99) - 1]:.2f}ms")
-PY
 port=${base##*:}
-read -r fan_p50 fan_p99 <<<"$(taskset -c 1 $PY "$work/fanout.py" 127.0.0.1 "$port" "$token" "${ids[3]}" "${ids[4]}")"
+read -r fan_p50 fan_p99 <<<"$(taskset -c 1 $PY scripts/bench_live_socket.py fanout 127.0.0.1 "$port" "$port" "$token" "${ids[3]}" "${ids[4]}")"
 
 # Memory: the service's resident size before and after opening 1 000 signed-in live sockets that
 # then stay idle, per socket.
 cat >"$work/sockets.py" <<'PY'
 import sys, time
-from live_socket import open_ws
+from bench_live_socket import open_ws
 host, port, token, pid, count = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5])
 def rss_kib():
     with open(f"/proc/{pid}/status") as f:
@@ -194,7 +144,7 @@ time.sleep(1)
 after = rss_kib()
 print(f"{before / 1024:.1f} {after / 1024:.1f} {(after - before) / count:.1f}")
 PY
-read -r rss_before rss_after rss_per_socket <<<"$(taskset -c 1 $PY "$work/sockets.py" 127.0.0.1 "$port" "$token" "$server_pid" 1000)"
+read -r rss_before rss_after rss_per_socket <<<"$(PYTHONPATH=scripts taskset -c 1 $PY "$work/sockets.py" 127.0.0.1 "$port" "$token" "$server_pid" 1000)"
 
 # nginx serving the same bytes as static files, one worker on core 0.
 mkdir -p "$work/www/api/time-tracking/current" "$work/www/api/activities" "$work/nginx"
