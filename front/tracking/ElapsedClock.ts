@@ -1,6 +1,6 @@
 // One display-refresh loop for every running-time display: publishes at most once per whole
 // second and stops as soon as nobody is subscribed.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { localMidnight } from "@front/core/time/dates";
 import type { TimeEntry } from "@front/core/api/types";
 
@@ -126,6 +126,31 @@ export function useElapsedClock(active: boolean): number {
   useEffect(() => {
     if (!active) return;
     return elapsedClock.subscribe(setInstant);
+  }, [active]);
+  return instant;
+}
+
+/**
+ * Like `useElapsedClock`, but a tick redraws only when `key` of the instant differs from the one
+ * drawn last; every other tick goes to `write`, which updates the page directly. A running display
+ * then costs a text write each second instead of a render of everything around it.
+ */
+export function useElapsedClockWriter(
+  active: boolean,
+  key: (instant: number) => number,
+  write: (instant: number) => void,
+): number {
+  const [instant, setInstant] = useState(() => Date.now());
+  // Read at each tick, so the comparison uses the callbacks (and what they close over) drawn last.
+  const latest = useRef({ key, write, instant });
+  latest.current = { key, write, instant };
+  useEffect(() => {
+    if (!active) return;
+    return elapsedClock.subscribe((now) => {
+      const { key, write, instant } = latest.current;
+      if (key(now) !== key(instant)) setInstant(now);
+      else write(now);
+    });
   }, [active]);
   return instant;
 }

@@ -49,19 +49,42 @@ describe("ActivityTile", () => {
   });
   afterEach(() => vi.useRealTimers());
 
-  it("ticks the running tile once per second and leaves the others alone", async () => {
-    const list = [activity(1, 10), activity(2, 20), activity(3, 30)];
+  it("ticks the running tile's seconds in place and redraws it only when its minute changes", async () => {
+    const list = [activity(1, 10), activity(2, 50), activity(3, 30)];
     const entry = provisionalEntry(2, { name: "A2", icon: null, icon_color: null }, new Date());
     const { container } = render(<Board running={entry} activities={list} />);
     await act(async () => vi.advanceTimersByTimeAsync(50));
     renders.clear();
+    const time = () => container.querySelector('[data-activity-id="2"] [data-slot=tile-time]')!.textContent;
 
     for (let i = 0; i < 3; i++) await act(async () => vi.advanceTimersByTimeAsync(1000));
+    expect(renders.size).toBe(0);
+    expect(seconds(container, 2)).toBe("53");
+    expect(time()).toBe("0:53");
+
+    await act(async () => vi.advanceTimersByTimeAsync(10_000));
+    expect(renders.get("2")).toBe(1);
     expect(renders.get("1")).toBeUndefined();
-    expect(renders.get("3")).toBeUndefined();
-    expect(renders.get("2")).toBe(3);
-    expect(seconds(container, 2)).toBe("23");
+    expect(seconds(container, 2)).toBe("63");
+    expect(time()).toBe("1:03");
     expect(container.querySelector('[data-activity-id="2"]')!.getAttribute("data-active")).toBe("true");
+  });
+
+  it("shows a fresh tile's time from its first second and keeps it right after other redraws", async () => {
+    const entry = provisionalEntry(1, { name: "A1", icon: null, icon_color: null }, new Date());
+    const { container, rerender } = render(<Board running={entry} activities={[activity(1, 0)]} />);
+    const time = () => container.querySelector("[data-slot=tile-time]")?.textContent;
+    expect(time()).toBeUndefined();
+    await act(async () => vi.advanceTimersByTimeAsync(1050));
+    expect(time()).toBe("0:01");
+    await act(async () => vi.advanceTimersByTimeAsync(2000));
+    expect(time()).toBe("0:03");
+    // A redraw for another reason keeps the written seconds, and ticking goes on from them.
+    rerender(<Board running={entry} activities={[{ ...activity(1, 0), name: "Renamed" }]} />);
+    expect(time()).toBe("0:03");
+    await act(async () => vi.advanceTimersByTimeAsync(1000));
+    expect(time()).toBe("0:04");
+    expect(seconds(container, 1)).toBe("4");
   });
 
   it("keeps a stopped run on the tile until the period's time reloads", async () => {

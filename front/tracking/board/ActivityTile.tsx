@@ -1,6 +1,6 @@
-// One square of the board: icon, name, time, goal line, fill and the running marks. Memoised so a
-// clock tick redraws only the running tile, which alone follows the shared clock.
-import { memo, type CSSProperties, type MouseEvent, type TouchEvent } from "react";
+// One square of the board: icon, name, time, goal line, fill and the running marks. Memoised; only
+// the running tile follows the shared clock, redrawing once a minute and writing its seconds between.
+import { memo, useRef, type CSSProperties, type MouseEvent, type TouchEvent } from "react";
 import { Target, TrendingDown, TrendingUp } from "lucide-react";
 import type { Activity, GoalType, TimeEntry } from "@front/core/api/types";
 import { evaluateGoal, formatGoalDuration, goalTargetForDate } from "@front/catalogue/goals/goals";
@@ -11,7 +11,7 @@ import { formatShortClock } from "../timeFormats";
 import { PressRing } from "./PressRing";
 import { STATUS_COLORS, statusKey, tileFill } from "./tileColors";
 import { TileOptionsMenu, type TileMenuAction } from "./TileOptionsMenu";
-import { useDisplayedSeconds } from "./useDisplayedSeconds";
+import { tileSecondsWriter, useDisplayedSeconds } from "./useDisplayedSeconds";
 
 export interface TileHandlers {
   tap(activityId: number): void;
@@ -52,7 +52,15 @@ const TEXT_BACKDROP = "bg-white/95 dark:bg-slate-950/85";
 export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps) {
   const { activity, runningEntry, size, fullscreen, handlers } = props;
   const running = runningEntry !== null;
-  const seconds = useDisplayedSeconds(trackedSeconds(activity.todayTrackedTime), runningEntry, TILE_CARRY_MIN);
+  const tileRef = useRef<HTMLButtonElement>(null);
+  const timeRef = useRef<HTMLSpanElement>(null);
+  const seconds = useDisplayedSeconds(
+    trackedSeconds(activity.todayTrackedTime),
+    runningEntry,
+    TILE_CARRY_MIN,
+    false,
+    tileSecondsWriter(tileRef, timeRef),
+  );
   const s = size / 100;
   const px = (value: number) => Math.round(value * s);
 
@@ -79,6 +87,7 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
       }}
     >
       <button
+        ref={tileRef}
         type="button"
         data-slot="activity-tile"
         data-activity-id={activity.id}
@@ -172,6 +181,7 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
         >
           {seconds > 0 && (
             <span
+              ref={timeRef}
               data-slot="tile-time"
               className={cn(
                 "rounded px-1 font-bold tabular-nums",

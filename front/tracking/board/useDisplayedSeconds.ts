@@ -1,20 +1,35 @@
 // The seconds a tile or row shows, following the shared clock only while its activity runs.
-import { useRef } from "react";
+import { useRef, type RefObject } from "react";
 import type { TimeEntry } from "@front/core/api/types";
 import { localDateString } from "@front/core/time/dates";
-import { liveSecondsToday, useElapsedClock } from "../ElapsedClock";
+import { liveSecondsToday, useElapsedClockWriter } from "../ElapsedClock";
 import { initialCarry, stepCarry, type CarryState } from "../displaySeconds";
+import { formatShortClock } from "../timeFormats";
+
+/** How a display takes the ticks that need no redraw: those whose `key` equals the drawn one's. */
+export interface SecondsWriter {
+  key(seconds: number): number;
+  write(seconds: number): void;
+}
 
 export function useDisplayedSeconds(
   base: number,
   runningEntry: TimeEntry | null,
   minimum: number,
   dropAtMidnight = false,
+  writer?: SecondsWriter,
 ): number {
   const running = runningEntry !== null;
-  const clock = useElapsedClock(running);
-  const live = runningEntry ? liveSecondsToday(runningEntry, clock) : 0;
   const carry = useRef<CarryState>(initialCarry(base));
+  // What the next redraw would show at `instant`, from the carry of the last one.
+  const at = (instant: number) =>
+    carry.current.base + carry.current.carried + (runningEntry ? liveSecondsToday(runningEntry, instant) : 0);
+  const clock = useElapsedClockWriter(
+    running,
+    (instant) => (writer ? writer.key(at(instant)) : at(instant)),
+    (instant) => writer?.write(at(instant)),
+  );
+  const live = runningEntry ? liveSecondsToday(runningEntry, clock) : 0;
   const out = stepCarry(carry.current, {
     base,
     running,
@@ -24,4 +39,23 @@ export function useDisplayedSeconds(
   });
   carry.current = out.state;
   return out.displayed;
+}
+
+/**
+ * A tile redraws when its minute changes (goal colours and fill follow minutes) or its time first
+ * appears; in between, the seconds go straight into its attribute and the time's text node.
+ */
+export function tileSecondsWriter(
+  tile: RefObject<HTMLElement | null>,
+  time: RefObject<HTMLElement | null>,
+): SecondsWriter {
+  return {
+    key: (seconds) => (seconds > 0 ? Math.floor(seconds / 60) : -1),
+    write(seconds) {
+      tile.current?.setAttribute("data-tracked-seconds", String(seconds));
+      // The text node itself, which React keeps a hold of; replacing it would orphan React's copy.
+      const text = time.current?.firstChild;
+      if (text) text.nodeValue = formatShortClock(seconds);
+    },
+  };
 }
