@@ -6,6 +6,7 @@ Run under dbus-run-session; prints one figure per line. Every timing is a median
 (min-max) over BENCH_RUNS runs: the machine is shared, so single runs mean little."""
 
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -38,10 +39,28 @@ MIB = 1048576
 TRACE = {"ORVELLA_TRACE_STARTUP": "1"}
 NO_TRAY = {"ORVELLA_BENCH_NO_TRAY": "1"}
 NO_SANDBOX = {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}
+# Long-mode variants that tell where idle growth comes from (measurement only): the page's CSS
+# animations stopped, and the clock frozen with the tile's seconds written straight into its text.
+LONG_NO_ANIMATION = os.environ.get("BENCH_LONG_NO_ANIMATION") == "1"
+LONG_DOM_SECONDS = os.environ.get("BENCH_LONG_DOM_SECONDS") == "1"
 
 # Helper processes whose first appearance marks a phase; command names are cut at 15 characters.
 PROCESS_PHASES = {"WebKitNetworkPr": "network process", "xdg-dbus-proxy": "dbus proxy",
                   "bwrap": "bwrap", "WebKitWebProces": "web process"}
+
+
+def check_front_matches_binary():
+    """Stops when the shell's embedded UI is not the export surf is shown: the build packs the folder
+    it was configured with (ORVELLA_FRONT_DIR at configure time), which may be an older export."""
+    table = BUILD_DIR / "shell" / "generated" / "asset_table_data.cpp"
+    if not table.exists():
+        return
+    packed = set(re.findall(r'^\s*\{"(/[^"]+)", orvella_asset_blob', table.read_text(), re.M))
+    exported = {"/" + p.relative_to(FRONT).as_posix() for p in FRONT.rglob("*") if p.is_file()}
+    if packed != exported:
+        sys.exit(f"the shell in {BUILD_DIR} packs another UI export than {FRONT} "
+                 f"({len(packed ^ exported)} files differ): rebuild it from that export, or set "
+                 "ORVELLA_FRONT_DIR to the folder it was built from")
 
 
 class Screen:
@@ -103,14 +122,15 @@ def read_comm(pid):
         return ""
 
 
-def pss_by_process(pid):
-    """PSS in KiB of the process and everything below it, summed per command name."""
+def pss_by_process(pid, fields=("Pss:",)):
+    """PSS in KiB of the process and everything below it, summed per command name; other fields of
+    smaps_rollup (summed) when `fields` names them."""
     usage = {}
     for p in descendants(pid):
         try:
             name = read_comm(p)
             for line in Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
-                if line.startswith("Pss:"):
+                if line.startswith(fields):
                     usage[name] = usage.get(name, 0) + int(line.split()[1])
         except OSError:
             pass
@@ -254,11 +274,23 @@ def idle_figures(screen, cmd, extra_env=None):
         messages = sum(1 for line in monitor_log.read().decode(errors="replace").splitlines()
                        if line.startswith(("signal ", "method call ", "method return ", "error ")))
         dbus_rate = messages / (time.monotonic() - began)
-        return pss_by_process(proc.pid), wakeups, dbus_rate
+        return pss_by_process(proc.pid), wakeups, dbus_rate, focused_window_belongs_to(screen, proc.pid)
     finally:
         stop(proc)
         monitor_log.close()
         time.sleep(0.3)
+
+
+def focused_window_belongs_to(screen, pid):
+    """Whether the window the window manager marks active is the program's own (by its _NET_WM_PID)."""
+    try:
+        active = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], env=screen.env, capture_output=True,
+                                text=True, timeout=5).stdout.split()[-1]
+        owner = subprocess.run(["xprop", "-id", active, "_NET_WM_PID"], env=screen.env, capture_output=True,
+                               text=True, timeout=5).stdout.split()[-1]
+        return int(owner) == pid
+    except (OSError, ValueError, IndexError, subprocess.TimeoutExpired):
+        return False
 
 
 def nginx_serving_front(root):
@@ -273,7 +305,8 @@ http {{ include /etc/nginx/mime.types; access_log off;
 """)
     proc = subprocess.Popen(["nginx", "-c", str(conf)], stderr=subprocess.DEVNULL)
     time.sleep(0.5)
-    return proc, f"http://127.0.0.1:{port}/index.html"
+    # The root, as the shell loads it: the app routes "/index.html" to its not-found page.
+    return proc, f"http://127.0.0.1:{port}/"
 
 
 class Env:
@@ -320,6 +353,7 @@ def report_size(root):
 
 
 def main():
+    check_front_matches_binary()
     root = Path(tempfile.mkdtemp(prefix="orvella-bench-"))
     screen = Screen(root)
     nginx, front_url = nginx_serving_front(root)
@@ -345,11 +379,20 @@ def main():
         for name, (_, phases) in runs.items():
             print_phases(name, phases)
 
-        # One program on screen at a time, so each one's first paint is seen against a bare root.
-        usage, wakeups, dbus = {}, {}, {}
-        for name, cmd, extra in (("orvella", shell_cmd, None), ("orvella without tray", shell_cmd, NO_TRAY),
-                                 ("surf", surf_cmd, None)):
-            usage[name], wakeups[name], dbus[name] = idle_figures(screen, cmd, extra)
+        # One program on screen at a time, so each one's first paint is seen against a bare root. A
+        # window manager gives each new window the focus, as on a desktop: on a bare X server only a
+        # program that asks for the focus itself gets it, and a focused text field's caret costs
+        # WebKit a hundred-odd wakeups a second, so the comparison would not be even.
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=screen.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1)
+            usage, wakeups, dbus, focus = {}, {}, {}, {}
+            for name, cmd, extra in (("orvella", shell_cmd, None), ("orvella without tray", shell_cmd, NO_TRAY),
+                                     ("surf", surf_cmd, None)):
+                usage[name], wakeups[name], dbus[name], focus[name] = idle_figures(screen, cmd, extra)
+        finally:
+            stop(wm)
         total = {name: sum(per.values()) for name, per in usage.items()}
         print(f"memory {SETTLE_SECONDS} s after load (PSS incl. web and network processes): "
               f"orvella {total['orvella'] / 1024:.1f} MiB, surf {total['surf'] / 1024:.1f} MiB, "
@@ -364,6 +407,8 @@ def main():
               f"idle wakeups {wakeups['orvella']:.1f} against {wakeups['orvella without tray']:.1f} per second; "
               f"idle D-Bus messages {dbus['orvella']:.2f} against {dbus['orvella without tray']:.2f} per second")
         print(f"  surf idle: wakeups {wakeups['surf']:.1f} per second, D-Bus messages {dbus['surf']:.2f} per second")
+        print("  window focused during the idle figures (a window manager on screen): " +
+              ", ".join(f"{name} {'yes' if focused else 'no'}" for name, focused in focus.items()))
 
         report_size(root)
         print(f"asset requests served per second (fetch from the page, all files in turn): "
@@ -379,6 +424,7 @@ def long_mode():
     """Idle growth of a signed-in shell with a running activity ticking on screen."""
     from signin_test import Service
 
+    check_front_matches_binary()
     root = Path(tempfile.mkdtemp(prefix="orvella-bench-long-"))
     screen = Screen(root)
     service = Service()
@@ -411,24 +457,46 @@ def long_mode():
         ticking = (f"return Number(document.querySelector('{tile}[data-active=true]')"
                    "?.getAttribute('data-tracked-seconds') ?? -1)")
         wait_for(lambda: session.execute(ticking) >= 2, timeout=20, what="the running activity to tick")
+        if LONG_NO_ANIMATION:
+            session.execute("const s = document.createElement('style');"
+                            "s.textContent = '*, *::before, *::after { animation: none !important; }';"
+                            "document.head.append(s);")
+        if LONG_DOM_SECONDS:
+            # No re-render follows a frozen clock; a timer writes the seconds into the text node.
+            session.execute(
+                "const frozen = Date.now(); Date.now = () => frozen;"
+                f"const tile = document.querySelector('{tile}[data-active=true]');"
+                "const text = tile.querySelector('[data-slot=tile-time]').firstChild;"
+                "let n = Number(tile.getAttribute('data-tracked-seconds'));"
+                "setInterval(() => { n++; text.data = `${Math.floor(n / 60)}:${String(n % 60).padStart(2, '0')}`;"
+                " tile.setAttribute('data-tracked-seconds', String(n)); }, 1000);")
         shell = [p for p in descendants(session.driver.pid) if read_comm(p).startswith("orvella")][0]
         time.sleep(SETTLE_SECONDS)
-        samples = []
+        samples, anonymous = [], []
         for minute in range(int(LONG_MINUTES) + 1):
             if minute:
                 time.sleep(60)
             per = pss_by_process(shell)
             samples.append(sum(per.values()))
-            print(f"  minute {minute}: PSS {samples[-1] / 1024:.1f} MiB "
+            # Anonymous memory (heaps, JIT, buffers): unlike PSS or USS it does not move when another
+            # program using the same libraries starts or quits, so growth within one run shows in it.
+            own = pss_by_process(shell, ("Anonymous:",))
+            anonymous.append(sum(own.values()))
+            print(f"  minute {minute}: PSS {samples[-1] / 1024:.1f} MiB, anonymous {anonymous[-1] / 1024:.1f} MiB "
+                  f"({', '.join(f'{c} {k / 1024:.1f}' for c, k in sorted(own.items(), key=lambda p: -p[1]))}) "
                   f"({', '.join(f'{c} {k / 1024:.1f}' for c, k in sorted(per.items(), key=lambda p: -p[1]))}); "
                   f"tracked seconds on screen {session.execute(ticking)}", flush=True)
         growth = (samples[-1] - samples[0]) / 1024
         # The collector makes single samples swing by tens of MiB; the fitted line shows the trend.
         trend = statistics.linear_regression(range(len(samples)), samples).slope * (len(samples) - 1) / 1024
+        anonymous_trend = statistics.linear_regression(range(len(anonymous)), anonymous).slope * (len(anonymous) - 1) / 1024
+        variant = "".join([", CSS animations stopped" if LONG_NO_ANIMATION else "",
+                           ", seconds written into the DOM" if LONG_DOM_SECONDS else ""])
         print(f"idle memory growth over {LONG_MINUTES:g} minutes with a running activity on screen "
-              f"(driven shell, after {SETTLE_SECONDS} s settle): last minus first sample {growth:+.2f} MiB, "
+              f"(driven shell{variant}, after {SETTLE_SECONDS} s settle): last minus first sample {growth:+.2f} MiB, "
               f"fitted trend {trend:+.2f} MiB (largest {max(samples) / 1024:.1f}, smallest "
-              f"{min(samples) / 1024:.1f} MiB; goal under 2 MiB)")
+              f"{min(samples) / 1024:.1f} MiB; goal under 2 MiB); anonymous memory last minus first "
+              f"{(anonymous[-1] - anonymous[0]) / 1024:+.2f} MiB, fitted trend {anonymous_trend:+.2f} MiB")
     finally:
         if session:
             session.quit()
