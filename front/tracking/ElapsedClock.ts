@@ -133,22 +133,26 @@ export function useElapsedClock(active: boolean): number {
 /**
  * Like `useElapsedClock`, but a tick redraws only when `key` of the instant differs from the one
  * drawn last; every other tick goes to `write`, which updates the page directly. A running display
- * then costs a text write each second instead of a render of everything around it.
+ * then costs a text write each second instead of a render of everything around it. A render for
+ * any other reason still sees the last tick's instant, not the last drawn one.
  */
 export function useElapsedClockWriter(
   active: boolean,
   key: (instant: number) => number,
   write: (instant: number) => void,
 ): number {
-  const [instant, setInstant] = useState(() => Date.now());
+  const [drawn, setDrawn] = useState(() => Date.now());
+  const ticked = useRef(drawn);
+  const instant = Math.max(drawn, ticked.current);
   // Read at each tick, so the comparison uses the callbacks (and what they close over) drawn last.
   const latest = useRef({ key, write, instant });
   latest.current = { key, write, instant };
   useEffect(() => {
     if (!active) return;
     return elapsedClock.subscribe((now) => {
+      ticked.current = now;
       const { key, write, instant } = latest.current;
-      if (key(now) !== key(instant)) setInstant(now);
+      if (key(now) !== key(instant)) setDrawn(now);
       else write(now);
     });
   }, [active]);

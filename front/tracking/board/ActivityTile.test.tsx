@@ -87,6 +87,33 @@ describe("ActivityTile", () => {
     expect(seconds(container, 1)).toBe("4");
   });
 
+  // The run is stopped 15 s after the tile's last minute redraw, straight away or right after a
+  // redraw for another reason (a press): either way the stop must carry all 75 s.
+  it.each([false, true])(
+    "carries a run's whole time when it stops between minute redraws (press redraw: %s)",
+    async (press) => {
+      const list = [activity(1, 10)];
+      const entry = provisionalEntry(1, { name: "A1", icon: null, icon_color: null }, new Date());
+      const { container, rerender } = render(<Board running={entry} activities={list} />);
+      // The tile redraws as its minute turns (at 50 s of run), then only writes its seconds.
+      await act(async () => vi.advanceTimersByTimeAsync(50_050));
+      await act(async () => vi.advanceTimersByTimeAsync(25_000));
+      expect(seconds(container, 1)).toBe("85");
+
+      const shown = press ? [{ ...list[0], name: "Pressed" }] : list;
+      if (press) rerender(<Board running={entry} activities={shown} />);
+      rerender(<Board running={null} activities={shown} />);
+      expect(seconds(container, 1)).toBe("85");
+
+      // Started again before the period's time reloads, it goes on from the carried time.
+      const again = provisionalEntry(1, { name: "A1", icon: null, icon_color: null }, new Date());
+      rerender(<Board running={again} activities={shown} />);
+      await act(async () => vi.advanceTimersByTimeAsync(2000));
+      expect(seconds(container, 1)).toBe("86");
+      expect(container.querySelector("[data-slot=tile-time]")!.textContent).toBe("1:26");
+    },
+  );
+
   it("keeps a stopped run on the tile until the period's time reloads", async () => {
     const list = [activity(1, 10)];
     const entry = provisionalEntry(1, { name: "A1", icon: null, icon_color: null }, new Date());

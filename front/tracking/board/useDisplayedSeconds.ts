@@ -27,7 +27,13 @@ export function useDisplayedSeconds(
   const clock = useElapsedClockWriter(
     running,
     (instant) => (writer ? writer.key(at(instant)) : at(instant)),
-    (instant) => writer?.write(at(instant)),
+    (instant) => {
+      if (!writer || !runningEntry) return;
+      // A tick shown without a render moves the carry on as a render would, so that a stop carries
+      // the run's whole time and not only the time up to the last redraw.
+      carry.current = { ...carry.current, lastLive: liveSecondsToday(runningEntry, instant) };
+      writer.write(at(instant));
+    },
   );
   const live = runningEntry ? liveSecondsToday(runningEntry, clock) : 0;
   const out = stepCarry(carry.current, {
