@@ -19,7 +19,7 @@ App::App(Config cfg, Db& database, Clock& clk)
     tokens.refresh_days = config.refresh_token_days;
     if (config.analytics_secret.empty())
         config.analytics_secret = hmac_sha256_hex(tokens.secret, "analytics-identity");
-    if (config.dev) dev_oauth = std::make_unique<DevOAuth>();
+    if (config.dev) dev_oauth = std::make_unique<DevOAuth>(db);
     schema_version = store_schema_version(db);
 }
 

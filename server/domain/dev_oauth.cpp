@@ -5,26 +5,33 @@
 #include <cctype>
 #include <vector>
 
+#include "store/db.h"
 #include "util/crypto.h"
 
 namespace orvella {
 
-std::string DevOAuth::issue(DevGrant grant) {
+std::string DevOAuth::issue(DevGrant grant, Millis now) {
     std::string secret = "dev-" + grant.provider + "-" + random_token(24);
-    std::lock_guard lock(m_mutex);
-    if (m_grants.size() > 10000) m_grants.clear();
-    m_grants[secret] = std::move(grant);
+    // Grants nobody redeemed go once expired; only a hash of the secret is kept.
+    m_db.exec("DELETE FROM dev_oauth_grants WHERE expires_at <= ?", now);
+    m_db.exec(
+        "INSERT INTO dev_oauth_grants(secret_hash, provider, email, redirect_uri, expires_at) "
+        "VALUES (?, ?, ?, ?, ?)",
+        sha256_hex(secret), grant.provider, grant.email, grant.redirect_uri, grant.expires_at);
     return secret;
 }
 
 std::optional<DevGrant> DevOAuth::redeem(const std::string& secret, const std::string& provider,
                                          Millis now) {
-    std::lock_guard lock(m_mutex);
-    auto it = m_grants.find(secret);
-    if (it == m_grants.end()) return std::nullopt;
-    DevGrant g = std::move(it->second);
-    m_grants.erase(it);
-    if (g.provider != provider || g.expires_at <= now) return std::nullopt;
+    // Deleting and reading in one statement: of two instances redeeming one code, one gets it.
+    auto g = m_db.query_one(
+        "DELETE FROM dev_oauth_grants WHERE secret_hash = ? "
+        "RETURNING provider, email, redirect_uri, expires_at",
+        [](const Row& r) {
+            return DevGrant{r.text(0), r.text(1), r.text(2), r.int64(3)};
+        },
+        sha256_hex(secret));
+    if (!g || g->provider != provider || g->expires_at <= now) return std::nullopt;
     return g;
 }
 

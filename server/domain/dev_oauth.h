@@ -2,15 +2,15 @@
 // tokens issued by the service's own authorization pages, accepted once by the sign-in endpoints.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "util/time.h"
 
 namespace orvella {
+
+class Db;
 
 struct DevGrant {
     std::string provider;  // "google" or "apple"
@@ -19,17 +19,20 @@ struct DevGrant {
     Millis expires_at = 0;
 };
 
+// The grants live in the store, so that a code issued by one service instance is accepted by any
+// other on the same database, and once only.
 class DevOAuth {
 public:
-    // Issues a single-use secret for the grant (code or identity token).
-    std::string issue(DevGrant grant);
-    // Takes the grant back out; nullopt when unknown, used, expired or of another provider.
+    explicit DevOAuth(Db& db) : m_db(db) {}
+    // Issues a single-use secret for the grant (code or identity token). Under the store lock.
+    std::string issue(DevGrant grant, Millis now);
+    // Takes the grant back out; nullopt when unknown, used, expired or of another provider. Under
+    // the store lock.
     std::optional<DevGrant> redeem(const std::string& secret, const std::string& provider,
                                    Millis now);
 
 private:
-    std::mutex m_mutex;
-    std::unordered_map<std::string, DevGrant> m_grants;
+    Db& m_db;
 };
 
 // True for addresses a development authorization page may send the browser back to: loopback

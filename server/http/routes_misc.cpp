@@ -78,7 +78,7 @@ HttpResponse decide(RouteContext& ctx, const std::string& provider) {
             at + 1 == email.size())
             return html(400, "<h1>Invalid e-mail</h1><p>Go back and enter an address.</p>");
         DevGrant grant{provider, email, redirect, ctx.now() + 10 * 60 * 1000};
-        std::string secret = ctx.app().dev_oauth->issue(grant);
+        std::string secret = ctx.app().dev_oauth->issue(grant, ctx.now());
         bool id_token =
             ctx.query("response_type").value_or("code").find("id_token") != std::string::npos;
         params.append({id_token ? "id_token" : "code", secret});

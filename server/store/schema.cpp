@@ -204,6 +204,18 @@ CREATE UNIQUE INDEX time_entries_one_running ON time_entries(user_id) WHERE end_
 CREATE INDEX time_entries_user_span ON time_entries(user_id, start_ms, id, end_ms, activity_id);
 DROP INDEX time_entries_user_start;
 )SQL",
+    // 5: the development sign-in stand-in's codes, so that any instance on the database accepts
+    // a code once. Only a hash of each code is kept.
+    R"SQL(
+CREATE TABLE dev_oauth_grants (
+    secret_hash TEXT PRIMARY KEY,
+    provider TEXT NOT NULL,
+    email TEXT NOT NULL,
+    redirect_uri TEXT NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+CREATE INDEX dev_oauth_grants_expiry ON dev_oauth_grants(expires_at);
+)SQL",
 };
 
 // The same steps for PostgreSQL, numbered alike so that one version means one schema on both.
@@ -341,6 +353,17 @@ ALTER TABLE sessions ADD COLUMN rotated_at BIGINT;
     R"SQL(
 CREATE INDEX time_entries_user_span ON time_entries(user_id, start_ms, id, end_ms, activity_id);
 DROP INDEX time_entries_user_start;
+)SQL",
+    // 5: the development sign-in stand-in's codes.
+    R"SQL(
+CREATE TABLE dev_oauth_grants (
+    secret_hash TEXT PRIMARY KEY,
+    provider TEXT NOT NULL,
+    email TEXT NOT NULL,
+    redirect_uri TEXT NOT NULL,
+    expires_at BIGINT NOT NULL
+);
+CREATE INDEX dev_oauth_grants_expiry ON dev_oauth_grants(expires_at);
 )SQL",
 };
 

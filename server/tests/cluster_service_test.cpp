@@ -187,6 +187,23 @@ TEST_F(TwoInstances, ARefreshTokenSentThroughBothAtOnceKeepsItsGraceWindow) {
     }
 }
 
+TEST_F(TwoInstances, ASignInCodeIssuedByOneIsAcceptedOnceByEither) {
+    auto allow = a->get(
+        "/dev/oauth/google/decide?redirect_uri=http://"
+        "localhost:9&decision=allow&email=kim@example.com");
+    ASSERT_EQ(allow.status, 302);
+    auto location = allow.headers["location"];
+    auto code = location.substr(location.find("code=") + 5);
+    auto body = json::serialize(json::object{{"authorization_code", code.substr(0, code.find('&'))},
+                                             {"redirect_uri", "http://localhost:9"},
+                                             {"timezone", "UTC"}});
+    auto login = b->post("/api/auth/google/", body);
+    ASSERT_EQ(login.status, 200) << login.body;
+    EXPECT_EQ(login.obj()["user"].at("email"), "kim@example.com");
+    EXPECT_EQ(a->post("/api/auth/google/", body).status, 400);
+    EXPECT_EQ(b->post("/api/auth/google/", body).status, 400);
+}
+
 TEST_F(TwoInstances, AListenerWhoseConnectionDropsListensAgain) {
     auto sam = signup(*a, "sam@example.com");
     auto work = activity(*a, sam, "Work");

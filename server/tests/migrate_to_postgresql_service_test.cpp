@@ -104,6 +104,11 @@ protected:
                                     {"timezone", "UTC"}})
                       .status,
                   200);
+        // A code issued and not used yet.
+        ASSERT_EQ(s.get("/dev/oauth/apple/decide?redirect_uri=http://localhost:21849&"
+                        "decision=allow&email=kim@example.com")
+                      .status,
+                  302);
 
         auto area = [&](const char* name) {
             auto a =
