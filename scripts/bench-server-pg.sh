@@ -145,55 +145,10 @@ done
 
 # Fan-out: 20 sockets of the user on one instance; each switch, made through A, is timed until the
 # last socket has its message.
-cat >"$work/fanout.py" <<'PY'
-import base64, http.client, json, os, socket, sys, time
-host, port_sockets, port_writes, token, a, b = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6]
-def open_ws():
-    s = socket.create_connection((host, port_sockets))
-    key = base64.b64encode(os.urandom(16)).decode()
-    s.sendall((f"GET /ws/time-tracking/?token={token} HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\n"
-               f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
-    head = b""
-    while b"\r\n\r\n" not in head:
-        head += s.recv(1)
-    assert b" 101 " in head.split(b"\r\n")[0], head
-    return s
-def read_exact(s, n):
-    data = b""
-    while len(data) < n:
-        chunk = s.recv(n - len(data))
-        if not chunk:
-            raise EOFError
-        data += chunk
-    return data
-def read_frame(s):
-    b0, b1 = read_exact(s, 2)
-    n = b1 & 0x7F
-    if n == 126:
-        n = int.from_bytes(read_exact(s, 2), "big")
-    elif n == 127:
-        n = int.from_bytes(read_exact(s, 8), "big")
-    return read_exact(s, n)
-sockets = [open_ws() for _ in range(20)]
-time.sleep(0.2)
-conn = http.client.HTTPConnection(host, port_writes)
-headers = {"Authorization": f"Bearer {token}", "Content-Type": "application/json"}
-samples = []
-for i in range(300):
-    t0 = time.perf_counter()
-    conn.request("POST", "/api/time-tracking/switch/", json.dumps({"activity_id": int(a if i % 2 else b)}), headers)
-    conn.getresponse().read()
-    for s in sockets:
-        while json.loads(read_frame(s))["type"] != "tracking_switched":
-            pass
-    samples.append((time.perf_counter() - t0) * 1000)
-samples.sort()
-print(f"{samples[len(samples) // 2]:.2f}ms {samples[int(len(samples) * 0.99) - 1]:.2f}ms")
-PY
 port_a=${base_a##*:}
 port_b=${base_b##*:}
-read -r fan_same_p50 fan_same_p99 <<<"$($PY "$work/fanout.py" 127.0.0.1 "$port_a" "$port_a" "$tok_pg" "${acts_pg[3]}" "${acts_pg[4]}")"
-read -r fan_cross_p50 fan_cross_p99 <<<"$($PY "$work/fanout.py" 127.0.0.1 "$port_b" "$port_a" "$tok_pg" "${acts_pg[3]}" "${acts_pg[4]}")"
+read -r fan_same_p50 fan_same_p99 <<<"$($PY scripts/bench_live_socket.py fanout 127.0.0.1 "$port_a" "$port_a" "$tok_pg" "${acts_pg[3]}" "${acts_pg[4]}")"
+read -r fan_cross_p50 fan_cross_p99 <<<"$($PY scripts/bench_live_socket.py fanout 127.0.0.1 "$port_b" "$port_a" "$tok_pg" "${acts_pg[3]}" "${acts_pg[4]}")"
 
 # Two instances against one: switches of 20 users, each request for the next user in turn.
 users=()
