@@ -89,32 +89,37 @@ std::vector<EntrySpan> load_entries_between(Db& db, std::int64_t user_id, Millis
     return out;
 }
 
+std::vector<std::pair<std::int64_t, int>> area_shares(Db& db, std::int64_t user_id,
+                                                      std::int64_t area_id) {
+    return db.query_all(
+        "SELECT aa.activity_id, aa.percentage FROM activity_areas aa JOIN activities a ON a.id = "
+        "aa.activity_id WHERE a.user_id=? AND aa.area_id=?",
+        [](const Row& r) { return std::pair<std::int64_t, int>(r.int64(0), int(r.int64(1))); },
+        user_id, area_id);
+}
+
 std::vector<EntrySpan> load_entries_of_activities(Db& db, std::int64_t user_id, Millis from,
                                                   Millis to,
                                                   const std::vector<std::int64_t>& activity_ids) {
-    // The ids go to the store as an IN list, so the filter runs on the index and only the
-    // activities' own entries come back. The list's length is rounded up to a power of two (the
-    // last id repeated) so that a few statement texts serve every number of activities.
+    // The range is read on the (user, start) index and the activities are picked here: an IN
+    // list in SQL costs SQLite a search of a temporary index for every row in the range, more
+    // than reading one column of the rows it drops.
     std::vector<EntrySpan> out;
-    if (!activity_ids.empty()) {
-        std::size_t slots = 1;
-        while (slots < activity_ids.size()) slots *= 2;
-        std::string sql =
-            "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-            "start_ms >= ? AND start_ms < ? AND activity_id IN (?";
-        for (std::size_t i = 1; i < slots; ++i) sql += ", ?";
-        sql += ") ORDER BY start_ms, id";
-        auto s = db.statement(sql);
-        s.bind(1, user_id).bind(2, from).bind(3, to);
-        for (std::size_t i = 0; i < slots; ++i)
-            s.bind(int(4 + i), activity_ids[std::min(i, activity_ids.size() - 1)]);
-        while (s.step()) out.push_back(read_span(s));
-    }
+    if (activity_ids.empty()) return out;
+    std::vector<std::int64_t> wanted(activity_ids);
+    std::sort(wanted.begin(), wanted.end());
+    auto is_wanted = [&](std::int64_t id) {
+        return std::binary_search(wanted.begin(), wanted.end(), id);
+    };
     auto before = latest_start_before(db, user_id, from);
-    if (before && (!before->end || *before->end > from) &&
-        std::find(activity_ids.begin(), activity_ids.end(), before->activity_id) !=
-            activity_ids.end())
-        out.insert(out.begin(), *before);
+    if (before && (!before->end || *before->end > from) && is_wanted(before->activity_id))
+        out.push_back(*before);
+    auto s = db.statement(
+        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
+        "start_ms >= ? AND start_ms < ? ORDER BY start_ms, id");
+    s.with(user_id, from, to);
+    while (s.step())
+        if (is_wanted(s.int64(1))) out.push_back(read_span(s));
     return out;
 }
 

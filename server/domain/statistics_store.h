@@ -28,6 +28,10 @@ std::vector<StatArea> load_areas(Db& db, std::int64_t user_id);
 std::vector<EntrySpan> load_entries_between(Db& db, std::int64_t user_id, Millis from, Millis to,
                                             std::optional<std::int64_t> activity_id = {});
 
+// The activities sharing their time with the area (deleted ones included) and their percentage.
+std::vector<std::pair<std::int64_t, int>> area_shares(Db& db, std::int64_t user_id,
+                                                      std::int64_t area_id);
+
 // Entries of the given activities overlapping [from, to), oldest first.
 std::vector<EntrySpan> load_entries_of_activities(Db& db, std::int64_t user_id, Millis from,
                                                   Millis to,

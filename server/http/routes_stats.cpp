@@ -102,7 +102,6 @@ HttpResponse history(RouteContext& ctx) {
     auto periods = history_periods(*kind, today_of(ctx), week_start, count, offset);
     Interval window{range_instants(zone, periods.front()).start,
                     range_instants(zone, periods.back()).end};
-    auto infos = load_activities(ctx.db(), ctx.user_id());
     auto areas = load_areas(ctx.db(), ctx.user_id());
 
     json::object item;
@@ -110,6 +109,7 @@ HttpResponse history(RouteContext& ctx) {
     std::optional<GoalRule> goal;
     std::vector<std::pair<EntrySpan, double>> weighted;
     if (item_type == "activity") {
+        auto infos = load_activities(ctx.db(), ctx.user_id());
         const ActivityInfo* found = nullptr;
         for (const auto& a : infos)
             if (a.stat.id == item_id) found = &a;
@@ -138,12 +138,10 @@ HttpResponse history(RouteContext& ctx) {
                 {"gradient_colors", nullptr}};
         std::map<std::int64_t, double> share;
         std::vector<std::int64_t> shared_ids;
-        for (const auto& a : infos)
-            for (const auto& [area_id, pct] : a.stat.assignments)
-                if (area_id == item_id) {
-                    share[a.stat.id] = pct / 100.0;
-                    shared_ids.push_back(a.stat.id);
-                }
+        for (const auto& [activity_id, pct] : area_shares(ctx.db(), ctx.user_id(), item_id)) {
+            share[activity_id] = pct / 100.0;
+            shared_ids.push_back(activity_id);
+        }
         for (auto& e : load_entries_of_activities(ctx.db(), ctx.user_id(), window.start, window.end,
                                                   shared_ids)) {
             auto it = share.find(e.activity_id);
