@@ -297,8 +297,9 @@ private:
         if (!m_reserved) return;
         m_budget.give(m_reserved);
         m_reserved = 0;
-        // Hand the pages of the large body back to the system instead of keeping them.
-        ::malloc_trim(0);
+        // Hand the pages of the large body back to the system instead of keeping them; on the
+        // work pool, since walking the heap would hold up this thread's other connections.
+        m_app.slow_work.post([] { ::malloc_trim(0); });
     }
 
     void on_read(beast::error_code ec, std::size_t) {

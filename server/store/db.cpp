@@ -296,6 +296,11 @@ Db::Db(const std::string& path) {
     exec_script("PRAGMA journal_mode=WAL");
     exec_script("PRAGMA synchronous=FULL");
     exec_script("PRAGMA foreign_keys=ON");
+    // A large write (an offline sync of thousands of entries) changes more pages than SQLite's
+    // default 2 MiB cache holds, which then spills them to the log before the commit and reads
+    // them back; and a request's savepoint keeps its undo pages in a temporary file otherwise.
+    exec_script("PRAGMA cache_size=-16384");
+    exec_script("PRAGMA temp_store=MEMORY");
 }
 
 Db::Db(PostgresTag, const std::string& url) : m_pg_url(url) { pg_connect(); }
