@@ -79,7 +79,14 @@ void WriteBatcher::loop() {
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            // A second without writes is a quiet moment to shorten the log.
+            if (!m_ready.wait_for(lock, kIdleCheckpoint,
+                                  [this] { return m_stopping || !m_queue.empty(); })) {
+                lock.unlock();
+                std::lock_guard store(m_store_lock);
+                checkpoint_log(m_db, true);
+                continue;
+            }
             if (m_queue.empty()) return;
         }
         run_batch();
@@ -97,6 +104,7 @@ bool WriteBatcher::next(Job& job) {
 void WriteBatcher::run_batch() {
     std::vector<Ran> lost;  // run in a transaction that SQLite gave up
     std::vector<Ran> batch;
+    bool committed = false;
     bool durable = false;
     {
         std::lock_guard store(m_store_lock);
@@ -161,15 +169,28 @@ void WriteBatcher::run_batch() {
         if (tx) {
             try {
                 tx->commit();
-                durable = true;
+                committed = true;
             } catch (const std::exception& e) {
                 std::clog << "error: a write batch could not be committed: " << e.what()
                           << std::endl;
             }
         }
     }
+    // The sync runs without the store's lock: reads go on while the disk catches up. Nothing of
+    // the batch is answered, and none of its live messages sent, before it returns.
+    if (committed) {
+        try {
+            sync_batches(m_db);
+            durable = true;
+        } catch (const std::exception& e) {
+            std::clog << "error: a write batch could not be synced: " << e.what() << std::endl;
+        }
+    }
     finish(lost, false);
     finish(batch, durable);
+    // Copying the log into the database syncs the database file: after the answers, not before.
+    std::lock_guard store(m_store_lock);
+    checkpoint_log(m_db, false);
 }
 
 void WriteBatcher::finish(std::vector<Ran>& ran, bool durable) {

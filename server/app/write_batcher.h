@@ -4,6 +4,7 @@
 // the commit that holds its changes, so nothing is answered as saved that a crash could lose.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,7 @@ public:
     using Done = std::function<void(bool durable)>;
 
     static constexpr std::size_t kBatchLimit = 64;
+    static constexpr std::chrono::seconds kIdleCheckpoint{1};
 
     WriteBatcher(Db& db, std::mutex& store_lock);
     WriteBatcher(const WriteBatcher&) = delete;

@@ -6,8 +6,11 @@ namespace orvella {
 
 BatchTransaction::BatchTransaction(Db& db) : m_db(db), m_tx(std::make_unique<Transaction>(db)) {}
 BatchTransaction::~BatchTransaction() = default;
-void BatchTransaction::commit() { m_tx->commit(); }
+void BatchTransaction::commit() { m_tx->commit_unsynced(); }
 bool BatchTransaction::intact() const { return m_db.in_transaction(); }
+
+void sync_batches(Db& db) { db.sync_log(); }
+void checkpoint_log(Db& db, bool idle) { db.checkpoint_if_due(idle); }
 
 RequestSavepoint::RequestSavepoint(Db& db) : m_tx(std::make_unique<Transaction>(db)) {}
 RequestSavepoint::~RequestSavepoint() = default;

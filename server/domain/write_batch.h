@@ -17,7 +17,8 @@ public:
     BatchTransaction(const BatchTransaction&) = delete;
     // Rolls back unless committed.
     ~BatchTransaction();
-    // COMMIT: when it returns, every request released into the batch is on disk.
+    // COMMIT, leaving the sync to the caller: every request released into the batch is on disk
+    // once Db::sync_log() has returned after it (which need not hold the store's lock).
     void commit();
     // False once SQLite has given up the whole transaction (a full disk, an I/O error): the
     // requests run in it so far have lost their changes.
@@ -27,6 +28,11 @@ private:
     Db& m_db;
     std::unique_ptr<Transaction> m_tx;
 };
+
+// Makes the committed batches durable (Db::sync_log); needs no store lock.
+void sync_batches(Db& db);
+// Copies a long log into the database file (Db::checkpoint_if_due), under the store lock.
+void checkpoint_log(Db& db, bool idle);
 
 // One request's part of a batch: kept on keep(), otherwise rolled back alone.
 class RequestSavepoint {

@@ -1,12 +1,16 @@
 #include "store/db.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "store/placeholders.h"
 
@@ -292,9 +296,27 @@ Db::Db(const std::string& path) {
     // The service is the file's only user: holding its lock for good spares two or three file
     // lock calls on every read and write, and keeps a second service off the same data.
     exec_script("PRAGMA locking_mode=EXCLUSIVE");
-    // WAL with a full sync: an answered write is on disk before the answer leaves.
-    exec_script("PRAGMA journal_mode=WAL");
-    exec_script("PRAGMA synchronous=FULL");
+    // WAL, and an answered write is on disk before the answer leaves. SQLite itself syncs the
+    // log only before a checkpoint (NORMAL); each commit's sync is ours, in sync_log(), which the
+    // group commit runs outside the store's lock so that reads need not wait for the disk.
+    // Without a log file (a database in memory) SQLite keeps the full sync on every commit.
+    auto mode = query_value<std::string>("PRAGMA journal_mode=WAL");
+    const char* file = sqlite3_db_filename(m_db, "main");
+    if (mode == "wal" && file && *file) {
+        m_log_path = std::string(file) + "-wal";
+        exec_script("PRAGMA synchronous=NORMAL");
+        // Our hook replaces the automatic checkpoint inside COMMIT: checkpoint_if_due() runs it
+        // after the batch is answered.
+        sqlite3_wal_hook(
+            m_db,
+            [](void* self, sqlite3*, const char*, int pages) {
+                static_cast<Db*>(self)->m_log_pages = pages;
+                return SQLITE_OK;
+            },
+            this);
+    } else {
+        exec_script("PRAGMA synchronous=FULL");
+    }
     exec_script("PRAGMA foreign_keys=ON");
     // A large write (an offline sync of thousands of entries) changes more pages than SQLite's
     // default 2 MiB cache holds, which then spills them to the log before the commit and reads
@@ -335,6 +357,7 @@ void Db::pg_ensure_connected() {
 }
 
 Db::~Db() {
+    if (m_log_fd >= 0) ::close(m_log_fd);
     m_cache.clear();
     if (m_pg)
         PQfinish(m_pg);
@@ -429,9 +452,65 @@ bool Db::in_transaction() const {
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
 
-void Db::commit_transaction() {
+namespace {
+
+void sync_or_throw(int fd, const std::string& what) {
+    if (::fdatasync(fd) != 0) throw DbError("cannot sync " + what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+void Db::sync_log() {
+    if (m_log_path.empty()) return;
+    std::lock_guard lock(m_log_mutex);
+    // SQLite keeps the log file while the connection is open; should it ever be made anew, the
+    // descriptor would sync the old one, so the file is checked to be the one still open.
+    struct stat named {};
+    if (m_log_fd >= 0) {
+        struct stat open {};
+        if (::stat(m_log_path.c_str(), &named) != 0 || ::fstat(m_log_fd, &open) != 0 ||
+            named.st_ino != open.st_ino || named.st_dev != open.st_dev) {
+            ::close(m_log_fd);
+            m_log_fd = -1;
+        }
+    }
+    if (m_log_fd < 0) {
+        m_log_fd = ::open(m_log_path.c_str(), O_RDWR | O_CLOEXEC);
+        if (m_log_fd < 0) throw DbError("cannot open " + m_log_path + ": " + std::strerror(errno));
+        // A new log file's name must reach the disk too, or a crash could lose the file.
+        auto slash = m_log_path.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : m_log_path.substr(0, slash + 1);
+        int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir_fd >= 0) {
+            ::fsync(dir_fd);
+            ::close(dir_fd);
+        }
+    }
+    sync_or_throw(m_log_fd, m_log_path);
+}
+
+void Db::checkpoint_if_due(bool idle) {
+    // SQLite's own default: a longer log would be written past its end more often, and syncing a
+    // file that grew costs the file system a journal commit each time. A quiet second is worth
+    // copying a shorter one, so that the next burst of writes starts with an empty log.
+    constexpr int kBusyPages = 1000;
+    constexpr int kIdlePages = 100;
+    if (m_pg || m_log_path.empty() || m_log_pages < (idle ? kIdlePages : kBusyPages)) return;
+    int log = 0;
+    int copied = 0;
+    if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) ==
+            SQLITE_OK &&
+        copied == log)
+        m_log_pages = 0;  // the next commit starts the log over
+}
+
+void Db::commit_transaction(bool sync) {
     if (!m_pg) {
         exec("COMMIT");
+        if (sync) {
+            sync_log();
+            checkpoint_if_due();
+        }
         return;
     }
     // PostgreSQL answers COMMIT of a transaction that saw an error with a quiet ROLLBACK: that
@@ -467,12 +546,16 @@ Transaction::~Transaction() {
     }
 }
 
-void Transaction::commit() {
+void Transaction::commit() { finish_commit(true); }
+
+void Transaction::commit_unsynced() { finish_commit(false); }
+
+void Transaction::finish_commit(bool sync) {
     if (m_generation != m_db.m_pg_generation || (m_db.m_pg && !m_db.in_transaction()))
         throw DbError("postgresql: the connection was lost with the transaction",
                       DbError::Kind::ConnectionLost);
     if (!m_savepoint)
-        m_db.commit_transaction();
+        m_db.commit_transaction(sync);
     else if (m_db.m_pg)
         m_db.pg_exec_simple("RELEASE tx");
     else

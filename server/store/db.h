@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -209,6 +210,15 @@ public:
     std::int64_t last_insert_id() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
+    // Makes every committed transaction durable. SQLite commits write the log without syncing it
+    // (a transaction committed with sync on syncs here itself); this syncs the log file through
+    // a descriptor of its own, so it may run outside the lock that serialises the connection, on
+    // one thread at a time or several. PostgreSQL: nothing to do, its commit is durable.
+    void sync_log();
+    // Copies the log into the database file once it holds many pages (SQLite; PostgreSQL
+    // checkpoints by itself). Kept off the commit, so that no request waits for it.
+    // `idle`: the service has nothing else to do, so a smaller log is worth copying.
+    void checkpoint_if_due(bool idle = false);
     // True while a transaction is open. SQLite gives up a whole transaction on some errors (a full
     // disk, an I/O error), and a lost PostgreSQL connection takes its transaction with it; after
     // either this turns false before the owner commits. A PostgreSQL transaction that saw an
@@ -225,7 +235,14 @@ private:
     void pg_ensure_connected();
     // Runs one statement that takes no arguments and returns the command tag it completed with.
     std::string pg_exec_simple(const std::string& sql);
-    void commit_transaction();
+    void commit_transaction(bool sync);
+    // The log's size in pages after the last commit (SQLite, reported by its hook).
+    int m_log_pages = 0;
+    // The log file's path and our own descriptor of it for sync_log(), empty and -1 when the
+    // database keeps no log file (in memory, or a file system without WAL).
+    std::string m_log_path;
+    int m_log_fd = -1;
+    std::mutex m_log_mutex;
 
     // Finds cached statements by the caller's text without building a key string per use.
     struct TextHash {
@@ -256,12 +273,16 @@ public:
     Transaction(const Transaction&) = delete;
     ~Transaction();
     void commit();
+    // Commits without making the transaction durable: the caller calls Db::sync_log() before it
+    // tells anyone the changes are saved. Inside a transaction the same as commit().
+    void commit_unsynced();
     bool is_savepoint() const { return m_savepoint; }
 
 private:
     Db& m_db;
     bool m_savepoint = false;
     bool m_done = false;
+    void finish_commit(bool sync);
     // A transaction cannot outlive the PostgreSQL connection it began on.
     std::uint64_t m_generation = 0;
 };

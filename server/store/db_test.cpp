@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "store/placeholders.h"
@@ -241,6 +242,53 @@ TEST_P(Store, ALostConnectionFailsTheRequestAndTheNextUseReconnects) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          engine_name);
+
+// Commits leave the copying of the log into the database file to checkpoint_if_due(), which the
+// group commit runs after answering; the database file alone shows what was copied.
+TEST(SqliteLog, CommitsAreCopiedIntoTheDatabaseFileOnlyByTheCheckpointOutsideTheCommit) {
+    test::TempDir dir;
+    auto db = Db::open(dir.path() + "/store.db");
+    db->exec_script("CREATE TABLE t(id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
+    db->exec_script("PRAGMA wal_checkpoint");  // the table itself in the file
+    const std::string body(3000, 'x');         // a page of its own per row
+    auto commit_rows = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            Transaction tx(*db);
+            db->exec("INSERT INTO t(body) VALUES (?)", body);
+            tx.commit_unsynced();
+        }
+        db->sync_log();
+    };
+    auto rows_in_file_alone = [&] {
+        std::filesystem::copy_file(dir.path() + "/store.db", dir.path() + "/alone.db",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(dir.path() + "/alone.db-wal");
+        return *Db::open(dir.path() + "/alone.db")
+                    ->query_value<std::int64_t>("SELECT COUNT(*) FROM t");
+    };
+    // A short log waits for a quiet moment.
+    commit_rows(200);
+    EXPECT_EQ(rows_in_file_alone(), 0) << "a commit ran the checkpoint";
+    db->checkpoint_if_due();
+    EXPECT_EQ(rows_in_file_alone(), 0) << "a busy service copied a short log";
+    db->checkpoint_if_due(true);
+    EXPECT_EQ(rows_in_file_alone(), 200);
+    // A long one is copied between batches even while busy.
+    commit_rows(1100);
+    EXPECT_EQ(rows_in_file_alone(), 200) << "a commit ran the checkpoint";
+    db->checkpoint_if_due();
+    EXPECT_EQ(rows_in_file_alone(), 1300);
+    // A committed and synced transaction after the log started over is read back after reopening.
+    {
+        Transaction tx(*db);
+        db->exec("INSERT INTO t(body) VALUES ('last')");
+        tx.commit();
+    }
+    db.reset();
+    EXPECT_EQ(*Db::open(dir.path() + "/store.db")
+                   ->query_value<std::int64_t>("SELECT COUNT(*) FROM t WHERE body='last'"),
+              1);
+}
 
 TEST(Placeholders, SqliteStyleParametersAreNumberedOutsideQuotesAndComments) {
     struct Case {
