@@ -9,6 +9,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -160,6 +161,8 @@ namespace {
 constexpr auto kReadTimeout = std::chrono::seconds(30);
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 constexpr std::size_t kKeptBuffer = 64 * 1024;
+// How long after the last large body its pages are handed back.
+constexpr std::chrono::seconds kTrimDelay{2};
 
 Method to_method(http::verb v) {
     switch (v) {
@@ -211,22 +214,30 @@ public:
         m_used += bytes;
         return true;
     }
-    void give(std::size_t bytes) {
+    // Answers how many bodies have been given back so far, this one included.
+    std::uint64_t give(std::size_t bytes) {
         std::lock_guard lock(m_mutex);
         m_used -= std::min(bytes, m_used);
+        return ++m_given;
+    }
+    std::uint64_t given() {
+        std::lock_guard lock(m_mutex);
+        return m_given;
     }
 
 private:
     std::mutex m_mutex;
     std::size_t m_total;
     std::size_t m_used = 0;
+    std::uint64_t m_given = 0;
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(tcp::socket&& socket, App& app, const Router& router, BodyBudget& budget)
         : m_stream(std::move(socket)), m_app(app), m_router(router), m_budget(budget) {}
-    ~HttpSession() { release_body_budget(); }
+    // No trim from here: the loop may be going away with this session.
+    ~HttpSession() { release_body_budget(false); }
 
     void run() {
         net::dispatch(m_stream.get_executor(),
@@ -293,13 +304,18 @@ private:
         return std::nullopt;
     }
 
-    void release_body_budget() {
+    void release_body_budget(bool trim = true) {
         if (!m_reserved) return;
-        m_budget.give(m_reserved);
+        std::uint64_t given = m_budget.give(m_reserved);
         m_reserved = 0;
-        // Hand the pages of the large body back to the system instead of keeping them; on the
-        // work pool, since walking the heap would hold up this thread's other connections.
-        m_app.slow_work.post([] { ::malloc_trim(0); });
+        // Hand the pages of large bodies back to the system instead of keeping them, once no
+        // other has come for a moment: a device syncing again would otherwise fault them all in
+        // anew. On the work pool, since walking the heap would hold up this thread.
+        if (!trim) return;
+        auto timer = std::make_shared<net::steady_timer>(m_stream.get_executor(), kTrimDelay);
+        timer->async_wait([timer, &budget = m_budget, &app = m_app, given](beast::error_code ec) {
+            if (!ec && budget.given() == given) app.slow_work.post([] { ::malloc_trim(0); });
+        });
     }
 
     void on_read(beast::error_code ec, std::size_t) {
