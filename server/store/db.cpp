@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include "store/placeholders.h"
 
@@ -124,9 +125,19 @@ Statement::~Statement() {
 }
 
 void Statement::rewind() {
-    if (m_cached->stmt) {
-        sqlite3_reset(m_cached->stmt);
-        sqlite3_clear_bindings(m_cached->stmt);
+    if (auto* stmt = m_cached->stmt) {
+        // A write on its own read only in part (INSERT … RETURNING) commits here, where SQLite
+        // calls no log hook: sync it as the hook would have.
+        bool commits_now = sqlite3_stmt_busy(stmt) && !sqlite3_stmt_readonly(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (commits_now && sqlite3_get_autocommit(m_db->m_db) && !m_db->m_sync_deferred) {
+            try {
+                m_db->sync_log();
+            } catch (const std::exception& e) {
+                std::clog << "error: " << e.what() << std::endl;
+            }
+        }
         return;
     }
     PQclear(m_cached->pg_result);
@@ -306,11 +317,20 @@ Db::Db(const std::string& path) {
         m_log_path = std::string(file) + "-wal";
         exec_script("PRAGMA synchronous=NORMAL");
         // Our hook replaces the automatic checkpoint inside COMMIT: checkpoint_if_due() runs it
-        // after the batch is answered.
+        // after the batch is answered. It also syncs every commit but the group commit's, which
+        // syncs its own: a statement on its own (no transaction) is durable when it returns.
         sqlite3_wal_hook(
             m_db,
             [](void* self, sqlite3*, const char*, int pages) {
-                static_cast<Db*>(self)->m_log_pages = pages;
+                auto* db = static_cast<Db*>(self);
+                db->m_log_pages = pages;
+                if (db->m_sync_deferred) return SQLITE_OK;
+                try {
+                    db->sync_log();
+                } catch (const std::exception& e) {
+                    std::clog << "error: " << e.what() << std::endl;
+                    return SQLITE_IOERR_FSYNC;
+                }
                 return SQLITE_OK;
             },
             this);
@@ -487,6 +507,7 @@ void Db::sync_log() {
         }
     }
     sync_or_throw(m_log_fd, m_log_path);
+    ++m_log_syncs;
 }
 
 void Db::checkpoint_if_due(bool idle) {
@@ -506,11 +527,16 @@ void Db::checkpoint_if_due(bool idle) {
 
 void Db::commit_transaction(bool sync) {
     if (!m_pg) {
-        exec("COMMIT");
-        if (sync) {
-            sync_log();
-            checkpoint_if_due();
+        // The log hook syncs the commit unless the caller syncs it later itself.
+        m_sync_deferred = !sync;
+        try {
+            exec("COMMIT");
+        } catch (...) {
+            m_sync_deferred = false;
+            throw;
         }
+        m_sync_deferred = false;
+        if (sync) checkpoint_if_due();
         return;
     }
     // PostgreSQL answers COMMIT of a transaction that saw an error with a quiet ROLLBACK: that

@@ -5,6 +5,7 @@
 // SQL is written once, in SQLite's `?` style, and numbered for PostgreSQL here.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -215,6 +216,8 @@ public:
     // a descriptor of its own, so it may run outside the lock that serialises the connection, on
     // one thread at a time or several. PostgreSQL: nothing to do, its commit is durable.
     void sync_log();
+    // How many times the log was synced (tests check that a commit on its own was).
+    std::uint64_t log_syncs() const { return m_log_syncs; }
     // Copies the log into the database file once it holds many pages (SQLite; PostgreSQL
     // checkpoints by itself). Kept off the commit, so that no request waits for it.
     // `idle`: the service has nothing else to do, so a smaller log is worth copying.
@@ -243,6 +246,9 @@ private:
     std::string m_log_path;
     int m_log_fd = -1;
     std::mutex m_log_mutex;
+    std::atomic<std::uint64_t> m_log_syncs = 0;
+    // Set while the group commit commits: it syncs the log itself, after letting go of the lock.
+    bool m_sync_deferred = false;
 
     // Finds cached statements by the caller's text without building a key string per use.
     struct TextHash {

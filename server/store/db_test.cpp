@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "store/placeholders.h"
@@ -242,6 +243,41 @@ TEST_P(Store, ALostConnectionFailsTheRequestAndTheNextUseReconnects) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          engine_name);
+
+// Every commit but the group commit's is synced before it returns; the group commit's waits for
+// its own sync_log() after the store's lock is let go.
+TEST(SqliteLog, OnlyTheGroupCommitLeavesItsCommitToBeSyncedLater) {
+    test::TempDir dir;
+    auto db = Db::open(dir.path() + "/store.db");
+    db->exec_script("CREATE TABLE t(id INTEGER PRIMARY KEY)");
+    auto syncs_of = [&](const std::function<void()>& write) {
+        auto before = db->log_syncs();
+        write();
+        return db->log_syncs() - before;
+    };
+    EXPECT_EQ(syncs_of([&] { db->exec("INSERT INTO t DEFAULT VALUES"); }), 1u)
+        << "a statement on its own";
+    EXPECT_EQ(syncs_of([&] {
+                  db->query_value<std::int64_t>("INSERT INTO t DEFAULT VALUES RETURNING id");
+              }),
+              1u)
+        << "a statement on its own read back";
+    EXPECT_EQ(syncs_of([&] {
+                  Transaction tx(*db);
+                  db->exec("INSERT INTO t DEFAULT VALUES");
+                  tx.commit();
+              }),
+              1u)
+        << "a transaction";
+    EXPECT_EQ(syncs_of([&] {
+                  Transaction tx(*db);
+                  db->exec("INSERT INTO t DEFAULT VALUES");
+                  tx.commit_unsynced();
+              }),
+              0u)
+        << "the group commit's";
+    EXPECT_EQ(syncs_of([&] { db->exists("SELECT 1 FROM t"); }), 0u) << "a read";
+}
 
 // Commits leave the copying of the log into the database file to checkpoint_if_due(), which the
 // group commit runs after answering; the database file alone shows what was copied.
