@@ -237,19 +237,22 @@ def spread(values, scale=1000, unit="ms"):
             f"({min(values) * scale:.0f}-{max(values) * scale:.0f})")
 
 
-def cold_start(screen, cmd, extra_env=None):
-    """Times to first paint over the runs, and each phase's times."""
-    times, phases = [], {}
+def cold_start(screen, variants):
+    """Times to first paint and each phase's times, per variant: the variants take turns run by run,
+    so a change in the machine's load over the bench falls on all of them alike."""
+    out = {name: ([], {}) for name in variants}
     for i in range(WARMUPS + RUNS):
-        seen = {}
-        elapsed, proc = time_to_first_paint(screen, cmd, extra_env, seen)
-        stop(proc)
-        time.sleep(0.3)
-        if i >= WARMUPS:
-            times.append(elapsed)
-            for phase, at in seen.items():
-                phases.setdefault(phase, []).append(at)
-    return times, phases
+        for name, (cmd, extra_env) in variants.items():
+            seen = {}
+            elapsed, proc = time_to_first_paint(screen, cmd, extra_env, seen)
+            stop(proc)
+            time.sleep(0.3)
+            if i >= WARMUPS:
+                times, phases = out[name]
+                times.append(elapsed)
+                for phase, at in seen.items():
+                    phases.setdefault(phase, []).append(at)
+    return out
 
 
 def print_phases(name, phases):
@@ -362,12 +365,12 @@ def main():
     try:
         shell_cmd = [str(ORVELLA)]
         surf_cmd = ["surf", front_url]
-        runs = {
-            "orvella": cold_start(screen, shell_cmd, TRACE),
-            "surf": cold_start(screen, surf_cmd),
-            "orvella without tray": cold_start(screen, shell_cmd, {**TRACE, **NO_TRAY}),
-            "orvella without sandbox": cold_start(screen, shell_cmd, {**TRACE, **NO_SANDBOX}),
-        }
+        runs = cold_start(screen, {
+            "orvella": (shell_cmd, TRACE),
+            "surf": (surf_cmd, None),
+            "orvella without tray": (shell_cmd, {**TRACE, **NO_TRAY}),
+            "orvella without sandbox": (shell_cmd, {**TRACE, **NO_SANDBOX}),
+        })
         shell_times, surf_times = runs["orvella"][0], runs["surf"][0]
         print(f"cold start to first paint, median (min-max) of {RUNS}: orvella {spread(shell_times)}, "
               f"surf {spread(surf_times)}, ratio {statistics.median(shell_times) / statistics.median(surf_times):.2f} "
