@@ -386,6 +386,7 @@ Db::~Db() {
 }
 
 Statement Db::statement(std::string_view sql) {
+    m_last_used = std::chrono::steady_clock::now();
     auto it = m_cache.find(sql);
     if (it == m_cache.end()) {
         std::string key(sql);
@@ -510,13 +511,15 @@ void Db::sync_log() {
     ++m_log_syncs;
 }
 
-void Db::checkpoint_if_due(bool idle) {
+void Db::checkpoint_if_due(bool idle, std::chrono::milliseconds quiet) {
     // SQLite's own default: a longer log would be written past its end more often, and syncing a
     // file that grew costs the file system a journal commit each time. A quiet second is worth
     // copying a shorter one, so that the next burst of writes starts with an empty log.
     constexpr int kBusyPages = 1000;
     constexpr int kIdlePages = 100;
     if (m_pg || m_log_path.empty() || m_log_pages < (idle ? kIdlePages : kBusyPages)) return;
+    if (idle && m_log_pages < kBusyPages && std::chrono::steady_clock::now() - m_last_used < quiet)
+        return;
     int log = 0;
     int copied = 0;
     if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) ==

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -220,8 +221,10 @@ public:
     std::uint64_t log_syncs() const { return m_log_syncs; }
     // Copies the log into the database file once it holds many pages (SQLite; PostgreSQL
     // checkpoints by itself). Kept off the commit, so that no request waits for it.
-    // `idle`: the service has nothing else to do, so a smaller log is worth copying.
-    void checkpoint_if_due(bool idle = false);
+    // `idle`: no write is waiting, so a smaller log is worth copying, once no statement at all
+    // ran for `quiet`: a checkpoint holds the connection, and readers would wait for it.
+    void checkpoint_if_due(bool idle = false,
+                           std::chrono::milliseconds quiet = std::chrono::seconds(1));
     // True while a transaction is open. SQLite gives up a whole transaction on some errors (a full
     // disk, an I/O error), and a lost PostgreSQL connection takes its transaction with it; after
     // either this turns false before the owner commits. A PostgreSQL transaction that saw an
@@ -247,6 +250,8 @@ private:
     int m_log_fd = -1;
     std::mutex m_log_mutex;
     std::atomic<std::uint64_t> m_log_syncs = 0;
+    // When a statement was last taken from the cache (the connection's last use).
+    std::chrono::steady_clock::time_point m_last_used{};
     // Set while the group commit commits: it syncs the log itself, after letting go of the lock.
     bool m_sync_deferred = false;
 

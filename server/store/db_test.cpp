@@ -308,6 +308,8 @@ TEST(SqliteLog, CommitsAreCopiedIntoTheDatabaseFileOnlyByTheCheckpointOutsideThe
     db->checkpoint_if_due();
     EXPECT_EQ(rows_in_file_alone(), 0) << "a busy service copied a short log";
     db->checkpoint_if_due(true);
+    EXPECT_EQ(rows_in_file_alone(), 0) << "copied while reads were still coming";
+    db->checkpoint_if_due(true, std::chrono::milliseconds(0));
     EXPECT_EQ(rows_in_file_alone(), 200);
     // A long one is copied between batches even while busy.
     commit_rows(1100);
