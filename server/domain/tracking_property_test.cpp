@@ -16,33 +16,6 @@ using test::at;
 
 struct Tracking : ::testing::Test, test::DbFixture {};
 
-void check_invariants(Db& db, std::int64_t user, Millis now, const std::string& step) {
-    auto s = db.statement(
-                   "SELECT user_id, start_ms, end_ms FROM time_entries WHERE user_id=? ORDER BY "
-                   "start_ms, id")
-                 .with(user);
-    int running = 0;
-    std::optional<Millis> prev_end;
-    bool prev_running = false;
-    while (s.step()) {
-        Millis start = s.int64(1);
-        auto end = s.opt_int64(2);
-        if (!end) ++running;
-        EXPECT_TRUE(!end || *end >= start) << step;
-        EXPECT_LE(start, now) << step;
-        if (end) {
-            EXPECT_LE(*end, now) << step;
-        }
-        EXPECT_FALSE(prev_running) << "an entry starts after a running one: " << step;
-        if (prev_end) {
-            EXPECT_GE(start, *prev_end) << "overlap: " << step;
-        }
-        prev_end = end;
-        prev_running = !end;
-    }
-    EXPECT_LE(running, 1) << step;
-}
-
 std::int64_t count_entries(Db& db, std::int64_t user) {
     return db.query_value<std::int64_t>("SELECT COUNT(*) FROM time_entries WHERE user_id=?", user)
         .value_or(-1);
@@ -98,7 +71,7 @@ TEST_F(Tracking, RandomOperationsKeepEntriesDisjointWithOneRunningEntryAtMost) {
         seen = std::max(seen, now);
         Millis latest = seen;
         for (auto u : users) {
-            check_invariants(*db, u, latest, label);
+            test::check_entry_invariants(*db, u, latest, label);
             if (u != user) {
                 EXPECT_EQ(count_entries(*db, u), before[u])
                     << "another user's entries changed: " << label;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/server_process.h"
+#include "tests/test_support.h"
 #include "util/time.h"
 
 namespace orvella::test {
@@ -69,34 +70,10 @@ protected:
         return r.obj()["id"].to_number<std::int64_t>();
     }
 
-    // The stored entries of a user, read straight from the shared database: at most one runs,
-    // none overlap, none ends before it starts or lies in the future.
+    // The stored entries of a user, read straight from the shared database.
     void check_invariants(std::int64_t user, const std::string& step) {
         auto db = Db::open(url);
-        Millis now = SystemClock().now() + 1000;
-        auto s = db->statement(
-                       "SELECT start_ms, end_ms FROM time_entries WHERE user_id=? "
-                       "ORDER BY start_ms, id")
-                     .with(user);
-        int running = 0;
-        std::optional<Millis> prev_end;
-        bool prev_running = false;
-        while (s.step()) {
-            Millis start = s.int64(0);
-            auto end = s.opt_int64(1);
-            if (!end) ++running;
-            EXPECT_LE(start, now) << step;
-            if (end) {
-                EXPECT_TRUE(*end >= start && *end <= now) << step;
-            }
-            EXPECT_FALSE(prev_running) << "an entry starts after a running one: " << step;
-            if (prev_end) {
-                EXPECT_GE(start, *prev_end) << "overlap: " << step;
-            }
-            prev_end = end;
-            prev_running = !end;
-        }
-        EXPECT_LE(running, 1) << step;
+        test::check_entry_invariants(*db, user, SystemClock().now() + 1000, step);
     }
 
     TempDir dir;

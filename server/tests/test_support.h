@@ -1,11 +1,14 @@
 // Fixtures for the rule tests: a fresh SQLite database in a temporary folder and quick users.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <boost/json.hpp>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "domain/activities.h"
@@ -101,6 +104,35 @@ inline std::string postgres_test_database(const std::string& label, bool fresh) 
     if (!admin->exists("SELECT 1 FROM pg_database WHERE datname = ?", name))
         admin->exec_script("CREATE DATABASE " + name);
     return with_database(postgres_test_url(), name);
+}
+
+// The stored entries of a user keep the tracking invariants: at most one runs, none overlap,
+// none ends before it starts, none starts or ends after `now`. `step` names the failing step.
+inline void check_entry_invariants(Db& db, std::int64_t user, Millis now, const std::string& step) {
+    auto s =
+        db.statement(
+              "SELECT start_ms, end_ms FROM time_entries WHERE user_id=? ORDER BY start_ms, id")
+            .with(user);
+    int running = 0;
+    std::optional<Millis> prev_end;
+    bool prev_running = false;
+    while (s.step()) {
+        Millis start = s.int64(0);
+        auto end = s.opt_int64(1);
+        if (!end) ++running;
+        EXPECT_TRUE(!end || *end >= start) << step;
+        EXPECT_LE(start, now) << step;
+        if (end) {
+            EXPECT_LE(*end, now) << step;
+        }
+        EXPECT_FALSE(prev_running) << "an entry starts after a running one: " << step;
+        if (prev_end) {
+            EXPECT_GE(start, *prev_end) << "overlap: " << step;
+        }
+        prev_end = end;
+        prev_running = !end;
+    }
+    EXPECT_LE(running, 1) << step;
 }
 
 }  // namespace orvella::test
