@@ -39,6 +39,18 @@ async function expectRunning(user: User, expected: number | null) {
   expect(last).toBe(expected);
 }
 
+/**
+ * A finished span of up to `minutes` that lies inside today (UTC, the account's zone), so the day
+ * period counts all of it whatever the time of day; just after midnight it waits for a minute.
+ */
+async function spanEarlierToday(minutes: number): Promise<{ start: number; end: number }> {
+  const dayStart = new Date().setUTCHours(0, 0, 0, 0);
+  if (Date.now() - dayStart < 60_000) await new Promise((r) => setTimeout(r, dayStart + 61_000 - Date.now()));
+  const end = Date.now() - 10_000;
+  const start = Math.max(dayStart, end - minutes * 60_000);
+  return { start: start - (start % 1000), end: end - (end % 1000) };
+}
+
 async function signedInBoard(page: Page, user: User): Promise<TrackPage> {
   await openSignedIn(page, user, "/track");
   const track = new TrackPage(page);
@@ -157,15 +169,15 @@ describe("tracking page", () => {
   it("shows the week's time in the week period", async () => {
     const user = await suite.api.createUser();
     const id = await createActivity(user, "Piano");
-    const now = Date.now();
+    const span = await spanEarlierToday(30);
     await call(user, "POST", "time-tracking/create-entry/", {
       activity_id: id,
-      start_time: new Date(now - 90 * 60_000).toISOString(),
-      end_time: new Date(now - 60 * 60_000).toISOString(),
+      start_time: new Date(span.start).toISOString(),
+      end_time: new Date(span.end).toISOString(),
     });
     const page = await suite.page();
     const track = await signedInBoard(page, user);
-    await expect.poll(() => track.trackedSeconds("Piano")).toBe(1800);
+    await expect.poll(() => track.trackedSeconds("Piano")).toBe((span.end - span.start) / 1000);
 
     await track.choosePeriod("Week");
     const report = await call(
