@@ -1,6 +1,6 @@
 // The "Activity options" button and menu of a tile: a click opens it with a mouse; on touch a
 // 400 ms press opens it and a quick tap counts as a tap on the tile.
-import { useRef } from "react";
+import { memo, useRef } from "react";
 import { DropdownMenu } from "radix-ui";
 import { BarChart3, MoreVertical, Pencil, Trash2 } from "lucide-react";
 import { cn } from "@front/ui/cn";
@@ -68,7 +68,8 @@ export function OptionsMenuContent({
   );
 }
 
-export function TileOptionsMenu({
+// Memoised: its props hold still on a tap, and its menu tree is the largest part of a tile.
+export const TileOptionsMenu = memo(function TileOptionsMenu({
   activityId,
   open,
   edit,
@@ -136,4 +137,4 @@ export function TileOptionsMenu({
       />
     </DropdownMenu.Root>
   );
-}
+});

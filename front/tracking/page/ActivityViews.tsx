@@ -1,11 +1,13 @@
-// The chosen view of the activities: the tiles board or one of the list views.
+// The chosen view of the activities: the tiles board or one of the list views. Memoised: the views
+// follow tracking themselves, so the page redrawing on a tap need not redraw them.
+import { memo } from "react";
 import { TilesBoard } from "../board/TilesBoard";
 import { ActivityListViews } from "../lists/ActivityListViews";
 import type { ActivityViewProps } from "../lists/viewProps";
 import { cn } from "@front/ui/cn";
 import type { TrackView } from "./trackPreferences";
 
-export function ActivityViews({
+export const ActivityViews = memo(function ActivityViews({
   view,
   dimmed,
   fullscreen = false,
@@ -27,4 +29,4 @@ export function ActivityViews({
       )}
     </div>
   );
-}
+});

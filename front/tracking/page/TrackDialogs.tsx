@@ -1,6 +1,6 @@
 // The catalogue's add, edit and delete dialogs as the tracking page opens them; their code loads
 // the first time one opens, so the board itself stays light.
-import { lazy, Suspense, useState, useEffect } from "react";
+import { lazy, memo, Suspense, useState, useEffect } from "react";
 import type { Activity } from "@front/core/api/types";
 
 export type DialogTarget =
@@ -13,7 +13,8 @@ const DeleteActivityDialog = lazy(() =>
   import("@front/catalogue/form/DeleteActivityDialog").then((m) => ({ default: m.DeleteActivityDialog })),
 );
 
-export function TrackDialogs({ target, onClose }: { target: DialogTarget; onClose(): void }) {
+// Memoised: once opened, a dialog stays mounted, and a tap that redraws the page must not redraw it.
+export const TrackDialogs = memo(function TrackDialogs({ target, onClose }: { target: DialogTarget; onClose(): void }) {
   // Once loaded the dialogs stay mounted so they can play their closing animation.
   const [formUsed, setFormUsed] = useState(false);
   const [deleteUsed, setDeleteUsed] = useState(false);
@@ -45,4 +46,4 @@ export function TrackDialogs({ target, onClose }: { target: DialogTarget; onClos
       )}
     </Suspense>
   );
-}
+});

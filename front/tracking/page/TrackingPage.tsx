@@ -55,6 +55,7 @@ export function TrackingPage() {
   const onAdd = useCallback(() => setDialog({ kind: "add" }), []);
   const onEdit = useCallback((activity: Activity) => setDialog({ kind: "edit", activity }), []);
   const onDelete = useCallback((activity: Activity) => setDialog({ kind: "delete", activity }), []);
+  const onCloseDialog = useCallback(() => setDialog(null), []);
 
   const period_ = usePeriodActivities(activities, period, tracking.currentEntry);
   useTrackFreshness(tracking.currentEntry, refetchActivities, tracking.refreshCurrentTracking);
@@ -71,6 +72,7 @@ export function TrackingPage() {
   // Parts that do not follow tracking are made once, so a tap redraws the board and not the page.
   const nudge = useMemo(() => <PomodoroNudge />, []);
   const miniBar = useMemo(() => <PomodoroMiniBar className="mb-3" />, []);
+  const statusLine = useMemo(() => <OfflineStatusLine className="mb-4" />, []);
 
   const views = {
     view,
@@ -87,7 +89,7 @@ export function TrackingPage() {
   return (
     <TooltipProvider>
       <PageFrame wide>
-        <OfflineStatusLine className="mb-4" />
+        {statusLine}
         <TrackHeader
           period={period}
           view={view}
@@ -116,7 +118,7 @@ export function TrackingPage() {
             <ActivityViews {...views} fullscreen scrollContainer={fullscreen.trackingPane} />
           </FullscreenLayer>
         )}
-        <TrackDialogs target={dialog} onClose={() => setDialog(null)} />
+        <TrackDialogs target={dialog} onClose={onCloseDialog} />
       </PageFrame>
     </TooltipProvider>
   );
