@@ -24,6 +24,7 @@ import { useAuth } from "@front/accounts/session/AuthProvider";
 import { useIsForcedOffline, useIsOnline } from "@front/core/stores/ConnectivityState";
 import { localDateString } from "@front/core/time/dates";
 import { haptic } from "@front/ui/haptics";
+import { afterNextPaint } from "./nextPaint";
 import { incrementTrackingCount } from "./nudgeCounter";
 import { acceptsResultFor, activitySnapshot, entryChanged, provisionalEntry } from "./provisional";
 
@@ -123,6 +124,8 @@ export function TimeTrackingProvider({ children }: { children: ReactNode }) {
       setSlice((s) => ({ ...s, currentEntry: provisionalEntry(activityId, snapshot), isLoading: false, error: null }));
       haptic("medium");
       try {
+        // The provisional entry is painted first; the request or journal write follows it.
+        await afterNextPaint();
         const op = kind === "start" ? offlineTracking.trackStart : offlineTracking.trackSwitch;
         const result = await op(activityId, snapshot, userId);
         recordedOffline = result.offline;
@@ -165,6 +168,7 @@ export function TimeTrackingProvider({ children }: { children: ReactNode }) {
     setSlice((s) => ({ ...s, currentEntry: null, isLoading: false, error: null }));
     haptic("success");
     try {
+      await afterNextPaint();
       recordedOffline = (await offlineTracking.trackStop(userId)).offline;
     } catch (error) {
       if (isSessionExpiredError(error)) return;
