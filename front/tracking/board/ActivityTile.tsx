@@ -81,6 +81,9 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
         top: props.top,
         width: size,
         height: size,
+        // The running tile paints above the rest of the board: whatever paints after an animated
+        // layer gets layers of its own, and the whole board after it would be re-layered on a tap.
+        zIndex: running ? 1 : undefined,
         transform: `translate(${props.slideX}px, ${props.slideY}px) scale(${props.dragging ? 0.9 : 1})`,
         opacity: props.dragging ? 0.4 : 1,
         transition: "transform 150ms ease-out, opacity 150ms",
@@ -112,13 +115,15 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
           className="pointer-events-none absolute inset-x-0 bottom-0"
           style={{ height: `calc(${fill.percent}% + 4px)`, opacity: fill.opacity }}
         >
+          {/* The body before the wave: one colour blends the same in either order, and nothing static
+              then paints after the animated wave. */}
+          <span className="absolute inset-0" style={{ backgroundColor: colors.fill }} />
           {running && (
             <span
               className="orv-tile-wave absolute -top-1.5 left-0 h-3 w-[200%] rounded-[50%]"
               style={{ backgroundColor: colors.fill }}
             />
           )}
-          <span className="absolute inset-0" style={{ backgroundColor: colors.fill }} />
           {running &&
             BUBBLES.map((x, i) => (
               <span
@@ -205,8 +210,8 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
               className="pointer-events-none absolute"
               style={{ left: px(8), bottom: px(8), width: 8, height: 8 }}
             >
-              <span className="absolute inset-0 animate-ping rounded-full bg-red-500 opacity-75" />
               <span className="absolute inset-0 rounded-full bg-red-500" />
+              <span className="absolute inset-0 animate-ping rounded-full bg-red-500 opacity-75" />
             </span>
           </>
         )}

@@ -242,7 +242,7 @@ export function TilesBoard({
       <div
         role="group"
         aria-label="Activity tiles"
-        className="relative mx-auto"
+        className="relative isolate mx-auto"
         style={{
           width: gridWidth,
           height: rows * step - TILE_GAP,
