@@ -16,10 +16,12 @@ int main(int argc, char** argv) {
     using namespace orvella;
     if (argc > 1 && std::string_view(argv[1]) == "migrate-to-postgresql")
         return migrate_to_postgresql_command(argc - 1, argv + 1);
-    // Answers like the activity list are strings of ~100 KB made and freed on every request: keep
-    // freed memory up to a few MiB instead of handing it back and faulting it in again each time.
+    // Answers like the activity list are strings of ~100 KB made and freed on every request, 50
+    // connections' worth at once: keep freed memory well above that instead of handing the heap's
+    // top back and faulting it in again on the next wave (a 4 MiB limit did so ~500 times a
+    // second and doubled the list's cost). Large bodies are handed back on their own, later.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     Config config;
     try {
         config = parse_config(argc, argv);
