@@ -5,7 +5,8 @@ Imported by the memory run of bench-server.sh; run as a script it times the fan-
   bench_live_socket.py fanout HOST SOCKETS_PORT WRITES_PORT TOKEN ACTIVITY_A ACTIVITY_B
 
 opens 20 live sockets of the user on SOCKETS_PORT, makes 300 switches through WRITES_PORT and
-prints "p50ms p99ms" of the time from sending each switch until the last socket has its message.
+prints "p50ms p99ms" of the time from sending each switch until the last socket has its message
+(the switch's own answer is read after that, so its wait for the disk is not counted).
 """
 import base64
 import http.client
@@ -61,11 +62,13 @@ def fanout(host, port_sockets, port_writes, token, a, b, sockets=20, switches=30
     for i in range(switches):
         t0 = time.perf_counter()
         conn.request("POST", "/api/time-tracking/switch/", json.dumps({"activity_id": int(a if i % 2 else b)}), headers)
-        conn.getresponse().read()
         for s in socks:
             while json.loads(read_frame(s))["type"] != "tracking_switched":
                 pass
         samples.append((time.perf_counter() - t0) * 1000)
+        response = conn.getresponse()
+        response.read()
+        assert response.status == 200, response.status
     samples.sort()
     return samples[len(samples) // 2], samples[int(len(samples) * 0.99) - 1]
 

@@ -177,8 +177,11 @@ void WriteBatcher::run_batch() {
         }
     }
     // The sync runs without the store's lock: reads go on while the disk catches up. Nothing of
-    // the batch is answered, and none of its live messages sent, before it returns.
+    // the batch is answered before it returns. Its live messages leave at once: the batch is
+    // committed, so reads see it already and a killed process keeps it (the log is written).
     if (committed) {
+        for (auto& r : batch)
+            for (auto& send : r.held) send();
         try {
             sync_batches(m_db);
             durable = true;
@@ -195,8 +198,6 @@ void WriteBatcher::run_batch() {
 
 void WriteBatcher::finish(std::vector<Ran>& ran, bool durable) {
     for (auto& r : ran) {
-        if (durable)
-            for (auto& send : r.held) send();
         // A request that reported its own failure changed nothing, so its error answer stands;
         // one that broke without reporting it is treated as lost.
         r.job.done(r.refused || (r.kept && durable));

@@ -1,7 +1,8 @@
 // Group commit. Write requests queue here; one store thread runs them in batches: each request in
 // a savepoint of one shared transaction, which commits (one sync) when no more writes are waiting
-// or the batch is full. A request is told the outcome, and its live messages go out, only after
-// the commit that holds its changes, so nothing is answered as saved that a crash could lose.
+// or the batch is full. A request is told the outcome only once the commit that holds its changes
+// is on disk, so nothing is answered as saved that a crash could lose; its live messages go out
+// once that commit is made, as reads see it, without waiting for the disk.
 #pragma once
 
 #include <chrono>
@@ -75,7 +76,7 @@ private:
         Job job;
         bool kept = false;
         bool refused = false;                     // the request itself reported that it failed
-        std::vector<std::function<void()>> held;  // live messages, sent once durable
+        std::vector<std::function<void()>> held;  // live messages, sent once committed
     };
     void loop();
     bool next(Job& job);
