@@ -2,7 +2,7 @@
 // build: time from a tap's release to the painted provisional state (p50/p95 over 50 taps on 60 tiles), and
 // the script time and redrawn tiles per second while one tile runs.
 // Usage: node scripts/bench-ui-board.mjs [web-root]
-import { percentile, tapAndWait, tileSelector, withBoard } from "./bench-ui-board.setup.mjs";
+import { BETWEEN_TAPS_MS, percentile, tapAndWait, tileSelector, withBoard } from "./bench-ui-board.setup.mjs";
 
 const TILES = 60;
 const TAPS = 50;
@@ -18,7 +18,7 @@ await withBoard({ webRoot, tiles: TILES }, async ({ context, page }) => {
     latencies.push(tap.painted);
     commits.push(tap.committed);
     presented.push(tap.presented);
-    await page.waitForTimeout(150);
+    await page.waitForTimeout(BETWEEN_TAPS_MS);
   }
 
   // One tile runs now; measure a quiet stretch of ticks.

@@ -48,47 +48,66 @@ export function percentile(values, p) {
 
 export const tileSelector = (i, tiles) => `[data-slot="activity-tile"][title="Activity ${(i % tiles) + 1}"]`;
 
+// A tap as a person makes it: the pointer comes to rest on the tile (its hover fades in over
+// 150 ms), then the button is held briefly. Pressing and releasing in the same instant the pointer
+// arrives would put the hover and the press's work into the time measured from the release.
+const HOVER_MS = 250;
+const HOLD_MS = 60;
+/** The pause after a tap, long enough for its answers and the confirming read to arrive. */
+export const BETWEEN_TAPS_MS = 700;
+
+/** Points at the tile at `selector`, calls `arm`, then presses and releases the mouse on it. */
+export async function tap(page, selector, arm) {
+  const box = await page.locator(selector).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForTimeout(HOVER_MS);
+  await arm();
+  await page.mouse.down();
+  await page.waitForTimeout(HOLD_MS);
+  await page.mouse.up();
+}
+
 /**
- * Taps the tile at `selector` with the mouse and times it: from the release to the React commit
- * that marks the tile active (`committed`), to the task after the next frame (`painted`), and to
- * the presented frame as Event Timing reports it (`presented`).
+ * Taps the tile at `selector` and times it: from the release to the React commit that marks the
+ * tile active (`committed`), to the task after the next frame (`painted`), and to the presented
+ * frame as Event Timing reports it (`presented`).
  */
 export async function tapAndWait(page, selector) {
-  await page.evaluate((sel) => {
-    const tile = document.querySelector(sel);
-    window.__tap = new Promise((resolve) => {
-      let start = 0;
-      let click = null;
-      // A tap acts on release (a press that moves is a drag), so the clock starts at pointerup.
-      document.addEventListener("pointerup", (e) => (start = e.timeStamp), { capture: true, once: true });
-      // Event Timing: the click's duration runs from its timestamp to when the next frame after its
-      // handlers was presented. Entries under 16 ms are not reported; a missing one counts as 16 ms.
-      const timing = new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) if (entry.name === "click") click = entry;
-      });
-      timing.observe({ type: "event", durationThreshold: 16 });
-      const observer = new MutationObserver(() => {
-        if (tile.getAttribute("data-active") !== "true") return;
-        observer.disconnect();
-        const committed = performance.now() - start;
-        // The frame that shows the change has been produced once the task after it runs.
-        requestAnimationFrame(() =>
-          setTimeout(() => {
-            const frameAndTask = performance.now() - start;
-            // Event Timing entries arrive after the frame is presented; give them a moment.
+  const arm = () =>
+    page.evaluate((sel) => {
+      const tile = document.querySelector(sel);
+      window.__tap = new Promise((resolve) => {
+        let start = 0;
+        let click = null;
+        // A tap acts on release (a press that moves is a drag), so the clock starts at pointerup.
+        document.addEventListener("pointerup", (e) => (start = e.timeStamp), { capture: true, once: true });
+        // Event Timing: the click's duration runs from its timestamp to when the next frame after its
+        // handlers was presented. Entries under 16 ms are not reported; a missing one counts as 16 ms.
+        const timing = new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) if (entry.name === "click") click = entry;
+        });
+        timing.observe({ type: "event", durationThreshold: 16 });
+        const observer = new MutationObserver(() => {
+          if (tile.getAttribute("data-active") !== "true") return;
+          observer.disconnect();
+          const committed = performance.now() - start;
+          // The frame that shows the change has been produced once the task after it runs.
+          requestAnimationFrame(() =>
             setTimeout(() => {
-              timing.disconnect();
-              const presented = click ? click.startTime + click.duration - start : 16;
-              resolve({ painted: frameAndTask, presented: Math.max(presented, committed), committed });
-            }, 100);
-          }, 0),
-        );
+              const frameAndTask = performance.now() - start;
+              // Event Timing entries arrive after the frame is presented; give them a moment.
+              setTimeout(() => {
+                timing.disconnect();
+                const presented = click ? click.startTime + click.duration - start : 16;
+                resolve({ painted: frameAndTask, presented: Math.max(presented, committed), committed });
+              }, 100);
+            }, 0),
+          );
+        });
+        observer.observe(tile, { attributes: true, attributeFilter: ["data-active"] });
       });
-      observer.observe(tile, { attributes: true, attributeFilter: ["data-active"] });
-    });
-  }, selector);
-  const box = await page.locator(selector).boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    }, selector);
+  await tap(page, selector, arm);
   return page.evaluate(() => window.__tap);
 }
 

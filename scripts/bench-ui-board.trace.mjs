@@ -5,7 +5,7 @@
 // Usage: node scripts/bench-ui-board.trace.mjs [web-root] [taps] [trace.json]
 import { writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
-import { percentile, tileSelector, withBoard } from "./bench-ui-board.setup.mjs";
+import { BETWEEN_TAPS_MS, percentile, tap as press, tileSelector, withBoard } from "./bench-ui-board.setup.mjs";
 
 const TILES = 60;
 const webRoot = process.argv[2] ?? "build/front";
@@ -101,39 +101,38 @@ async function readTrace(cdp) {
 
 // One tap, timed in the page: release, click dispatch, commits, the next frame and the task after it.
 async function tap(page, selector) {
-  await page.evaluate((sel) => {
-    const tile = document.querySelector(sel);
-    const t = {};
-    window.__tapTimes = new Promise((resolve) => {
-      document.addEventListener(
-        "pointerup",
-        (e) => {
-          t.released = e.timeStamp;
-          t.pointerup = performance.now();
-        },
-        { capture: true, once: true },
-      );
-      window.addEventListener("click", () => (t.click = performance.now()), { capture: true, once: true });
-      window.addEventListener("click", () => (t.clickDone = performance.now()), { once: true });
-      const observer = new MutationObserver(() => {
-        if (tile.getAttribute("data-active") !== "true") return;
-        observer.disconnect();
-        t.committed = performance.now();
-        queueMicrotask(() => (t.microtasks = performance.now()));
-        requestAnimationFrame(() => {
-          t.frame = performance.now();
-          setTimeout(() => {
-            t.painted = performance.now();
-            // Leave the page a moment for the click's answers before the next tap.
-            setTimeout(() => resolve(t), 50);
-          }, 0);
+  const arm = () =>
+    page.evaluate((sel) => {
+      const tile = document.querySelector(sel);
+      const t = {};
+      window.__tapTimes = new Promise((resolve) => {
+        document.addEventListener(
+          "pointerup",
+          (e) => {
+            t.released = e.timeStamp;
+            t.pointerup = performance.now();
+          },
+          { capture: true, once: true },
+        );
+        window.addEventListener("click", () => (t.click = performance.now()), { capture: true, once: true });
+        window.addEventListener("click", () => (t.clickDone = performance.now()), { once: true });
+        const observer = new MutationObserver(() => {
+          if (tile.getAttribute("data-active") !== "true") return;
+          observer.disconnect();
+          t.committed = performance.now();
+          queueMicrotask(() => (t.microtasks = performance.now()));
+          requestAnimationFrame(() => {
+            t.frame = performance.now();
+            setTimeout(() => {
+              t.painted = performance.now();
+              resolve(t);
+            }, 0);
+          });
         });
+        observer.observe(tile, { attributes: true, attributeFilter: ["data-active"] });
       });
-      observer.observe(tile, { attributes: true, attributeFilter: ["data-active"] });
-    });
-  }, selector);
-  const box = await page.locator(selector).boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    }, selector);
+  await press(page, selector, arm);
   return page.evaluate(() => window.__tapTimes);
 }
 
@@ -161,7 +160,7 @@ await withBoard({ webRoot, tiles: TILES, initScript: instrument }, async ({ cont
     await page.evaluate((i) => performance.mark(`tap-${i}`), i);
     const times = await tap(page, tileSelector(i, TILES));
     taps.push(times);
-    await page.waitForTimeout(150);
+    await page.waitForTimeout(BETWEEN_TAPS_MS);
   }
   await page.waitForTimeout(700);
   const events = await readTrace(cdp);
