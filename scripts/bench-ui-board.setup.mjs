@@ -79,30 +79,41 @@ export async function tapAndWait(page, selector) {
       window.__tap = new Promise((resolve) => {
         let start = 0;
         let click = null;
-        // A tap acts on release (a press that moves is a drag), so the clock starts at pointerup.
-        document.addEventListener("pointerup", (e) => (start = e.timeStamp), { capture: true, once: true });
+        let committed = null;
         // Event Timing: the click's duration runs from its timestamp to when the next frame after its
         // handlers was presented. Entries under 16 ms are not reported; a missing one counts as 16 ms.
         const timing = new PerformanceObserver((list) => {
           for (const entry of list.getEntries()) if (entry.name === "click") click = entry;
         });
         timing.observe({ type: "event", durationThreshold: 16 });
+        // The frame that shows the change has been painted once the task after it runs. The frame
+        // callback is asked for at the release, ahead of any the page asks for in its handlers, so
+        // the task it queues runs straight after the frame and not after work the page put there.
+        const onFrame = () => {
+          if (committed === null) return requestAnimationFrame(onFrame);
+          setTimeout(() => {
+            const painted = performance.now() - start;
+            // Event Timing entries arrive after the frame is presented; give them a moment.
+            setTimeout(() => {
+              timing.disconnect();
+              const presented = click ? click.startTime + click.duration - start : 16;
+              resolve({ painted, presented: Math.max(presented, committed), committed });
+            }, 100);
+          }, 0);
+        };
+        // A tap acts on release (a press that moves is a drag), so the clock starts at pointerup.
+        document.addEventListener(
+          "pointerup",
+          (e) => {
+            start = e.timeStamp;
+            requestAnimationFrame(onFrame);
+          },
+          { capture: true, once: true },
+        );
         const observer = new MutationObserver(() => {
           if (tile.getAttribute("data-active") !== "true") return;
           observer.disconnect();
-          const committed = performance.now() - start;
-          // The frame that shows the change has been produced once the task after it runs.
-          requestAnimationFrame(() =>
-            setTimeout(() => {
-              const frameAndTask = performance.now() - start;
-              // Event Timing entries arrive after the frame is presented; give them a moment.
-              setTimeout(() => {
-                timing.disconnect();
-                const presented = click ? click.startTime + click.duration - start : 16;
-                resolve({ painted: frameAndTask, presented: Math.max(presented, committed), committed });
-              }, 100);
-            }, 0),
-          );
+          committed = performance.now() - start;
         });
         observer.observe(tile, { attributes: true, attributeFilter: ["data-active"] });
       });

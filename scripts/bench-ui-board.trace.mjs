@@ -3,6 +3,7 @@
 // the components React rendered and the work the click started. Use a build made with
 // `vite build --minify false` to see component names.
 // Usage: node scripts/bench-ui-board.trace.mjs [web-root] [taps] [trace.json]
+// BOARD_TRACE_CSS, when set, is added to the page as a style sheet: a way to try a style change.
 import { writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { BETWEEN_TAPS_MS, percentile, tap as press, tileSelector, withBoard } from "./bench-ui-board.setup.mjs";
@@ -106,11 +107,21 @@ async function tap(page, selector) {
       const tile = document.querySelector(sel);
       const t = {};
       window.__tapTimes = new Promise((resolve) => {
+        // Asked for at the release, ahead of the page's own frame callbacks, as in the bench.
+        const onFrame = () => {
+          if (t.committed === undefined) return requestAnimationFrame(onFrame);
+          t.frame = performance.now();
+          setTimeout(() => {
+            t.painted = performance.now();
+            resolve(t);
+          }, 0);
+        };
         document.addEventListener(
           "pointerup",
           (e) => {
             t.released = e.timeStamp;
             t.pointerup = performance.now();
+            requestAnimationFrame(onFrame);
           },
           { capture: true, once: true },
         );
@@ -120,14 +131,6 @@ async function tap(page, selector) {
           if (tile.getAttribute("data-active") !== "true") return;
           observer.disconnect();
           t.committed = performance.now();
-          queueMicrotask(() => (t.microtasks = performance.now()));
-          requestAnimationFrame(() => {
-            t.frame = performance.now();
-            setTimeout(() => {
-              t.painted = performance.now();
-              resolve(t);
-            }, 0);
-          });
         });
         observer.observe(tile, { attributes: true, attributeFilter: ["data-active"] });
       });
@@ -151,6 +154,7 @@ const categories = [
 
 await withBoard({ webRoot, tiles: TILES, initScript: instrument }, async ({ context, page }) => {
   const cdp = await context.newCDPSession(page);
+  if (process.env.BOARD_TRACE_CSS) await page.addStyleTag({ content: process.env.BOARD_TRACE_CSS });
   // A first tap starts tracking, so every traced tap is a switch like most taps of the bench.
   await tap(page, tileSelector(TILES - 1, TILES));
   await page.waitForTimeout(700);
