@@ -37,22 +37,34 @@ LedgerCheck check_ledger(const OfflineJournal& journal,
     return out;
 }
 
+namespace {
+
+// The entry the journal's open segment became, when this sync applied it and it stays open: the
+// ledger keeps it so that the segment's later stop reaches that entry.
+std::optional<std::int64_t> open_entry_of(const OfflineJournal& journal, const SyncPlan& plan,
+                                          const std::map<std::int64_t, std::int64_t>& stored_ids) {
+    if (!journal.open) return std::nullopt;
+    const std::string& open_id = journal.open->client_id;
+    // A closed segment with the same client id was the one applied; the open copy was skipped.
+    for (const auto& seg : journal.closed)
+        if (seg.client_id == open_id) return std::nullopt;
+    // Only segments applied now have an owner.
+    auto owner = plan.owner_of.find(open_id);
+    if (owner == plan.owner_of.end()) return std::nullopt;
+    auto stored = stored_ids.find(owner->second);
+    return stored == stored_ids.end() ? owner->second : stored->second;
+}
+
+}  // namespace
+
 std::unordered_map<std::string, LedgerRecord> ledger_updates(
     const OfflineJournal& journal, const SyncPlan& plan,
     const std::map<std::int64_t, std::int64_t>& stored_ids) {
     std::unordered_map<std::string, LedgerRecord> out;
     out.reserve(plan.newly_applied.size());
     for (const auto& cid : plan.newly_applied) out[cid] = LedgerRecord{};
-    if (!journal.open) return out;
-    const std::string& open_id = journal.open->client_id;
-    // A closed segment with the same client id was the one applied; the open copy was skipped.
-    for (const auto& seg : journal.closed)
-        if (seg.client_id == open_id) return out;
-    auto record = out.find(open_id);
-    auto owner = plan.owner_of.find(open_id);
-    if (record == out.end() || owner == plan.owner_of.end()) return out;
-    auto stored = stored_ids.find(owner->second);
-    record->second.open_entry_id = stored == stored_ids.end() ? owner->second : stored->second;
+    if (auto entry = open_entry_of(journal, plan, stored_ids))
+        out[journal.open->client_id].open_entry_id = entry;
     return out;
 }
 
@@ -106,23 +118,54 @@ struct LedgerRow {
     std::optional<std::string> result;
 };
 
-// Writes ledger rows one statement each (in SQLite a statement that changes several rows journals
-// its pages once more for itself), in key order so that neighbouring rows share pages.
+// Rows per insert statement: few statements for a long journal, and within every engine's
+// parameter limit (four per row).
+constexpr std::size_t kRowsPerInsert = 256;
+
+// The insert of `count` rows.
+const std::string& insert_sql(std::size_t count, bool keep_existing) {
+    // One text per row count and mode, built once: the statement cache finds it by its text.
+    static const auto texts = [] {
+        std::vector<std::string> out(2 * (kRowsPerInsert + 1));
+        for (std::size_t n = 1; n <= kRowsPerInsert; n *= 2) {
+            std::string sql =
+                "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
+                "VALUES ";
+            for (std::size_t i = 0; i < n; ++i) sql += i ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
+            out[2 * n] = sql + " ON CONFLICT (user_id, client_id) DO NOTHING";
+            out[2 * n + 1] = sql +
+                             " ON CONFLICT (user_id, client_id) DO UPDATE SET "
+                             "applied_at = excluded.applied_at, result_json = excluded.result_json";
+        }
+        return out;
+    }();
+    return texts[2 * count + (keep_existing ? 0 : 1)];
+}
+
+// Writes ledger rows (unique client ids) in key order, so that neighbouring rows share pages and
+// each multi-row statement touches only its own stretch of the index. Groups are of a power of
+// two rows, so a handful of statement texts serves any journal length.
 void write_ledger(Db& db, std::int64_t user_id, const std::vector<LedgerRow>& rows, Millis now,
                   bool keep_existing) {
-    const char* sql =
-        keep_existing
-            ? "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
-              "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, client_id) DO NOTHING"
-            : "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
-              "VALUES (?, ?, ?, ?) ON CONFLICT (user_id, client_id) DO UPDATE SET "
-              "applied_at = excluded.applied_at, result_json = excluded.result_json";
     std::vector<const LedgerRow*> ordered;
     ordered.reserve(rows.size());
     for (const auto& row : rows) ordered.push_back(&row);
     std::sort(ordered.begin(), ordered.end(),
               [](const LedgerRow* a, const LedgerRow* b) { return *a->client_id < *b->client_id; });
-    for (const auto* row : ordered) db.exec(sql, user_id, *row->client_id, now, row->result);
+    std::size_t from = 0;
+    for (std::size_t group = kRowsPerInsert; group > 0; group /= 2) {
+        for (; ordered.size() - from >= group; from += group) {
+            auto s = db.statement(insert_sql(group, keep_existing));
+            int at = 1;
+            for (std::size_t i = from; i < from + group; ++i) {
+                s.bind(at++, user_id);
+                s.bind(at++, *ordered[i]->client_id);
+                s.bind(at++, now);
+                s.bind(at++, ordered[i]->result);
+            }
+            s.run();
+        }
+    }
 }
 
 }  // namespace
@@ -160,21 +203,23 @@ OfflineSyncResult sync_offline(Db& db, std::int64_t user_id, const OfflineJourna
         spans, check.segments, check.applied_before,
         [&](std::int64_t id) { return usable.count(id) > 0; }, now);
     auto ids = store_changes(db, user_id, plan.changes, now, &spans);
-    auto updates = ledger_updates(journal, plan, ids);
+    // Every newly applied id gets a plain record; only the open segment's names its entry.
     std::vector<LedgerRow> rows;
-    rows.reserve(updates.size());
-    for (const auto& [cid, record] : updates) {
-        std::optional<std::string> result;
-        if (record.open_entry_id)
-            result = boost::json::serialize(
-                boost::json::object{{"open_entry_id", *record.open_entry_id}});
-        rows.push_back({&cid, std::move(result)});
+    rows.reserve(plan.newly_applied.size());
+    for (const auto& cid : plan.newly_applied) rows.push_back({&cid, std::nullopt});
+    if (auto entry = open_entry_of(journal, plan, ids)) {
+        // The open segment comes last in the journal, so its row is found from the back.
+        auto row = std::find_if(rows.rbegin(), rows.rend(), [&](const LedgerRow& r) {
+            return *r.client_id == journal.open->client_id;
+        });
+        if (row != rows.rend())
+            row->result = boost::json::serialize(boost::json::object{{"open_entry_id", *entry}});
     }
     write_ledger(db, user_id, rows, now, false);
     OfflineSyncResult out;
     out.running = running_entry(db, user_id);
     tx.commit();
-    out.applied = plan.applied;
+    out.applied = std::move(plan.applied);
     out.applied.insert(out.applied.end(), journal.discarded.begin(), journal.discarded.end());
     out.changed = !plan.changes.empty();
     return out;

@@ -53,6 +53,7 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
     seen.reserve(segments.size());
     plan.applied.reserve(segments.size());
     plan.newly_applied.reserve(segments.size());
+    plan.owner_of.reserve(segments.size());
     std::int64_t next_owner = -1;
     int rank = 1;
     for (const auto& seg : segments) {

@@ -195,6 +195,7 @@ HttpResponse sync_offline_route(RouteContext& ctx) {
                               ? json::value(entry_json(*result.running, ctx.user().timezone, now))
                               : json::value(nullptr);
     json::array applied;
+    applied.reserve(result.applied.size());
     for (const auto& cid : result.applied) applied.emplace_back(cid);
     if (result.changed) {
         // Other devices reload their lists and take the running entry as it now is.
