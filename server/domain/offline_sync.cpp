@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace orvella {
 
@@ -28,10 +30,22 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
     constexpr Millis kOpen = Timeline::kOpenEnd;
     SyncPlan plan;
     // Hash containers: a large journal meets tens of thousands of entries and client ids.
-    std::unordered_map<std::int64_t, Span> spans;  // by owner
+    // Spans in one block: the stored entries first (same positions as `entries`), then the new
+    // ones. Reserved for all of them, so a pointer into it holds while segments are added.
+    std::vector<Span> spans;
     spans.reserve(entries.size() + segments.size());
     for (const auto& e : entries)
-        spans.emplace(e.id, Span{e.id, e.activity_id, e.start, e.end.value_or(kOpen), 0});
+        spans.push_back(Span{e.id, e.activity_id, e.start, e.end.value_or(kOpen), 0});
+    // Stored entries by id, for the segments that name the entry they continue.
+    std::vector<std::pair<std::int64_t, std::size_t>> by_id;
+    by_id.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) by_id.emplace_back(entries[i].id, i);
+    std::sort(by_id.begin(), by_id.end());
+    auto stored_span = [&](std::int64_t id) -> std::optional<std::size_t> {
+        auto it = std::lower_bound(by_id.begin(), by_id.end(), std::make_pair(id, std::size_t(0)));
+        if (it == by_id.end() || it->first != id) return std::nullopt;
+        return it->second;
+    };
     // An entry recorded elsewhere that started after a segment began ends that segment: the
     // device never stops or resumes over an activity started later on another device.
     std::unordered_set<std::int64_t> continued_ids;  // the device's own entries, continued by it
@@ -67,15 +81,15 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
         if (end <= start || !activity_usable(seg.activity_id)) continue;
         Span* continued = nullptr;
         if (seg.server_id && *seg.server_id > 0) {
-            auto it = spans.find(*seg.server_id);
-            if (it != spans.end() && it->second.activity == seg.activity_id &&
-                std::llabs(it->second.start - start) <= kContinuationSlackMs)
-                continued = &it->second;
+            auto at = stored_span(*seg.server_id);
+            if (at && spans[*at].activity == seg.activity_id &&
+                std::llabs(spans[*at].start - start) <= kContinuationSlackMs)
+                continued = &spans[*at];
         } else if (seg.server_id) {
             // The device continued its provisional entry (-1), whose start it took from its own
             // clock: that is the running entry of the activity begun within moments of it.
-            for (const auto& e : entries) {
-                auto& span = spans.at(e.id);
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                auto& span = spans[i];
                 if (span.end == kOpen && span.activity == seg.activity_id &&
                     std::llabs(span.start - start) <= kProvisionalSlackMs &&
                     (!continued || continued->owner < span.owner))
@@ -100,14 +114,12 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
         }
         end = first_start_after(start, end, 0);
         std::int64_t owner = next_owner--;
-        spans.emplace(owner, Span{owner, seg.activity_id, start, end, rank++});
+        spans.push_back(Span{owner, seg.activity_id, start, end, rank++});
         plan.owner_of[seg.client_id] = owner;
     }
     if (plan.newly_applied.empty()) return plan;
 
-    std::vector<Span> order;
-    order.reserve(spans.size());
-    for (const auto& [_, s] : spans) order.push_back(s);
+    std::vector<Span>& order = spans;
     std::sort(order.begin(), order.end(), [](const Span& a, const Span& b) {
         return std::tie(a.start, a.rank, a.owner) < std::tie(b.start, b.rank, b.owner);
     });
