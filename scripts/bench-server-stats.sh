@@ -115,13 +115,21 @@ median_get "statistics/history/ (activity, 60 days)" \
 median_get "statistics/history/ (area, 60 days)" \
   "statistics/history/?item_type=area&item_id=${areas[0]}&period_type=day&count=60" 1
 
-# sync-offline: fresh closed segments of one minute up to now, new ids every run, so each run also
-# trims the entries the previous one wrote.
+# sync-offline: closed segments of one minute with new ids every run, in two layouts. "new time":
+# each run covers a stretch of its own further back (the device was offline; the service holds only
+# the seeded year there), so every run does the same work. "over the last run": each run ends now
+# and trims what the previous run wrote; the pieces it leaves make every later run slower, so that
+# figure grows with the number of runs and is reported, not held to the goal.
 cat >"$work/make_body.py" <<'PY'
-import json, sys, time, uuid
+import json, os, sys, time, uuid
 acts = [int(a) for a in sys.argv[1].split(",")]
 n = int(sys.argv[2])
 now = int(time.time() * 1000)
+shift = 0
+if len(sys.argv) > 3:  # a file of the minutes earlier runs took: this run ends before them
+    used = int(open(sys.argv[3]).read()) if os.path.exists(sys.argv[3]) else 0
+    open(sys.argv[3], "w").write(str(used + n + 1))
+    now -= now % 60000 + (used + 1) * 60000
 start = now - n * 60000 - 60000
 def iso(ms):
     return time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(ms / 1000)) + ".%03dZ" % (ms % 1000)
@@ -132,10 +140,10 @@ print(json.dumps({"segments": segs, "open_segment": None, "offline_since": iso(s
                   "offline_until": iso(now), "client_now": iso(now)}))
 PY
 act_list=$(IFS=,; echo "${activities[*]:0:10}")
-sync_bench() { # segments goal-ms
+sync_bench() { # segments goal-ms layout
   cat >"$work/sync.sh" <<SH
 #!/usr/bin/env bash
-$PY $work/make_body.py $act_list $1 > $work/body.json
+$PY $work/make_body.py $act_list $1 ${3:+$work/used-minutes} > $work/body.json
 SH
   # "Expect:" keeps curl from waiting a second for a 100-continue before a large body.
   hyperfine -N --style none --runs "$RUNS" --export-json "$work/sync.json" \
@@ -146,8 +154,11 @@ SH
   local service
   service=$(grep ' /api/time-tracking/sync-offline/ ' "$work/err.log" | tail -n "$RUNS" |
     awk '{sub(/ms$/, "", $NF); print $NF}' | sort -n | awk '{v[NR] = $1} END {printf "%.2fms", v[int((NR + 1) / 2)]}')
-  printf '%-44s median %-10s goal <= %s ms (service time; %s with curl)\n' "sync-offline/ ($1 segments)" \
-    "$service" "$2" "$($PY -c "import json; print('%.2fms' % (json.load(open('$work/sync.json'))['results'][0]['median'] * 1000))")"
+  local what="sync-offline/ ($1 segments, ${3:-over the last run})" goal="goal <= $2 ms"
+  [[ -n ${3:-} ]] || goal="reported"
+  printf '%-44s median %-10s %s (service time; %s with curl)\n' "$what" "$service" "$goal" "$($PY -c "import json; print('%.2fms' % (json.load(open('$work/sync.json'))['results'][0]['median'] * 1000))")"
 }
+sync_bench 1000 20 "new time"
+sync_bench 10000 200 "new time"
 sync_bench 1000 20
 sync_bench 10000 200
