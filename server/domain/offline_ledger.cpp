@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/json.hpp>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 #include <unordered_set>
 
@@ -191,11 +192,20 @@ OfflineSyncResult sync_offline(Db& db, std::int64_t user_id, const OfflineJourna
             if (seen.insert(cid).second) discarded.push_back({&cid, std::nullopt});
         write_ledger(db, user_id, discarded, now, true);
     }
+    // The stretch the journal can change: from its earliest start to its latest end. Entries
+    // past it are neither painted over nor cut, so they are not read. The slack keeps in reach
+    // an entry a segment continues, which may start a little after the segment did.
     Millis earliest = now;
-    for (const auto& seg : check.segments)
-        if (!check.applied_before.count(seg.client_id))
-            earliest = std::min(earliest, std::min(seg.start, now));
-    auto spans = load_spans(db, user_id, earliest, Timeline::kOpenEnd - 1);
+    Millis latest = std::numeric_limits<Millis>::min();
+    for (const auto& seg : check.segments) {
+        if (check.applied_before.count(seg.client_id)) continue;
+        earliest = std::min(earliest, std::min(seg.start, now));
+        latest = std::max(latest, seg.end ? std::min(std::max(seg.start, *seg.end), now) : now);
+        if (!seg.end) latest = Timeline::kOpenEnd;
+    }
+    Millis reach = latest >= now ? Timeline::kOpenEnd - 1
+                                 : latest + std::max(kContinuationSlackMs, kProvisionalSlackMs);
+    auto spans = load_spans(db, user_id, earliest, reach);
     std::unordered_set<std::int64_t> usable;
     for (const auto& a : load_activities(db, user_id))
         if (a.trackable && !a.deleted) usable.insert(a.stat.id);

@@ -29,7 +29,9 @@ struct SyncPlan {
     std::unordered_map<std::string, std::int64_t> owner_of;
 };
 
-// `entries`: every entry of the user that ends after (or runs at) the earliest segment start.
+// `entries`: every entry of the user that overlaps or touches the stretch from the earliest
+// segment start to the latest segment end (to the open end when a segment is open), with the
+// continuation slack after it.
 // `already_applied`: client ids in the user's ledger. `activity_usable`: the user owns the
 // activity, it is trackable and not deleted.
 // Rule: each instant belongs to the span, recorded on any device, that started last; a segment
