@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "app/live_hub.h"
 #include "tests/test_support.h"
@@ -160,6 +161,42 @@ TEST_F(WriteBatcherTest, StopCommitsWhatWasQueuedAndRefusesWhatComesAfter) {
     EXPECT_EQ(durable, 100);
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(marks().size(), 100u);
+}
+
+// Batches commit while earlier ones are still syncing; each request must still be answered after
+// a sync that came after its own commit, and in the order the requests were taken.
+TEST_F(WriteBatcherTest, AnswersComeInOrderEachAfterASyncThatFollowedItsCommit) {
+    constexpr int kRequests = 300;
+    std::mutex answered_mutex;
+    std::vector<int> answered;
+    std::vector<std::uint64_t> syncs_at_run(kRequests);
+    std::promise<void> all_done;
+    {
+        WriteBatcher batcher(*db, store_lock);
+        for (int i = 0; i < kRequests; ++i) {
+            auto write = request("m" + std::to_string(i), false);
+            batcher.submit(
+                [&, i, write] {
+                    syncs_at_run[i] = db->log_syncs();
+                    return write();
+                },
+                [&, i](bool durable) {
+                    std::lock_guard lock(answered_mutex);
+                    EXPECT_TRUE(durable) << i;
+                    EXPECT_GT(db->log_syncs(), syncs_at_run[i]) << "answered before a sync: " << i;
+                    answered.push_back(i);
+                    if (answered.size() == kRequests) all_done.set_value();
+                });
+            // Now and then the queue runs dry, so batches of one overlap a sync as well.
+            if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        all_done.get_future().wait();
+    }
+    std::vector<int> expected(kRequests);
+    for (int i = 0; i < kRequests; ++i) expected[i] = i;
+    EXPECT_EQ(answered, expected);
+    EXPECT_EQ(marks().size(), std::size_t(kRequests));
+    EXPECT_EQ(socket->frames().size(), std::size_t(kRequests));
 }
 
 // Locks as another instance would leave them: `busy` users are held elsewhere, so that a batch

@@ -485,9 +485,11 @@ void Db::sync_log() {
     if (m_log_path.empty()) return;
     std::lock_guard lock(m_log_mutex);
     // SQLite keeps the log file while the connection is open; should it ever be made anew, the
-    // descriptor would sync the old one, so the file is checked to be the one still open.
+    // descriptor would sync the old one, so the file is checked to be the one still open. Only
+    // when the log starts over: asking a file's times makes the next write store finer ones, and
+    // on a file system without a journal every sync after that writes the file's inode as well.
     struct stat named {};
-    if (m_log_fd >= 0) {
+    if (m_log_fd >= 0 && m_log_restarted.exchange(false)) {
         struct stat open {};
         if (::stat(m_log_path.c_str(), &named) != 0 || ::fstat(m_log_fd, &open) != 0 ||
             named.st_ino != open.st_ino || named.st_dev != open.st_dev) {
@@ -524,8 +526,10 @@ void Db::checkpoint_if_due(bool idle, std::chrono::milliseconds quiet) {
     int copied = 0;
     if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) ==
             SQLITE_OK &&
-        copied == log)
+        copied == log) {
         m_log_pages = 0;  // the next commit starts the log over
+        m_log_restarted = true;
+    }
 }
 
 void Db::commit_transaction(bool sync) {

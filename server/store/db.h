@@ -248,6 +248,7 @@ private:
     // database keeps no log file (in memory, or a file system without WAL).
     std::string m_log_path;
     int m_log_fd = -1;
+    std::atomic<bool> m_log_restarted = false;  // the descriptor is checked again when set
     std::mutex m_log_mutex;
     std::atomic<std::uint64_t> m_log_syncs = 0;
     // When a statement was last taken from the cache (the connection's last use).
