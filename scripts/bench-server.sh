@@ -204,10 +204,10 @@ t0=$(date +%s%N)
 taskset -c 0 sqlite3 "$work/raw.db" <"$work/commits.sql" >/dev/null
 t1=$(date +%s%N)
 sqlite_rate=$($PY -c "print(f'{$commits / (($t1 - $t0) / 1e9):.0f}')")
-# The disk's floor for the switch's p99: the same write committed and synced alone at the same
-# fixed rate; no service can answer a durable write sooner than its own sync.
+# The disk's floor for the switch's p99: the same writes at the same fixed rate, grouped into
+# commits as the service groups them, with nothing else around them.
 mkdir -p "$work/floor"
-read -r floor_p50 floor_p99 _ <<<"$(taskset -c 0 $PY scripts/bench_raw_commit.py "$work/floor" "$sw_half" "$DURATION")"
+read -r floor_p50 floor_p99 _ floor_group <<<"$(taskset -c 0 $PY scripts/bench_raw_commit.py "$work/floor" "$sw_half" "$DURATION")"
 
 ratio() { $PY -c "print(f'{float(\"$1\") / float(\"$2\"):.2f}')"; }
 # verdict VALUE OP GOAL: whether a figure meets its goal ("ms" suffixes are ignored).
@@ -222,7 +222,7 @@ printf '  %-44s %10s req/s  p50 %-9s p99 %-9s %5s x nginx        (goal >= 0.6: %
 printf '  %-44s %10s req/s  p50 %-9s p99 %-9s %5s x nginx        (goal >= 0.3: %s)\n' "GET activities/ (200, with areas and goals)" "$act_rps" "$act_p50" "$act_p99" "$act_ratio" "$(verdict "$act_ratio" '>=' 0.3)"
 printf '  %-44s %10s req/s  p50 %-9s p99 %-9s %5s x raw commit   (goal >= 1.0: %s)\n' "POST time-tracking/switch/" "$sw_rps" "$sw_p50" "$sw_p99" "$sw_ratio" "$(verdict "$sw_ratio" '>=' 1.0)"
 printf '  %-44s p99 %-9s (goal <= 5 ms: %s)\n' "GET current at half the peak ($cur_half/s)" "$cur_fixed_p99" "$(verdict "$cur_fixed_p99" '<=' 5)"
-printf '  %-44s p99 %-9s (goal <= 5 ms: %s; one raw commit at that rate: p99 %s)\n' "switch at half the peak ($sw_half/s)" "$sw_fixed_p99" "$(verdict "$sw_fixed_p99" '<=' 5)" "$floor_p99"
+printf '  %-44s p99 %-9s (goal <= 5 ms: %s; raw SQLite alone at that rate: p99 %s)\n' "switch at half the peak ($sw_half/s)" "$sw_fixed_p99" "$(verdict "$sw_fixed_p99" '<=' 5)" "$floor_p99"
 printf '  %-44s p99 %-9s (goal <= 5 ms: %s)\n' "GET current at 200/s, two clients signing in" "$signin_p99" "$(verdict "$signin_p99" '<=' 5)"
 printf '  %-44s p99 %-9s (goal <= 2 ms: %s; p50 %s)\n' "switch reaching 20 other sockets" "$fan_p99" "$(verdict "$fan_p99" '<=' 2)" "$fan_p50"
 printf '  %-44s %s KiB per socket (resident %s MiB before, %s MiB after)\n' "1 000 idle signed-in live sockets" "$rss_per_socket" "$rss_before" "$rss_after"
@@ -230,4 +230,4 @@ echo "  ($logins sign-ins/s during the sign-in run)"
 echo "limits"
 echo "  nginx, same bytes as static files: current $ng_cur_rps req/s, activities $ng_act_rps req/s"
 echo "  raw SQLite, the switch's write per transaction (WAL, synchronous=FULL): $sqlite_rate commits/s"
-echo "  raw SQLite, the same write at $sw_half/s, each commit's own time: p50 $floor_p50 p99 $floor_p99"
+echo "  raw SQLite, the same writes due at $sw_half/s, group-committed alone: p50 $floor_p50 p99 $floor_p99 ($floor_group writes per commit)"

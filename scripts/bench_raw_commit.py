@@ -1,13 +1,13 @@
-"""The disk's floor for a durable write (not a test).
+"""The disk's floor for a durable write under load (not a test).
 
   bench_raw_commit.py DIR RATE SECONDS
 
-Makes the write a switch makes (finish the running row, insert the new one) in one transaction on
-the service's table and indexes, WAL, synchronous=FULL, so each commit writes and syncs the log, at
-a fixed rate of RATE commits per second from one thread. Prints "p50ms p99ms maxms" of each
-commit's own time (from its start until the sync returned) and "p50ms p99ms" counted from when it
-was due, like the service's fixed-rate runs; a rate above what one writer can sync shows up in the
-second pair only; it stops after SECONDS either way.
+Makes the write a switch makes (finish the running row, insert the new one) on the service's table
+and indexes, WAL, synchronous=FULL, at a fixed rate of RATE writes per second for SECONDS, from one
+thread, grouped as the service groups them: whenever the last commit returns, every write that has
+come due since goes into one transaction, whose commit writes and syncs the log. Each write's time
+counts from when it was due until the commit holding it returned, like the service's fixed-rate
+runs. Prints "p50ms p99ms maxms" of those times and the mean writes per commit.
 """
 import os
 import sqlite3
@@ -26,34 +26,35 @@ def main(folder, rate, seconds):
         CREATE INDEX time_entries_user_start ON time_entries(user_id, start_ms);
         CREATE INDEX time_entries_activity ON time_entries(activity_id);
         CREATE UNIQUE INDEX time_entries_one_running ON time_entries(user_id) WHERE end_ms IS NULL;
+        CREATE INDEX time_entries_user_span ON time_entries(user_id, start_ms, id, end_ms, activity_id);
         INSERT INTO time_entries(user_id, activity_id, start_ms, created_at, updated_at)
           VALUES (1, 1, 0, 0, 0);
     """)
-    own, due_waits = [], []
+    waits, commits = [], 0
     count = int(rate * seconds)
     start = time.perf_counter()
-    for i in range(1, count + 1):
-        due = start + i / rate
+    done = 0  # writes committed so far; write i (from 1) is due at start + i / rate
+    while done < count:
         now = time.perf_counter()
-        if now - start > seconds:
-            break  # a disk slower than the rate: what was measured so far
-        if now < due:
-            time.sleep(due - now)
-        t0 = time.perf_counter()
+        due = min(count, int((now - start) * rate))
+        if due == done:
+            time.sleep(start + (done + 1) / rate - now)
+            continue
         db.execute("BEGIN IMMEDIATE")
-        db.execute("UPDATE time_entries SET end_ms=?, updated_at=? WHERE user_id=1 AND end_ms IS NULL",
-                   (i, i))
-        db.execute("INSERT INTO time_entries(user_id, activity_id, start_ms, created_at, updated_at)"
-                   " VALUES (1, ?, ?, ?, ?)", (i % 2 + 1, i, i, i))
+        for i in range(done + 1, due + 1):
+            db.execute("UPDATE time_entries SET end_ms=?, updated_at=? WHERE user_id=1 AND end_ms IS NULL",
+                       (i, i))
+            db.execute("INSERT INTO time_entries(user_id, activity_id, start_ms, created_at, updated_at)"
+                       " VALUES (1, ?, ?, ?, ?)", (i % 2 + 1, i, i, i))
         db.execute("COMMIT")
         t1 = time.perf_counter()
-        own.append((t1 - t0) * 1000)
-        due_waits.append((t1 - due) * 1000)
-    own.sort()
-    due_waits.sort()
+        waits.extend((t1 - (start + i / rate)) * 1000 for i in range(done + 1, due + 1))
+        commits += 1
+        done = due
+    waits.sort()
     pick = lambda xs, q: xs[min(len(xs) - 1, int(len(xs) * q))]
-    print(f"{pick(own, 0.5):.2f}ms {pick(own, 0.99):.2f}ms {own[-1]:.2f}ms "
-          f"{pick(due_waits, 0.5):.2f}ms {pick(due_waits, 0.99):.2f}ms")
+    print(f"{pick(waits, 0.5):.2f}ms {pick(waits, 0.99):.2f}ms {waits[-1]:.2f}ms "
+          f"{len(waits) / max(1, commits):.1f}")
 
 
 if __name__ == "__main__":
