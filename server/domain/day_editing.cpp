@@ -1,10 +1,10 @@
 #include "domain/day_editing.h"
 
 #include <algorithm>
-#include <numeric>
+#include <limits>
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "util/error.h"
 
@@ -43,50 +43,57 @@ std::map<std::int64_t, std::int64_t> activities_of(const std::vector<EntrySpan>&
     return m;
 }
 
-// The list of entries a timeline now holds.
-std::vector<EntrySpan> entries_of(const Timeline& timeline,
-                                  const std::map<std::int64_t, std::int64_t>& activity_of,
+// The list of entries a timeline now holds. `activity_of(owner)` gives an owner's activity.
+template <class ActivityOf>
+std::vector<EntrySpan> entries_of(const Timeline& timeline, const ActivityOf& activity_of,
                                   std::int64_t& next_temp_id) {
     // The pieces come in time order, which is the answer's order. New ids are handed out owner by
     // owner (lowest first) and in time order within an owner, so visit them in that order.
-    auto pieces = timeline.pieces();
-    std::vector<size_t> by_owner(pieces.size());
-    std::iota(by_owner.begin(), by_owner.end(), size_t(0));
-    std::stable_sort(by_owner.begin(), by_owner.end(),
-                     [&](size_t a, size_t b) { return pieces[a].owner < pieces[b].owner; });
+    const auto& pieces = timeline.pieces();
+    std::vector<std::pair<std::int64_t, size_t>> by_owner;  // (owner, position in time)
+    by_owner.reserve(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) by_owner.emplace_back(pieces[i].owner, i);
+    std::sort(by_owner.begin(), by_owner.end());
     std::vector<EntrySpan> out(pieces.size());
     for (size_t first = 0; first < by_owner.size();) {
-        std::int64_t owner = pieces[by_owner[first]].owner;
+        std::int64_t owner = by_owner[first].first;
         size_t last = first;
-        while (last < by_owner.size() && pieces[by_owner[last]].owner == owner) ++last;
-        std::int64_t activity = activity_of.at(owner);
+        while (last < by_owner.size() && by_owner[last].first == owner) ++last;
+        std::int64_t activity = activity_of(owner);
         size_t keeper = first;
         for (size_t i = first; i < last; ++i)
-            if (pieces[by_owner[i]].end == kOpen) keeper = i;
+            if (pieces[by_owner[i].second].end == kOpen) keeper = i;
         for (size_t i = first; i < last; ++i) {
-            const auto& p = pieces[by_owner[i]];
+            const auto& p = pieces[by_owner[i].second];
             std::int64_t id = i == keeper ? owner : next_temp_id--;
-            out[by_owner[i]] = EntrySpan{id, activity, p.start, to_end(p.end)};
+            out[by_owner[i].second] = EntrySpan{id, activity, p.start, to_end(p.end)};
         }
         first = last;
     }
     return out;
 }
 
+std::vector<EntrySpan> entries_of(const Timeline& timeline,
+                                  const std::map<std::int64_t, std::int64_t>& activity_of,
+                                  std::int64_t& next_temp_id) {
+    return entries_of(
+        timeline, [&](std::int64_t owner) { return activity_of.at(owner); }, next_temp_id);
+}
+
 EntryChanges diff_lists(const std::vector<EntrySpan>& before, const std::vector<EntrySpan>& after) {
     EntryChanges changes;
-    std::unordered_map<std::int64_t, const EntrySpan*> old;
+    // Entries before by id, each with whether the list after still holds it.
+    std::unordered_map<std::int64_t, size_t> old;
     old.reserve(before.size());
-    for (const auto& e : before) old[e.id] = &e;
-    std::unordered_set<std::int64_t> kept;
-    kept.reserve(after.size());
+    for (size_t i = 0; i < before.size(); ++i) old.emplace(before[i].id, i);
+    std::vector<char> kept(before.size(), 0);
     for (const auto& e : after) {
-        kept.insert(e.id);
         auto it = old.find(e.id);
-        if (it == old.end() || !(*it->second == e)) changes.upserts.push_back(e);
+        if (it != old.end()) kept[it->second] = 1;
+        if (it == old.end() || !(before[it->second] == e)) changes.upserts.push_back(e);
     }
-    for (const auto& e : before)
-        if (!kept.count(e.id)) changes.removed.push_back(e.id);
+    for (size_t i = 0; i < before.size(); ++i)
+        if (!kept[i]) changes.removed.push_back(before[i].id);
     return changes;
 }
 
@@ -146,38 +153,55 @@ std::vector<std::int64_t> removed_between(const std::vector<EntrySpan>& before,
 
 void Timeline::paint(std::int64_t owner, Millis start, Millis end) {
     if (end <= start) return;
-    auto it = m_spans.lower_bound(start);
-    if (it != m_spans.begin()) {
-        auto prev = std::prev(it);
-        if (prev->second.end > start) {
-            Span tail = prev->second;
-            prev->second.end = start;
-            it = m_spans.emplace(start, tail).first;
-        }
+    // The first piece that reaches past `start`, searched from the back: a paint in time order
+    // lands there.
+    auto by_end = [](const Piece& p, Millis t) { return p.end <= t; };
+    auto it = m_pieces.end();
+    if (!m_pieces.empty() && m_pieces.back().end > start)
+        it = std::lower_bound(m_pieces.begin(), m_pieces.end(), start, by_end);
+    std::optional<Piece> rest;  // what reaches past `end` of a piece that is cut
+    if (it != m_pieces.end() && it->start < start) {
+        // The piece holds `start`: keep its head, and its tail when it also reaches past `end`.
+        if (it->end > end) rest = Piece{it->owner, end, it->end};
+        it->end = start;
+        ++it;
     }
-    while (it != m_spans.end() && it->first < end) {
-        if (it->second.end > end) {
-            Span rest = it->second;
-            m_spans.erase(it);
-            m_spans.emplace(end, rest);
+    auto last = it;
+    while (last != m_pieces.end() && last->start < end) {
+        if (last->end > end) {
+            last->start = end;  // sticks out past the paint: keep its tail
             break;
         }
-        it = m_spans.erase(it);
+        ++last;
     }
-    if (owner != kNobody) m_spans[start] = Span{end, owner};
-}
-
-std::vector<Timeline::Piece> Timeline::pieces() const {
-    std::vector<Piece> out;
-    out.reserve(m_spans.size());
-    for (const auto& [start, span] : m_spans) out.push_back(Piece{span.owner, start, span.end});
-    return out;
+    // Reuse the covered places before inserting any.
+    Piece fresh{owner, start, end};
+    std::vector<Piece> put;
+    if (owner != kNobody) put.push_back(fresh);
+    if (rest) put.push_back(*rest);
+    size_t pos = size_t(it - m_pieces.begin());
+    size_t covered = size_t(last - it);
+    size_t common = std::min(covered, put.size());
+    for (size_t i = 0; i < common; ++i) m_pieces[pos + i] = put[i];
+    if (covered > common)
+        m_pieces.erase(m_pieces.begin() + long(pos + common),
+                       m_pieces.begin() + long(pos + covered));
+    else if (put.size() > common)
+        m_pieces.insert(m_pieces.begin() + long(pos + common), put.begin() + long(common),
+                        put.end());
 }
 
 EntryChanges diff_timeline(const std::vector<EntrySpan>& before, const Timeline& timeline,
-                           const std::map<std::int64_t, std::int64_t>& activity_of,
+                           const std::vector<std::pair<std::int64_t, std::int64_t>>& activity_of,
                            std::int64_t& next_temp_id) {
-    return diff_lists(before, entries_of(timeline, activity_of, next_temp_id));
+    auto activity = [&](std::int64_t owner) {
+        auto it = std::lower_bound(activity_of.begin(), activity_of.end(),
+                                   std::make_pair(owner, std::numeric_limits<std::int64_t>::min()));
+        if (it == activity_of.end() || it->first != owner)
+            throw std::out_of_range("a piece's owner has no activity");
+        return it->second;
+    };
+    return diff_lists(before, entries_of(timeline, activity, next_temp_id));
 }
 
 std::vector<EntrySpan> apply_changes(std::vector<EntrySpan> entries, const EntryChanges& changes) {

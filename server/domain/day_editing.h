@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "util/time.h"
@@ -44,21 +45,20 @@ public:
         Millis end;
     };
     // Owned pieces in time order.
-    std::vector<Piece> pieces() const;
+    const std::vector<Piece>& pieces() const { return m_pieces; }
 
 private:
-    struct Span {
-        Millis end;
-        std::int64_t owner;
-    };
-    std::map<Millis, Span> m_spans;  // start -> span; spans never overlap
+    // In time order and never overlapping, so ends are in order too. Painting in time order (as
+    // the offline sync does with thousands of spans) only touches the last few pieces.
+    std::vector<Piece> m_pieces;
 };
 
 // Turns a painted timeline back into entries: an existing entry cut in several pieces keeps its
 // id on the running piece (so the current entry stays the same) or else on the first piece.
-// `activity_of` gives each owner's activity; `next_temp_id` hands out negative ids.
+// `activity_of` gives each owner's activity as (owner, activity) pairs sorted by owner;
+// `next_temp_id` hands out negative ids.
 EntryChanges diff_timeline(const std::vector<EntrySpan>& before, const Timeline& timeline,
-                           const std::map<std::int64_t, std::int64_t>& activity_of,
+                           const std::vector<std::pair<std::int64_t, std::int64_t>>& activity_of,
                            std::int64_t& next_temp_id);
 
 // Applies changes to a list (used to read the outcome and by tests).

@@ -126,12 +126,10 @@ SyncPlan plan_offline_sync(const std::vector<EntrySpan>& entries,
     // Painting in start order lets the span that started last own every instant it covers.
     Timeline timeline;
     for (const auto& s : order) timeline.paint(s.owner, s.start, s.end);
-    // Built from owners in order, so the map fills without searching.
-    std::vector<std::pair<std::int64_t, std::int64_t>> owners;
-    owners.reserve(order.size());
-    for (const auto& s : order) owners.emplace_back(s.owner, s.activity);
-    std::sort(owners.begin(), owners.end());
-    std::map<std::int64_t, std::int64_t> activity_of(owners.begin(), owners.end());
+    std::vector<std::pair<std::int64_t, std::int64_t>> activity_of;
+    activity_of.reserve(order.size());
+    for (const auto& s : order) activity_of.emplace_back(s.owner, s.activity);
+    std::sort(activity_of.begin(), activity_of.end());
     std::int64_t temp = next_owner;
     plan.changes = diff_timeline(entries, timeline, activity_of, temp);
     return plan;
