@@ -153,8 +153,8 @@ std::vector<std::int64_t> removed_between(const std::vector<EntrySpan>& before,
 
 void Timeline::paint(std::int64_t owner, Millis start, Millis end) {
     if (end <= start) return;
-    // The first piece that reaches past `start`, searched from the back: a paint in time order
-    // lands there.
+    // The first piece that reaches past `start`. A paint in time order usually reaches past
+    // every piece, which the check on the last one finds without a search.
     auto by_end = [](const Piece& p, Millis t) { return p.end <= t; };
     auto it = m_pieces.end();
     if (!m_pieces.empty() && m_pieces.back().end > start)
@@ -175,20 +175,19 @@ void Timeline::paint(std::int64_t owner, Millis start, Millis end) {
         ++last;
     }
     // Reuse the covered places before inserting any.
-    Piece fresh{owner, start, end};
-    std::vector<Piece> put;
-    if (owner != kNobody) put.push_back(fresh);
-    if (rest) put.push_back(*rest);
+    Piece put[2];
+    size_t count = 0;
+    if (owner != kNobody) put[count++] = Piece{owner, start, end};
+    if (rest) put[count++] = *rest;
     size_t pos = size_t(it - m_pieces.begin());
     size_t covered = size_t(last - it);
-    size_t common = std::min(covered, put.size());
+    size_t common = std::min(covered, count);
     for (size_t i = 0; i < common; ++i) m_pieces[pos + i] = put[i];
     if (covered > common)
         m_pieces.erase(m_pieces.begin() + long(pos + common),
                        m_pieces.begin() + long(pos + covered));
-    else if (put.size() > common)
-        m_pieces.insert(m_pieces.begin() + long(pos + common), put.begin() + long(common),
-                        put.end());
+    else if (count > common)
+        m_pieces.insert(m_pieces.begin() + long(pos + common), put + common, put + count);
 }
 
 EntryChanges diff_timeline(const std::vector<EntrySpan>& before, const Timeline& timeline,
