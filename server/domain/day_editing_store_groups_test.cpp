@@ -15,19 +15,11 @@ using test::at;
 const Millis kNine = at("2025-03-10T09:00:00Z");
 constexpr Millis kMinute = 60000;
 
-std::unique_ptr<Db> open_engine(Engine engine, const test::TempDir& dir) {
-    static int made = 0;
-    if (engine == Engine::Postgres && !test::postgres_test_url().empty())
-        return Db::open(test::postgres_test_database(
-            "groups_" + std::to_string(::getpid()) + "_" + std::to_string(++made), true));
-    return Db::open(dir.path() + "/groups.db");
-}
-
 struct StoredEntryGroups : ::testing::TestWithParam<Engine> {
     void SetUp() override {
         if (GetParam() == Engine::Postgres && test::postgres_test_url().empty())
             GTEST_SKIP() << "ORVELLA_TEST_DATABASE_URL is not set: PostgreSQL half skipped";
-        db = open_engine(GetParam(), dir);
+        db = test::open_engine(GetParam(), dir, "groups");
         migrate(*db);
         user = add_user("a@example.com");
         add_user("b@example.com");
@@ -130,10 +122,7 @@ TEST_P(StoredEntryGroups, TheEntryThatStopsIsWrittenBeforeTheOneThatStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoredEntryGroups,
-                         ::testing::Values(Engine::Sqlite, Engine::Postgres),
-                         [](const ::testing::TestParamInfo<Engine>& info) {
-                             return info.param == Engine::Postgres ? "Postgres" : "Sqlite";
-                         });
+                         ::testing::Values(Engine::Sqlite, Engine::Postgres), test::engine_name);
 
 }  // namespace
 }  // namespace orvella

@@ -12,18 +12,10 @@
 namespace orvella {
 namespace {
 
-// A fresh database on the given engine: a SQLite file in `dir`, or a database of its own on the
-// test cluster. Without the cluster, PostgreSQL gets a SQLite stand-in that the test skips.
-std::unique_ptr<Db> open_engine(Engine engine, const test::TempDir& dir) {
-    static int made = 0;
-    if (engine == Engine::Postgres && !test::postgres_test_url().empty())
-        return Db::open(test::postgres_test_database(
-            "store_" + std::to_string(::getpid()) + "_" + std::to_string(++made), true));
-    return Db::open(dir.path() + "/store.db");
-}
+using test::engine_name;
 
-std::string engine_name(const ::testing::TestParamInfo<Engine>& info) {
-    return info.param == Engine::Postgres ? "Postgres" : "Sqlite";
+std::unique_ptr<Db> open_engine(Engine engine, const test::TempDir& dir) {
+    return test::open_engine(engine, dir, "store");
 }
 
 // A small table on each engine; the PostgreSQL half runs when the test cluster is configured.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <boost/json.hpp>
 #include <cctype>
@@ -104,6 +105,23 @@ inline std::string postgres_test_database(const std::string& label, bool fresh) 
     if (!admin->exists("SELECT 1 FROM pg_database WHERE datname = ?", name))
         admin->exec_script("CREATE DATABASE " + name);
     return with_database(postgres_test_url(), name);
+}
+
+// A fresh database on the given engine: a SQLite file `<label>.db` in `dir`, or a database of its
+// own on the test cluster. Without the cluster, PostgreSQL gets a SQLite stand-in that the test
+// skips.
+inline std::unique_ptr<Db> open_engine(Engine engine, const TempDir& dir,
+                                       const std::string& label) {
+    static int made = 0;
+    if (engine == Engine::Postgres && !postgres_test_url().empty())
+        return Db::open(postgres_test_database(
+            label + "_" + std::to_string(::getpid()) + "_" + std::to_string(++made), true));
+    return Db::open(dir.path() + "/" + label + ".db");
+}
+
+// Names the engine halves of a parameterised test.
+inline std::string engine_name(const ::testing::TestParamInfo<Engine>& info) {
+    return info.param == Engine::Postgres ? "Postgres" : "Sqlite";
 }
 
 // The stored entries of a user keep the tracking invariants: at most one runs, none overlap,
