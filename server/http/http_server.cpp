@@ -264,17 +264,25 @@ private:
             on_read(ec, bytes);
             return;
         }
-        std::string_view target = m_parser->get().target();
-        bool sync = target.substr(0, kSyncPath.size()) == kSyncPath;
+        auto& header = m_parser->get();
+        std::string_view target = header.target();
+        // A preflight carries no token and no body: it is answered by the CORS rules alone.
+        bool sync = header.method() != http::verb::options &&
+                    target.substr(0, kSyncPath.size()) == kSyncPath;
         std::size_t limit = sync ? m_app.config.sync_body_limit : m_app.config.body_limit;
         auto length = m_parser->content_length();
         if (length && *length > limit) {
             on_read(http::error::body_limit, bytes);
             return;
         }
+        // A chunked body without a token is held to the ordinary limit, so what actually arrives
+        // decides; only a request that offers a token may reserve room for a large one.
+        if (!length && m_parser->chunked() && header.find(http::field::authorization) == header.end())
+            limit = m_app.config.body_limit;
         // The body is stored as it arrives, up to its announced length: only a signed-in
         // user may make the service take in a large one, and only within the shared budget.
-        std::size_t expected = length ? std::size_t(*length) : limit;
+        // Without Content-Length or chunking there is no body at all.
+        std::size_t expected = length ? std::size_t(*length) : m_parser->chunked() ? limit : 0;
         if (expected > m_app.config.body_limit) {
             if (auto refusal = refuse_large_body(expected)) {
                 send(std::move(*refusal), false, "", m_parser->get().version(), "");
