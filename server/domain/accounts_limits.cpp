@@ -71,12 +71,13 @@ ServiceError too_many_attempts(Millis wait) {
 
 }  // namespace
 
-PendingAttempts::~PendingAttempts() {
+void PendingAttempts::release() {
     std::lock_guard lock(g_pending_mutex);
     for (auto& id : m_ids) {
         auto it = g_pending.find(id);
         if (it != g_pending.end() && --it->second <= 0) g_pending.erase(it);
     }
+    m_ids.clear();
 }
 
 LimitKey account_key(LimitScope scope, const std::string& email) {
@@ -117,8 +118,10 @@ AttemptCheck check_attempts(Db& db, const LimitSchedule& schedule,
         auto row = db.query_one(
             "SELECT attempts, last_at FROM attempt_limits WHERE scope=? AND subject_hash=? "
             "AND last_at > ?",
-            [](const Row& r) { return Counted{r.int64(0), r.int64(1)}; }, scope_name(key.scope),
-            subject_hash(key), now - kForgetAfter);
+            [](const Row& r) {
+                return Counted{r.int64(0), r.int64(1)};
+            },
+            scope_name(key.scope), subject_hash(key), now - kForgetAfter);
         std::int64_t attempts = row ? row->attempts : 0;
         out.had_attempts = out.had_attempts || attempts > 0;
         // Attempts still on their way count as made just now.
@@ -135,14 +138,18 @@ AttemptCheck check_attempts(Db& db, const LimitSchedule& schedule,
     return out;
 }
 
-void count_attempt(Db& db, const std::vector<LimitKey>& keys, Millis now) {
+void count_attempt(Db& db, const std::vector<LimitKey>& keys, Millis now, const PendingHold& hold) {
     db.exec("DELETE FROM attempt_limits WHERE last_at <= ?", now - kForgetAfter);
     for (auto& key : keys)
         db.exec(
-            "INSERT INTO attempt_limits(scope, subject_hash, attempts, last_at) VALUES (?, ?, 1, ?) "
+            "INSERT INTO attempt_limits(scope, subject_hash, attempts, last_at) VALUES (?, ?, 1, "
+            "?) "
             "ON CONFLICT(scope, subject_hash) DO UPDATE SET "
             "attempts = attempt_limits.attempts + 1, last_at = excluded.last_at",
             scope_name(key.scope), subject_hash(key), now);
+    // Checks run under the store lock, which the write batch holds until it commits: from here
+    // on they see the count instead.
+    if (hold) hold->release();
 }
 
 void clear_attempts(Db& db, const LimitKey& key) {
@@ -151,15 +158,17 @@ void clear_attempts(Db& db, const LimitKey& key) {
 }
 
 std::optional<ServiceError> count_failures(Db& db, const std::vector<LimitKey>& keys, Millis now,
+                                           const PendingHold& hold,
                                            const std::function<void()>& attempt) {
     try {
         Transaction tx(db);
         attempt();
         tx.commit();
+        if (hold) hold->release();
         return std::nullopt;
     } catch (const ServiceError& e) {
         if (e.kind() != ErrorKind::Invalid) throw;
-        count_attempt(db, keys, now);
+        count_attempt(db, keys, now, hold);
         return e;
     }
 }

@@ -52,13 +52,15 @@ Millis attempt_delay(const LimitSchedule& schedule, int free_attempts, std::int6
 std::string try_again_message(Millis wait);
 
 // Attempts that passed the check and are not counted in the store yet (this process's requests
-// still on their way). Held until the request's answer is done, so that a burst of parallel
-// attempts cannot all pass the check before the first of them is counted.
+// still on their way), so that a burst of parallel attempts cannot all pass the check before the
+// first of them is counted. Released once the attempt is counted (or at the latest when the
+// request is gone).
 class PendingAttempts {
 public:
-    ~PendingAttempts();
-    PendingAttempts(std::vector<std::string> ids) : m_ids(std::move(ids)) {}
+    explicit PendingAttempts(std::vector<std::string> ids) : m_ids(std::move(ids)) {}
+    ~PendingAttempts() { release(); }
     PendingAttempts(const PendingAttempts&) = delete;
+    void release();
 
 private:
     std::vector<std::string> m_ids;
@@ -77,15 +79,18 @@ struct AttemptCheck {
 AttemptCheck check_attempts(Db& db, const LimitSchedule& schedule,
                             const std::vector<LimitKey>& keys, Millis now);
 
-// Counts one attempt for each key. Counts are forgotten a day after their last attempt.
-void count_attempt(Db& db, const std::vector<LimitKey>& keys, Millis now);
+// Counts one attempt for each key and releases its hold. Counts are forgotten a day after their
+// last attempt.
+void count_attempt(Db& db, const std::vector<LimitKey>& keys, Millis now,
+                   const PendingHold& hold = {});
 // Forgets the key's attempts (a successful sign-in clears its account's).
 void clear_attempts(Db& db, const LimitKey& key);
 
 // Runs `attempt` in a savepoint of its own. When it raises a 400, whatever it changed is undone,
 // the failure is counted for the keys and the error is answered, so the caller can reply with it
-// and still keep the count.
+// and still keep the count. The hold is released either way.
 std::optional<ServiceError> count_failures(Db& db, const std::vector<LimitKey>& keys, Millis now,
+                                           const PendingHold& hold,
                                            const std::function<void()>& attempt);
 
 }  // namespace orvella

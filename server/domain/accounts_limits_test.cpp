@@ -18,12 +18,12 @@ TEST(AttemptSchedule, WaitsDoubleAfterTheFreeAttemptsUpToTheCap) {
 
 TEST(AttemptSchedule, TheWaitIsSaidInWholeUnitsRoundedUp) {
     const std::pair<Millis, const char*> cases[] = {
-        {1, "1 second"},        {1000, "1 second"},      {1001, "2 seconds"},
-        {59'000, "59 seconds"}, {60'000, "1 minute"},    {61'000, "2 minutes"},
-        {300'000, "5 minutes"}, {3'600'000, "1 hour"},   {7'200'001, "3 hours"}};
+        {1, "1 second"},        {1000, "1 second"},    {1001, "2 seconds"},
+        {59'000, "59 seconds"}, {60'000, "1 minute"},  {61'000, "2 minutes"},
+        {300'000, "5 minutes"}, {3'600'000, "1 hour"}, {7'200'001, "3 hours"}};
     for (auto [wait, words] : cases)
-        EXPECT_EQ(try_again_message(wait), std::string("Too many attempts. Try again in ") + words +
-                                               ".");
+        EXPECT_EQ(try_again_message(wait),
+                  std::string("Too many attempts. Try again in ") + words + ".");
 }
 
 class AttemptCounts : public DbFixture, public ::testing::Test {
@@ -35,7 +35,7 @@ protected:
 
 TEST_F(AttemptCounts, AFailureIsCountedWhileWhatItChangedIsUndone) {
     auto id = add_user("ada@example.com");
-    auto refused = count_failures(*db, keys, 0, [&] {
+    auto refused = count_failures(*db, keys, 0, {}, [&] {
         db->exec("UPDATE users SET timezone='Europe/Paris' WHERE id=?", id);
         throw invalid("no");
     });
@@ -43,7 +43,7 @@ TEST_F(AttemptCounts, AFailureIsCountedWhileWhatItChangedIsUndone) {
     EXPECT_EQ(refused->body().at("detail").as_string(), "no");
     EXPECT_EQ(db->query_value<std::string>("SELECT timezone FROM users WHERE id=?", id), "UTC");
     EXPECT_EQ(db->query_value<std::int64_t>("SELECT SUM(attempts) FROM attempt_limits"), 2);
-    EXPECT_FALSE(count_failures(*db, keys, 0, [] {}));
+    EXPECT_FALSE(count_failures(*db, keys, 0, {}, [] {}));
 }
 
 TEST_F(AttemptCounts, AttemptsOnTheirWayCountUntilTheyAreAnswered) {

@@ -109,7 +109,8 @@ LimitedRequest check_mail_limits(RouteContext& ctx, LimitScope account, LimitSco
 HttpResponse counting_failures(RouteContext& ctx, const std::function<HttpResponse()>& handler) {
     HttpResponse out;
     auto& limited = ctx.prepared<LimitedRequest>();
-    if (auto refused = count_failures(ctx.db(), limited.limits, ctx.now(), [&] { out = handler(); }))
+    if (auto refused = count_failures(ctx.db(), limited.limits, ctx.now(), limited.check.hold,
+                                      [&] { out = handler(); }))
         return error_response(*refused);
     return out;
 }
@@ -178,12 +179,13 @@ void register_accounts_routes(Router& router) {
             // A refusal is answered from here, in the write batch, so that its count is kept.
             auto& checked = ctx.prepared<CheckedLogin>();
             if (!checked.user_id) {
-                count_attempt(ctx.db(), checked.limits, ctx.now());
+                count_attempt(ctx.db(), checked.limits, ctx.now(), checked.check.hold);
                 return error_response(invalid("Invalid email or password."));
             }
             auto ac = account_context(ctx);
             auto out = open_login_session(ac, checked.user_id, checked.password_hash);
             if (checked.check.had_attempts) clear_attempts(ctx.db(), checked.limits.front());
+            checked.check.hold->release();
             return ok(out);
         },
         [](RouteContext& ctx) {
@@ -207,7 +209,8 @@ void register_accounts_routes(Router& router) {
 
     // A refused provider code counts against the client's address.
     auto check_social = [](RouteContext& ctx) {
-        ctx.set_prepared(check_limits(ctx, {{LimitScope::SocialSignInAddress, client_address(ctx)}}));
+        ctx.set_prepared(
+            check_limits(ctx, {{LimitScope::SocialSignInAddress, client_address(ctx)}}));
     };
     router.add(
         Method::Post, "/api/auth/google/", Access::Public,
@@ -270,7 +273,8 @@ void register_accounts_routes(Router& router) {
             auto body = ctx.body();
             auto ac = account_context(ctx);
             resend_verification(ac, str(body, "email"));
-            count_attempt(ctx.db(), ctx.prepared<LimitedRequest>().limits, ctx.now());
+            auto& limited = ctx.prepared<LimitedRequest>();
+            count_attempt(ctx.db(), limited.limits, ctx.now(), limited.check.hold);
             return ok(json::object{
                 {"message",
                  "If the address belongs to an unverified account, a new link is on its way."}});
@@ -286,7 +290,8 @@ void register_accounts_routes(Router& router) {
             auto body = ctx.body();
             auto ac = account_context(ctx);
             forgot_password(ac, str(body, "email"));
-            count_attempt(ctx.db(), ctx.prepared<LimitedRequest>().limits, ctx.now());
+            auto& limited = ctx.prepared<LimitedRequest>();
+            count_attempt(ctx.db(), limited.limits, ctx.now(), limited.check.hold);
             return ok(json::object{
                 {"message", "If an account exists for this address, a reset link has been sent."}});
         },
@@ -302,9 +307,12 @@ void register_accounts_routes(Router& router) {
             auto ac = account_context(ctx);
             std::int64_t user_id = 0;
             // A bad or used link counts against the client's address.
-            if (auto refused = count_failures(ctx.db(), prepared.limited.limits, ctx.now(), [&] {
-                    user_id = reset_password(ac, str(ctx.body(), "token"), prepared.password_hash);
-                }))
+            auto& limited = prepared.limited;
+            if (auto refused =
+                    count_failures(ctx.db(), limited.limits, ctx.now(), limited.check.hold, [&] {
+                        user_id =
+                            reset_password(ac, str(ctx.body(), "token"), prepared.password_hash);
+                    }))
                 return error_response(*refused);
             // The revoked sessions' sockets go too, as on logout.
             ctx.app().hub.close_user(user_id);

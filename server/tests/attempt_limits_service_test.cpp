@@ -25,13 +25,13 @@ public:
     explicit Limited(std::vector<std::string> flags) : server(dir.path(), std::move(flags)) {}
 
     void sign_up(const std::string& email, const std::string& password) {
-        auto r = server.post("/api/auth/signup/",
-                             boost::json::serialize(boost::json::object{
-                                 {"email", email},
-                                 {"password", password},
-                                 {"password_confirm", password},
-                                 {"turnstile_token", "t"},
-                                 {"timezone", "UTC"}}));
+        auto r =
+            server.post("/api/auth/signup/",
+                        boost::json::serialize(boost::json::object{{"email", email},
+                                                                   {"password", password},
+                                                                   {"password_confirm", password},
+                                                                   {"turnstile_token", "t"},
+                                                                   {"timezone", "UTC"}}));
         ASSERT_EQ(r.status, 201) << r.body;
     }
     Reply login(const std::string& email, const std::string& password,
@@ -40,8 +40,9 @@ public:
                               headers);
     }
     void advance(std::int64_t milliseconds) {
-        auto r = server.post("/api/dev/clock/advance/",
-                             boost::json::serialize(boost::json::object{{"milliseconds", milliseconds}}));
+        auto r = server.post(
+            "/api/dev/clock/advance/",
+            boost::json::serialize(boost::json::object{{"milliseconds", milliseconds}}));
         ASSERT_EQ(r.status, 200) << r.body;
     }
 
@@ -56,8 +57,8 @@ std::string detail(const Reply& r) {
 }
 
 // A minute's wait after three failures, doubling to four minutes.
-const std::vector<std::string> kShortSchedule = {"--free-attempts", "3", "--attempt-delay-ms",
-                                                 "60000", "--attempt-delay-max-ms", "240000"};
+const std::vector<std::string> kShortSchedule = {
+    "--free-attempts", "3", "--attempt-delay-ms", "60000", "--attempt-delay-max-ms", "240000"};
 
 TEST(AttemptLimitsService, WrongPasswordsAreSlowedDownAndTheOwnerSignsInAfterTheWait) {
     Limited s(kShortSchedule);
@@ -119,8 +120,9 @@ TEST(AttemptLimitsService, TheClientAddressComesFromXForwardedForOnlyBehindATrus
     std::vector<std::string> flags{"--free-attempts-per-address", "2", "--attempt-delay-ms",
                                    "60000"};
     auto guess = [n = 0](Limited& s, const std::string& forwarded) mutable {
-        return s.login("nobody" + std::to_string(n++) + "@example.com", "guess",
-                       {{"X-Forwarded-For", forwarded}})
+        return s
+            .login("nobody" + std::to_string(n++) + "@example.com", "guess",
+                   {{"X-Forwarded-For", forwarded}})
             .status;
     };
     Limited direct(flags);
@@ -157,14 +159,14 @@ TEST(AttemptLimitsService, MailRequestsAndBadLinksAndCodesAreSlowedDownToo) {
         {"/api/auth/reset-password/",
          R"({"token":"not-a-link","new_password":"a new password","new_password_confirm":"a new password"})",
          400},
-        {"/api/auth/google/", R"({"authorization_code":"forged","redirect_uri":"http://localhost:1/"})",
-         400},
+        {"/api/auth/google/",
+         R"({"authorization_code":"forged","redirect_uri":"http://localhost:1/"})", 400},
         {"/api/auth/apple/", R"({"identity_token":"forged"})", 400},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.body);
-        Limited s({"--free-attempts", "2", "--free-attempts-per-address", "2",
-                   "--attempt-delay-ms", "60000"});
+        Limited s({"--free-attempts", "2", "--free-attempts-per-address", "2", "--attempt-delay-ms",
+                   "60000"});
         s.sign_up("ada@example.com", "the right one");
         for (int i = 0; i < 2; ++i) ASSERT_EQ(s.server.post(c.path, c.body).status, c.answer);
         auto refused = s.server.post(c.path, c.body);

@@ -8,7 +8,15 @@
 
 namespace orvella {
 
-enum class ErrorKind { Invalid, Unauthorized, Forbidden, NotFound, Conflict, TooLarge, TooManyRequests };
+enum class ErrorKind {
+    Invalid,
+    Unauthorized,
+    Forbidden,
+    NotFound,
+    Conflict,
+    TooLarge,
+    TooManyRequests
+};
 
 class ServiceError : public std::runtime_error {
 public:
