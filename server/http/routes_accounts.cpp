@@ -105,7 +105,7 @@ LimitedRequest check_mail_limits(RouteContext& ctx, LimitScope account, LimitSco
         ctx, {account_key(account, str(ctx.body(), "email")), {address, client_address(ctx)}});
 }
 
-// Runs a route's handler, counting its 400 answers as failed attempts.
+// Runs a route's handler, counting the 400 errors it raises as failed attempts.
 HttpResponse counting_failures(RouteContext& ctx, const std::function<HttpResponse()>& handler) {
     HttpResponse out;
     auto& limited = ctx.prepared<LimitedRequest>();
@@ -176,7 +176,7 @@ void register_accounts_routes(Router& router) {
     router.add(
         Method::Post, "/api/auth/login/", Access::Public,
         [](RouteContext& ctx) {
-            // A refusal is answered from here, in the write batch, so that its count is kept.
+            // A wrong password is answered here, in the write batch, so that its count is kept.
             auto& checked = ctx.prepared<CheckedLogin>();
             if (!checked.user_id) {
                 count_attempt(ctx.db(), checked.limits, ctx.now(), checked.check.hold);
