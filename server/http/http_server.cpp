@@ -430,6 +430,7 @@ private:
             r.headers[std::move(name)] = std::string(f.value());
         }
         r.body = std::move(req.body());
+        r.peer_address = peer_address();
         if (auto* o = r.header("origin")) ex->origin = *o;
         ex->keep_alive = req.keep_alive();
         ex->version = req.version();
@@ -466,6 +467,17 @@ private:
             ex->response = serve_file(r);
         }
         finish(ex);
+    }
+
+    // IPv4 clients of a dual-stack socket read as plain IPv4, as a proxy would write them.
+    std::string peer_address() {
+        beast::error_code ec;
+        auto endpoint = m_stream.socket().remote_endpoint(ec);
+        if (ec) return {};
+        auto address = endpoint.address();
+        if (address.is_v6() && address.to_v6().is_v4_mapped())
+            return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string();
+        return address.to_string();
     }
 
     static bool is_read(Method m) { return m == Method::Get || m == Method::Head; }

@@ -19,6 +19,7 @@ struct HttpRequest {
     std::unordered_map<std::string, std::string> query;    // decoded; the last value wins
     std::unordered_map<std::string, std::string> headers;  // lower-case names
     std::string body;
+    std::string peer_address;  // the socket's remote address, e.g. "127.0.0.1"
 
     const std::string* header(const std::string& lower_name) const {
         auto it = headers.find(lower_name);
