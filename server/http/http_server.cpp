@@ -545,6 +545,9 @@ private:
         auto& res = ex->response;
         if (origin_allowed(m_app.config, ex->origin)) {
             res.headers.emplace_back("Access-Control-Allow-Origin", ex->origin);
+            // A page of another origin reads only the headers named here: the wait of a 429 or
+            // 503 is one it needs.
+            res.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
             res.headers.emplace_back("Vary", "Origin");
         }
         // A proxy probes every few seconds: only a probe that fails is worth a line.
