@@ -6,10 +6,11 @@
 #
 #   INSTANT   anything `date -d` reads; without a zone it is UTC: "2027-01-03 23:58:30",
 #             "2027-03-28 01:58:30Z", "2027-10-31 02:58:30 +0200".
-#   --tz ZONE exports TZ=ZONE for the command (the suite scripts set TZ=UTC themselves; run
-#             `npx vitest run` or `ctest` directly to test a zone).
-#   --check   before the command, prints the instant each kind of process sees: the shell, Node,
-#             the service (its Date header) and a page in Chromium, and fails when one is off.
+#   --tz ZONE exports TZ=ZONE for the command. scripts/test.sh and the browser and contract
+#             suites set TZ=UTC themselves; vitest, ctest and test-ui-smoke.sh follow ZONE.
+#   --check   before the command, prints the instant each kind of process sees: Node, the
+#             service (the time it stamps on a new activity) and a page in Chromium, and fails
+#             when one is off.
 #
 # Examples:
 #   scripts/run-at.sh "2027-12-31 23:58:30" -- bash scripts/test-ui-smoke.sh
@@ -22,7 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,/^$/p' "$0" | sed -n '/^#/s/^# \{0,1\}//p' | sed '/^Examples:/,$d' >&2
   exit 2
 }
 

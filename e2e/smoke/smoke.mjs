@@ -13,6 +13,17 @@ const webRoot = path.resolve(root, "build/front");
 // Screenshots stay inside the checkout's build/, relative paths too.
 const screenshot = path.resolve(root, process.env.SMOKE_SCREENSHOT ?? "build/smoke/foundation-frame.png");
 
+// The page and the profile follow TZ (scripts/run-at.sh --tz), UTC by default as in make test.
+const zone = validZone(process.env.TZ) ?? "UTC";
+
+function validZone(name) {
+  try {
+    return name ? new Intl.DateTimeFormat("en-US", { timeZone: name }).resolvedOptions().timeZone : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
 const children = [];
 process.on("exit", () => children.forEach((c) => c.kill("SIGKILL")));
 
@@ -56,7 +67,7 @@ async function signUp(origin) {
       password: "correct-horse-1",
       password_confirm: "correct-horse-1",
       turnstile_token: "local-stand-in",
-      timezone: "UTC",
+      timezone: zone,
       registration_source: "web",
     }),
   });
@@ -168,7 +179,7 @@ async function main() {
   try {
     const context = await browser.newContext({
       viewport: { width: 1280, height: 800 },
-      timezoneId: "UTC",
+      timezoneId: zone,
       locale: "en-US",
     });
     const page = await context.newPage();
