@@ -10,7 +10,7 @@ import { chromium } from "playwright-core";
 const root = path.resolve(import.meta.dirname, "../..");
 const serverBin = path.resolve(root, process.env.ORVELLA_SERVER_BIN ?? "build/bin/orvella-server");
 const webRoot = path.resolve(root, "build/front");
-// Screenshots stay inside the checkout's build/, relative paths too.
+// The default is under the checkout's build/; a relative SMOKE_SCREENSHOT is read from the checkout too.
 const screenshot = path.resolve(root, process.env.SMOKE_SCREENSHOT ?? "build/smoke/foundation-frame.png");
 
 // The page and the profile follow TZ (scripts/run-at.sh --tz), UTC by default as in make test.
