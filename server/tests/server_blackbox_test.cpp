@@ -206,11 +206,11 @@ TEST_F(Service, DeleteModesAndReorderOverHttp) {
     auto a = signup("erin@example.com");
     auto run = activity(a, R"({"name":"Run"})");
     auto walk = activity(a, R"({"name":"Walk"})");
-    ASSERT_EQ(server
-                  ->post("/api/time-tracking/start/",
-                         "{\"activity_id\":" + std::to_string(run) + "}", a.access)
-                  .status,
-              201);
+    auto started = server->post("/api/time-tracking/start/",
+                                "{\"activity_id\":" + std::to_string(run) + "}", a.access);
+    ASSERT_EQ(started.status, 201);
+    // The entry's day is the service's, not this test's clock's (they differ at midnight).
+    auto started_on = local_date_of("UTC", *parse_iso(started.obj()["start_time"].as_string()));
     auto check = server->del("/api/activities/" + std::to_string(run) + "/", a.access);
     EXPECT_EQ(check.status, 400);
     EXPECT_EQ(check.obj()["time_entry_count"], 1);
@@ -219,8 +219,7 @@ TEST_F(Service, DeleteModesAndReorderOverHttp) {
             .status,
         204);
     EXPECT_EQ(server->get("/api/time-tracking/current/", a.access).body, "null");
-    auto today = server->get("/api/time-tracking/entries/by-date/?date=" +
-                                 format_date(local_date_of("UTC", SystemClock().now())),
+    auto today = server->get("/api/time-tracking/entries/by-date/?date=" + format_date(started_on),
                              a.access);
     ASSERT_EQ(today.json().as_array().size(), 1u);
     EXPECT_EQ(today.json().as_array()[0].at("activity_name"),
