@@ -1,5 +1,5 @@
 // Moves a one-machine service's SQLite database into PostgreSQL, for running several instances:
-// every table copied in one PostgreSQL transaction, ids kept, identity sequences moved past them.
+// every table copied in one PostgreSQL transaction, ids kept, identity sequences moved past every id ever handed out.
 #pragma once
 
 #include <cstdint>
