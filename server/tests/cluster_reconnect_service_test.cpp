@@ -1,8 +1,8 @@
 // The service on PostgreSQL while the database ends its connections (a restart, a failover, an
 // operator's pg_terminate_backend) in the middle of a burst of writes: it reconnects, runs a batch
-// that did not commit once more, and otherwise answers 503 with Retry-After, never 500. What it
-// acknowledged is stored and what it refused is not.
-// Needs a cluster: ORVELLA_TEST_DATABASE_URL (scripts/test-server-pg.sh sets it).
+// that did not commit once more, and a read once more, and otherwise answers 503 with Retry-After,
+// never 500. What it acknowledged is stored and what it refused is not. Needs a cluster:
+// ORVELLA_TEST_DATABASE_URL (scripts/test-server-pg.sh sets it).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -74,6 +74,23 @@ TEST(PostgresReconnect, EndedConnectionsMidBurstAnswerSavedOrRetryLaterAndKeepTh
             }
         });
 
+    // A device reading meanwhile: a read that finds the connection gone is answered from a new one.
+    std::vector<std::string> wrong_reads;
+    int reads = 0;
+    threads.emplace_back([&] {
+        for (; !done; ++reads) {
+            Reply r;
+            try {
+                r = service.get("/api/activities/", tokens[0]);
+            } catch (const std::exception& e) {
+                wrong_reads.push_back(e.what());
+                continue;
+            }
+            if (r.status != 200 && !(r.status == 503 && r.headers.count("retry-after")))
+                wrong_reads.push_back(std::to_string(r.status) + " " + r.body);
+        }
+    });
+
     // Ends the service's store connection again each time a few more writes were answered, so
     // that the ends fall on idle moments, running batches and commits alike.
     auto admin = Db::open(url);
@@ -112,11 +129,39 @@ TEST(PostgresReconnect, EndedConnectionsMidBurstAnswerSavedOrRetryLaterAndKeepTh
     }
     for (auto& w : writers)
         for (auto& answer : w.wrong) ADD_FAILURE() << "neither saved nor retry-later: " << answer;
+    for (auto& answer : wrong_reads) ADD_FAILURE() << "read: " << answer;
     EXPECT_GT(saved, 0u);
+    EXPECT_GT(reads, 0);
     // The store is usable again at once.
     EXPECT_EQ(service.get("/readyz").status, 200);
     std::cout << saved << " writes saved, " << refused << " answered 503, " << ended
               << " connections ended" << std::endl;
+}
+
+TEST(PostgresReconnect, AWriteWhileTheDatabaseCannotBeReachedIsAnsweredRetryLater) {
+    if (postgres_test_url().empty())
+        GTEST_SKIP() << "ORVELLA_TEST_DATABASE_URL is not set: this needs a PostgreSQL cluster "
+                        "(scripts/test-server-pg.sh starts one)";
+    TempDir dir;
+    auto url = postgres_test_database("unreachable_" + dir.path(), true);
+    ServerProcess service(dir.path(), {"--database", url});
+    auto r = service.post("/api/auth/signup/",
+                          json::serialize(json::object{{"email", "gone@example.com"},
+                                                       {"password", "correct horse"},
+                                                       {"password_confirm", "correct horse"},
+                                                       {"turnstile_token", "stand-in"},
+                                                       {"timezone", "UTC"}}));
+    ASSERT_EQ(r.status, 201) << r.body;
+    std::string token(r.obj()["tokens"].at("access").as_string());
+    // The database goes away with every connection to it: reconnecting fails too.
+    auto name = *Db::open(url)->query_value<std::string>("SELECT current_database()");
+    Db::open(postgres_test_url())->exec_script("DROP DATABASE " + name + " WITH (FORCE)");
+    for (auto [path, body] : std::vector<std::pair<std::string, std::string>>{
+             {"/api/activities/", R"({"name":"Work"})"}, {"/api/time-tracking/stop/", ""}}) {
+        auto answer = service.post(path, body, token);
+        EXPECT_EQ(answer.status, 503) << path << ": " << answer.body;
+        EXPECT_TRUE(answer.headers.count("retry-after")) << path;
+    }
 }
 
 }  // namespace
