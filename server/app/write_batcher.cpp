@@ -110,13 +110,13 @@ void WriteBatcher::run_batch() {
     {
         std::lock_guard store(m_store_lock);
         std::optional<BatchTransaction> tx;
-        auto begin_failure = BatchFailure::Other;
+        auto begin_failure = StoreFailure::Other;
         auto begin = [&] {
             try {
                 tx.emplace(m_db);
             } catch (const std::exception& e) {
                 std::clog << "error: cannot begin a write batch: " << e.what() << std::endl;
-                begin_failure = batch_failure(e);
+                begin_failure = store_failure(e);
             }
         };
         begin();
@@ -130,7 +130,7 @@ void WriteBatcher::run_batch() {
             ran.job = std::move(job);
             if (!tx) {
                 // Beginning reconnects once already: the database cannot be reached now.
-                if (begin_failure == BatchFailure::ConnectionLost)
+                if (begin_failure == StoreFailure::ConnectionLost)
                     unavailable.push_back(std::move(ran));
                 else
                     batch.push_back(std::move(ran));
@@ -189,11 +189,11 @@ void WriteBatcher::run_batch() {
             } catch (const std::exception& e) {
                 std::clog << "error: a write batch could not be committed: " << e.what()
                           << std::endl;
-                auto failure = batch_failure(e);
-                if (failure == BatchFailure::ConnectionLost) {
+                auto failure = store_failure(e);
+                if (failure == StoreFailure::ConnectionLost) {
                     run_again(batch, unavailable);
                     batch.clear();
-                } else if (failure == BatchFailure::CommitUnknown) {
+                } else if (failure == StoreFailure::CommitUnknown) {
                     // It may be stored: running it again could apply it twice.
                     std::vector<Ran> refused;
                     for (auto& r : batch) (r.kept ? unavailable : refused).push_back(std::move(r));

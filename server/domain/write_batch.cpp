@@ -10,16 +10,16 @@ void BatchTransaction::commit() { m_tx->commit_unsynced(); }
 bool BatchTransaction::intact() const { return m_db.in_transaction(); }
 bool BatchTransaction::connection_lost() const { return m_db.connection_lost(); }
 
-BatchFailure batch_failure(const std::exception& error) {
+StoreFailure store_failure(const std::exception& error) {
     const auto* db_error = dynamic_cast<const DbError*>(&error);
-    if (!db_error) return BatchFailure::Other;
+    if (!db_error) return StoreFailure::Other;
     switch (db_error->kind()) {
         case DbError::Kind::ConnectionLost:
-            return BatchFailure::ConnectionLost;
+            return StoreFailure::ConnectionLost;
         case DbError::Kind::CommitUnknown:
-            return BatchFailure::CommitUnknown;
+            return StoreFailure::CommitUnknown;
         default:
-            return BatchFailure::Other;
+            return StoreFailure::Other;
     }
 }
 

@@ -33,13 +33,13 @@ private:
     std::unique_ptr<Transaction> m_tx;
 };
 
-// What a failure to begin or commit a batch means for the writes in it.
-enum class BatchFailure {
-    Other,           // the store refused: the writes are lost
+// What a store failure means for the work it hit: a batch's writes, or a read.
+enum class StoreFailure {
+    Other,           // the store refused: a batch's writes are lost
     ConnectionLost,  // the connection went before anything committed: safe to run them again
     CommitUnknown,   // the connection went during COMMIT: they may or may not be stored
 };
-BatchFailure batch_failure(const std::exception& error);
+StoreFailure store_failure(const std::exception& error);
 
 // Makes the committed batches durable (Db::sync_log); needs no store lock.
 void sync_batches(Db& db);

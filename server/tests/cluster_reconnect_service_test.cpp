@@ -138,7 +138,7 @@ TEST(PostgresReconnect, EndedConnectionsMidBurstAnswerSavedOrRetryLaterAndKeepTh
               << " connections ended" << std::endl;
 }
 
-TEST(PostgresReconnect, AWriteWhileTheDatabaseCannotBeReachedIsAnsweredRetryLater) {
+TEST(PostgresReconnect, WhileTheDatabaseCannotBeReachedWritesAndReadsAreAnsweredRetryLater) {
     if (postgres_test_url().empty())
         GTEST_SKIP() << "ORVELLA_TEST_DATABASE_URL is not set: this needs a PostgreSQL cluster "
                         "(scripts/test-server-pg.sh starts one)";
@@ -162,6 +162,9 @@ TEST(PostgresReconnect, AWriteWhileTheDatabaseCannotBeReachedIsAnsweredRetryLate
         EXPECT_EQ(answer.status, 503) << path << ": " << answer.body;
         EXPECT_TRUE(answer.headers.count("retry-after")) << path;
     }
+    auto read = service.get("/api/activities/", token);
+    EXPECT_EQ(read.status, 503) << read.body;
+    EXPECT_TRUE(read.headers.count("retry-after"));
 }
 
 }  // namespace
