@@ -5,12 +5,13 @@ import path from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seriousAxeViolations } from "./harness/axe";
-import { openSignedIn } from "./harness/browser";
+import { openSignedIn, pinPageClock, settled } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
+import { shotsDir as shotsFolder } from "./harness/shots";
 import { TrackPage } from "./pages/TrackPage";
 
 const suite = useSuite();
-const shotsDir = process.env.ORVELLA_SHOTS ?? "/work/shots/board";
+const shotsDir = shotsFolder("board");
 
 type User = Awaited<ReturnType<typeof suite.api.createUser>>;
 
@@ -86,22 +87,39 @@ describe("tracking page", () => {
     const page = await suite.page();
     const track = await signedInBoard(page, user);
 
+    // The page is not the service's: the sync below crosses origins, preflight first.
+    expect(new URL(page.url()).origin).toBe(suite.uiOrigin);
+    expect(suite.uiOrigin).not.toBe(suite.server.origin);
+
     await page.context().setOffline(true);
     await page.getByText(/^Offline/).waitFor();
+    const firstDay = new Date().toISOString().slice(0, 10);
     await track.tap("Reading");
     await track.waitActive("Reading");
-    await page.waitForTimeout(1200);
+    // Reading runs for a counted second before the switch.
+    await page.waitForFunction(
+      () => Number(document.querySelector('[data-slot="activity-tile"][title="Reading"]')?.getAttribute("data-tracked-seconds")) >= 1,
+    );
     await track.tap("Walking");
     await track.waitActive("Walking");
     expect(await currentActivityId(user)).toBeNull();
 
+    const synced = page.waitForResponse(
+      (r) => r.url() === `${suite.server.origin}/api/time-tracking/sync-offline/` && r.request().method() === "POST",
+    );
     await page.context().setOffline(false);
+    expect((await synced).status()).toBe(200);
     await expectRunning(user, walking);
-    const today = new Date().toISOString().slice(0, 10);
-    const entries = (await call(user, "GET", `time-tracking/entries/by-date/?date=${today}`)) as {
-      activity_id: number;
-    }[];
-    expect(entries.map((e) => e.activity_id).sort()).toEqual([reading, walking].sort());
+    // The two taps may lie on both sides of midnight: read both days.
+    const days = new Set([firstDay, new Date().toISOString().slice(0, 10)]);
+    const entries = new Map<number, number>();
+    for (const date of days)
+      for (const e of (await call(user, "GET", `time-tracking/entries/by-date/?date=${date}`)) as {
+        id: number;
+        activity_id: number;
+      }[])
+        entries.set(e.id, e.activity_id);
+    expect([...entries.values()].sort()).toEqual([reading, walking].sort());
 
     await track.tap("Walking");
     await expectRunning(user, null);
@@ -176,6 +194,8 @@ describe("tracking page", () => {
       end_time: new Date(span.end).toISOString(),
     });
     const page = await suite.page();
+    // The page's day stays the span's day even if the test crosses midnight.
+    await pinPageClock(page, span.end);
     const track = await signedInBoard(page, user);
     await expect.poll(() => track.trackedSeconds("Piano")).toBe((span.end - span.start) / 1000);
 
@@ -183,7 +203,7 @@ describe("tracking page", () => {
     const report = await call(
       user,
       "GET",
-      `statistics/?group_by=activity&period_type=week&date=${new Date().toISOString().slice(0, 10)}&week_start_day=0`,
+      `statistics/?group_by=activity&period_type=week&date=${new Date(span.end).toISOString().slice(0, 10)}&week_start_day=0`,
     );
     const minutes = (report.items as { id: number; minutes: number }[]).find((i) => i.id === id)?.minutes ?? 0;
     await expect.poll(() => track.trackedSeconds("Piano")).toBe(Math.round(minutes * 60));
@@ -245,24 +265,26 @@ describe("tracking page", () => {
       const track = await signedInBoard(page, user);
       await track.tap("Reading");
       await track.waitActive("Reading");
-      await page.waitForTimeout(1500);
       await page.mouse.move(5, 5);
+      await settled(page);
       await page.screenshot({ path: path.join(shotsDir, `track-tiles-${theme}.png`) });
       expect(await seriousAxeViolations(page)).toEqual([]);
       await track.chooseView("Tree");
-      await page.waitForTimeout(300);
+      await settled(page);
       await page.screenshot({ path: path.join(shotsDir, `track-tree-${theme}.png`) });
       expect(await seriousAxeViolations(page)).toEqual([]);
       await track.chooseView("A-Z");
-      await page.waitForTimeout(300);
+      await settled(page);
       expect(await seriousAxeViolations(page)).toEqual([]);
       await track.chooseView("Tiles");
       await track.enterFullscreen();
-      await page.waitForTimeout(500);
+      await settled(page);
       await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-${theme}.png`) });
       expect(await seriousAxeViolations(page)).toEqual([]);
       await page.keyboard.press("ArrowRight");
-      await page.waitForTimeout(1200);
+      await page.locator('[data-slot="fullscreen-layer"][data-pane="history"]').waitFor();
+      await page.locator('[data-slot="history-pane"]').waitFor();
+      await settled(page);
       await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-history-${theme}.png`) });
       await page.keyboard.press("Escape");
       await track.tap("Reading");
