@@ -5,10 +5,11 @@ import { describe, expect, it } from "vitest";
 import { openSignedIn } from "./harness/browser";
 import { seriousAxeViolations } from "./harness/axe";
 import { useSuite } from "./harness/fixture";
+import { shotsDir as shotsFolder } from "./harness/shots";
 import { HistoryPage } from "./pages/HistoryPage";
 
 const suite = useSuite();
-const shotsDir = process.env.ORVELLA_SHOTS ?? "/work/shots/timeline";
+const shotsDir = shotsFolder("history");
 
 type User = Awaited<ReturnType<typeof suite.api.createUser>>;
 

@@ -1,7 +1,8 @@
 // One real service, one static server of the UI build and one browser per test file; each test
 // gets a fresh context (own storage). Pages load the UI from the static server's origin, as the
 // desktop shell's page has an origin of its own, so every call crosses origins; `webHost` pages
-// load it from the service itself.
+// load it from the service itself. While a page routes requests (page.route), Playwright answers
+// its preflights itself, so the harness routes nothing.
 import { afterAll, afterEach, beforeAll } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { Api } from "./api";
