@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Browser end-to-end flows: real orvella-server (fresh database per test file) serving the
-# production UI build, driven by headless Chromium through playwright-core.
+# Browser end-to-end flows: real orvella-server (fresh database per test file) and the production
+# UI build served from an origin of its own, as the desktop shell's page has one, so every call
+# crosses origins; driven by headless Chromium through playwright-core. Screenshots go under
+# build/screenshots/ unless ORVELLA_SHOTS names a folder.
 # ORVELLA_SERVER_BIN and ORVELLA_WEB_ROOT override the build outputs for development runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."

@@ -254,7 +254,9 @@ describe("activities", () => {
     await page.getByText("No Activities Created Yet").waitFor();
 
     // The entries may lie on both sides of midnight: read every day they touch.
-    const days = new Set([now - 5 * hour, now - 2 * hour + hour / 2].map((t) => new Date(t).toISOString().slice(0, 10)));
+    const days = new Set(
+      [now - 5 * hour, now - 2 * hour + hour / 2].map((t) => new Date(t).toISOString().slice(0, 10)),
+    );
     const entries = new Map<number, number>();
     for (const date of days)
       for (const e of (await apiOk("GET", `time-tracking/entries/by-date/?date=${date}`, user)) as {

@@ -98,7 +98,10 @@ describe("tracking page", () => {
     await track.waitActive("Reading");
     // Reading runs for a counted second before the switch.
     await page.waitForFunction(
-      () => Number(document.querySelector('[data-slot="activity-tile"][title="Reading"]')?.getAttribute("data-tracked-seconds")) >= 1,
+      () =>
+        Number(
+          document.querySelector('[data-slot="activity-tile"][title="Reading"]')?.getAttribute("data-tracked-seconds"),
+        ) >= 1,
     );
     await track.tap("Walking");
     await track.waitActive("Walking");
