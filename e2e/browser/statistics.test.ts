@@ -4,7 +4,7 @@ import { mkdirSync } from "node:fs";
 import { createRequire } from "node:module";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { liveChannelAnswered, openSignedIn, pinPageClock, type PageOptions } from "./harness/browser";
+import { liveChannelAnswered, openSignedIn, pinPageClock, settled, type PageOptions } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 import { shotsDir as shotsFolder } from "./harness/shots";
 import { GoalViewPage } from "./pages/GoalViewPage";
@@ -107,6 +107,7 @@ function expectedRows(entries: Seeded["entries"], first: Date, last: Date) {
 }
 
 async function expectAccessible(page: Page) {
+  await settled(page);
   await page.addScriptTag({ path: axePath });
   const violations = await page.evaluate(async () => {
     const result = await (
@@ -213,6 +214,7 @@ describe("statistics overview", () => {
   });
 
   it("opens a row's details, switches kinds, pages and zooms", async () => {
+    const began = Date.now();
     const { page, stats, entries } = await openYesterday();
     await stats.openRow("Deep Work", "keyboard");
     expect(await page.getByTestId("page-title").textContent()).toBe("Deep Work");
@@ -225,24 +227,33 @@ describe("statistics overview", () => {
     expect(await stats.summary("total")).toBe(compact(deepWork));
     await expectAccessible(page);
 
-    // Yesterday's point: two hours against a minimum of eight.
-    const dots = page.locator("[data-testid=history-chart] .recharts-line-dots circle");
-    await dots.nth((await dots.count()) - 2).hover();
-    const tooltip = page.locator(".recharts-tooltip-wrapper");
-    await tooltip.getByText("Goal not met").waitFor();
-    expect(await tooltip.textContent()).toContain("Minimum: 8h");
-
-    // Thirty days ending today, then four more after zooming out.
+    // Thirty days ending today, then four more after zooming out. The service counts them back
+    // from its own today, so across midnight that is the day the step began or the one it ended.
     const written = (date: Date) =>
       new Intl.DateTimeFormat("en-US", { year: "numeric", month: "short", day: "numeric", timeZone: "UTC" }).format(
         date,
       );
+    const days = (until: number, count: number) => {
+      const last = until - (until % DAY);
+      return `${written(new Date(last - (count - 1) * DAY))} — ${written(new Date(last))}`;
+    };
     await page.getByTestId("switch-skip-empty").click();
-    expect(await stats.range()).toBe(`${written(dayOf(-29))} — ${written(today)}`);
+    const range = await stats.range();
+    const end = [began, Date.now()].find((t) => range === days(t, 30));
+    expect(end, range).toBeDefined();
+
+    // Yesterday's point: two hours against a minimum of eight.
+    const dots = page.locator("[data-testid=history-chart] .recharts-line-dots circle");
+    const back = Math.round((end! - (end! % DAY) - yesterday.getTime()) / DAY);
+    await dots.nth((await dots.count()) - 1 - back).hover();
+    const tooltip = page.locator(".recharts-tooltip-wrapper");
+    await tooltip.getByText("Goal not met").waitFor();
+    expect(await tooltip.textContent()).toContain("Minimum: 8h");
+
     await page.getByRole("button", { name: "Zoom out", exact: true }).click();
     await page.waitForFunction(
-      (text) => document.querySelector("[data-testid=history-range]")?.textContent === text,
-      `${written(dayOf(-33))} — ${written(today)}`,
+      (texts) => texts.includes(document.querySelector("[data-testid=history-range]")?.textContent ?? ""),
+      [days(end!, 34), days(end! + DAY, 34)],
     );
     expect(await page.evaluate(() => localStorage.getItem("statistics-history-hide-leading-empty"))).toBe("false");
 

@@ -5,12 +5,13 @@ import path from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seriousAxeViolations } from "./harness/axe";
-import { openSignedIn, pinPageClock, settled } from "./harness/browser";
+import { openSignedIn, settled } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 import { shotsDir as shotsFolder } from "./harness/shots";
 import { TrackPage } from "./pages/TrackPage";
 
 const suite = useSuite();
+const DAY = 86_400_000;
 const shotsDir = shotsFolder("board");
 
 type User = Awaited<ReturnType<typeof suite.api.createUser>>;
@@ -42,10 +43,12 @@ async function expectRunning(user: User, expected: number | null) {
 
 /**
  * A finished span of up to `minutes` that lies inside today (UTC, the account's zone), so the day
- * period counts all of it whatever the time of day; just after midnight it waits for a minute.
+ * period counts all of it whatever the time of day. The service decides what "today" is: in the
+ * last two minutes of a day this waits for the next one, and just after midnight for a minute of it.
  */
 async function spanEarlierToday(minutes: number): Promise<{ start: number; end: number }> {
-  const dayStart = new Date().setUTCHours(0, 0, 0, 0);
+  let dayStart = new Date().setUTCHours(0, 0, 0, 0);
+  if (dayStart + DAY - Date.now() < 120_000) dayStart += DAY;
   if (Date.now() - dayStart < 60_000) await new Promise((r) => setTimeout(r, dayStart + 61_000 - Date.now()));
   const end = Date.now() - 10_000;
   const start = Math.max(dayStart, end - minutes * 60_000);
@@ -105,6 +108,8 @@ describe("tracking page", () => {
     );
     await track.tap("Walking");
     await track.waitActive("Walking");
+    // The tile lights at once; the switch is kept only once the device has written it down.
+    await page.getByText("Offline — 2 changes saved on this device", { exact: false }).waitFor();
     expect(await currentActivityId(user)).toBeNull();
 
     const synced = page.waitForResponse(
@@ -197,8 +202,6 @@ describe("tracking page", () => {
       end_time: new Date(span.end).toISOString(),
     });
     const page = await suite.page();
-    // The page's day stays the span's day even if the test crosses midnight.
-    await pinPageClock(page, span.end);
     const track = await signedInBoard(page, user);
     await expect.poll(() => track.trackedSeconds("Piano")).toBe((span.end - span.start) / 1000);
 
@@ -211,7 +214,7 @@ describe("tracking page", () => {
     const minutes = (report.items as { id: number; minutes: number }[]).find((i) => i.id === id)?.minutes ?? 0;
     await expect.poll(() => track.trackedSeconds("Piano")).toBe(Math.round(minutes * 60));
     expect(await page.evaluate(() => localStorage.getItem("activities-time-period"))).toBe("week");
-  });
+  }, 240_000);
 
   it("opens fullscreen with the board and the day timeline", async () => {
     const user = await suite.api.createUser();
