@@ -117,6 +117,7 @@ describe("tracking page", () => {
     );
     await page.context().setOffline(false);
     expect((await synced).status()).toBe(200);
+    expect(suite.server.log()).toMatch(/^OPTIONS \/api\/time-tracking\/sync-offline\/ 204 /m);
     await expectRunning(user, walking);
     // The two taps may lie on both sides of midnight: read both days.
     const days = new Set([firstDay, new Date().toISOString().slice(0, 10)]);
@@ -167,7 +168,7 @@ describe("tracking page", () => {
     await expect.poll(async () => (await call(user, "GET", "tile-positions/")).length).toBe(1);
 
     // Cell 14 is the third cell of the second row on the 12-column board.
-    await track.longPress(track.emptyCell(14));
+    await track.longPress(track.emptyCell(14), page.getByLabel("Activity Name"));
     await page.getByLabel("Activity Name").fill("Tennis");
     await page.getByRole("button", { name: "Add Activity" }).click();
     await track.tile("Tennis").waitFor();
