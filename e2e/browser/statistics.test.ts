@@ -240,7 +240,7 @@ describe("statistics overview", () => {
     await page.getByTestId("switch-skip-empty").click();
     const range = await stats.range();
     const end = [began, Date.now()].find((t) => range === days(t, 30));
-    expect(end, range).toBeDefined();
+    expect(end, range ?? "").toBeDefined();
 
     // Yesterday's point: two hours against a minimum of eight.
     const dots = page.locator("[data-testid=history-chart] .recharts-line-dots circle");
