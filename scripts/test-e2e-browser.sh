@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 export ORVELLA_SERVER_BIN="${ORVELLA_SERVER_BIN:-build/bin/orvella-server}"
 export ORVELLA_WEB_ROOT="${ORVELLA_WEB_ROOT:-build/front}"
 export TZ=UTC
+# Under faketime (libfaketime) a process started later would begin again at the faked instant:
+# the service, the browser and the tests would disagree on the time. Keep one timeline.
+if [[ -n "${FAKETIME:-}" ]]; then export FAKETIME_DONT_RESET="${FAKETIME_DONT_RESET:-1}"; fi
 
 if [[ ! -x "$ORVELLA_SERVER_BIN" ]]; then
   echo "test-e2e-browser: missing server binary $ORVELLA_SERVER_BIN" >&2
