@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seriousAxeViolations } from "./harness/axe";
-import { openSignedIn } from "./harness/browser";
+import { openSignedIn, settled } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 
 const suite = useSuite();
@@ -37,7 +37,7 @@ const SIGNED_IN = [
 async function settle(page: Page): Promise<void> {
   await page.waitForLoadState("networkidle");
   await page.locator('[role="status"][aria-label="Loading"]').waitFor({ state: "detached" });
-  await page.waitForTimeout(300);
+  await settled(page);
 }
 
 async function sweep(page: Page, routes: string[]): Promise<string[]> {

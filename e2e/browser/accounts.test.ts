@@ -23,7 +23,8 @@ describe("e-mail accounts", () => {
     await expect(profile.badge().textContent()).resolves.toBe("Unverified");
 
     const link = await suite.api.latestLinkTo(email, "verify-email");
-    expect(new URL(link).origin).toBe(suite.server.origin);
+    // Mailed links lead to the web site, which is where this page's UI lives.
+    expect(new URL(link).origin).toBe(suite.uiOrigin);
     await page.goto(link);
     await page.getByTestId("check-circle-icon").waitFor();
     await page.getByRole("heading", { name: "Email Verified!" }).waitFor();

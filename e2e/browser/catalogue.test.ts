@@ -4,7 +4,7 @@ import path from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seriousAxeViolations } from "./harness/axe";
-import { openSignedIn } from "./harness/browser";
+import { openSignedIn, settled } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 import { ActivitiesSettingsPage, AreasSettingsPage } from "./pages/CataloguePages";
 
@@ -86,11 +86,20 @@ describe("life areas", () => {
 
     // The handle also moves a card from the keyboard.
     await areas.card("Work").getByTestId("area-drag-handle").focus();
-    // Each key is handled after the sensor has caught up with the previous one.
-    for (const key of ["Space", "ArrowLeft", "Space"]) {
+    // Each key waits for the drag's announcement of the one before, so the sensor has caught up.
+    const areaId = async (name: string) =>
+      ((await apiOk("GET", "areas/", user)) as { id: number; name: string }[]).find((a) => a.name === name)!.id;
+    const [workId, sleepId] = [await areaId("Work"), await areaId("Sleep")];
+    for (const [key, announced] of [
+      ["Space", new RegExp(`(Picked up draggable item|over droppable area) ${workId}\\.`)],
+      ["ArrowLeft", new RegExp(`moved over droppable area ${sleepId}\\.`)],
+    ] as const) {
       await page.keyboard.press(key);
-      await page.waitForTimeout(300);
+      await page.locator('[id^="DndLiveRegion-"]', { hasText: announced }).waitFor({ state: "attached" });
+      // The sensor starts listening to keys in a timer task queued at pick-up; let it run first.
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
     }
+    await page.keyboard.press("Space");
     await eventually(
       () => areas.names(),
       (n) => n[2] !== "Work",
@@ -244,12 +253,19 @@ describe("activities", () => {
     await toast(page, "Activity deleted");
     await page.getByText("No Activities Created Yet").waitFor();
 
-    const today = new Date(now - 5 * hour).toISOString().slice(0, 10);
-    const entries = (await apiOk("GET", `time-tracking/entries/by-date/?date=${today}`, user)) as {
-      activity_id: number;
-    }[];
-    expect(entries.filter((e) => e.activity_id === reading.id).length).toBe(1);
-    expect(entries.filter((e) => e.activity_id === gaming.id).length).toBe(0);
+    // The entries may lie on both sides of midnight: read every day they touch.
+    const days = new Set(
+      [now - 5 * hour, now - 2 * hour + hour / 2].map((t) => new Date(t).toISOString().slice(0, 10)),
+    );
+    const entries = new Map<number, number>();
+    for (const date of days)
+      for (const e of (await apiOk("GET", `time-tracking/entries/by-date/?date=${date}`, user)) as {
+        id: number;
+        activity_id: number;
+      }[])
+        entries.set(e.id, e.activity_id);
+    expect([...entries.values()].filter((id) => id === reading.id).length).toBe(1);
+    expect([...entries.values()].filter((id) => id === gaming.id).length).toBe(0);
   });
 
   it("disables every catalogue change while forced offline", async () => {
@@ -327,7 +343,7 @@ describe.skipIf(!shotsDir)("catalogue screenshots", () => {
   it.each(["light", "dark"] as const)("%s theme", async (theme) => {
     mkdirSync(shotsDir!, { recursive: true });
     const shot = async (page: Page, name: string) => {
-      await page.waitForTimeout(400);
+      await settled(page);
       await page.screenshot({ path: path.join(shotsDir!, `${name}-${theme}.png`) });
     };
     const { user, page } = await signedInAt("/verify-email", { colorScheme: theme, height: 860 });

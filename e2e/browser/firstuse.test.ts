@@ -1,7 +1,7 @@
 // What a new user meets first: the unlock, forced offline, emoji, failures, the zone editor, the
 // narrow menu and an older cached profile.
 import { describe, expect, it } from "vitest";
-import { openSignedIn } from "./harness/browser";
+import { openSignedIn, settled } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 import { SettingsPage } from "./pages/SettingsPage";
 
@@ -12,7 +12,8 @@ const suite = useSuite();
 describe("first use", () => {
   it("the unlock from the sidebar's About dialog leaves no dialog open", async () => {
     const user = await suite.api.createUser();
-    const page = await suite.page();
+    // Developer mode starts off only where the page is the service's own.
+    const page = await suite.page({ webHost: true });
     await openSignedIn(page, user, "/track");
     await page.getByRole("button", { name: "About" }).click();
     await page.getByTestId("about-dialog").waitFor();
@@ -33,7 +34,8 @@ describe("first use", () => {
     // A screen's request while forced offline marks the service unreachable.
     await page.getByRole("link", { name: "Track" }).click();
     await page.waitForURL("**/track");
-    await page.waitForTimeout(1_000);
+    await page.locator('[data-slot="offline-status"]').waitFor();
+    await settled(page);
     await page.goBack();
     await page.getByTestId("force-offline-switch").waitFor();
     await page.getByTestId("force-offline-switch").click();
@@ -78,7 +80,10 @@ describe("first use", () => {
     await page.getByTestId("login-button").click();
     await page.getByText(UNREACHABLE).waitFor();
     await page.unroute("**/api/auth/login/");
-    await page.route("**/api/auth/login/", (route) => route.fulfill({ status: 500, body: "<h1>oops</h1>" }));
+    // Readable across origins, so the page meets the 500 itself rather than a refused answer.
+    await page.route("**/api/auth/login/", (route) =>
+      route.fulfill({ status: 500, body: "<h1>oops</h1>", headers: { "Access-Control-Allow-Origin": suite.uiOrigin } }),
+    );
     await page.getByTestId("login-button").click();
     await page.getByText(UNREACHABLE).waitFor();
     expect(await page.getByText("Failed to fetch").count()).toBe(0);

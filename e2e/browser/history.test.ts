@@ -5,23 +5,25 @@ import { describe, expect, it } from "vitest";
 import { openSignedIn } from "./harness/browser";
 import { seriousAxeViolations } from "./harness/axe";
 import { useSuite } from "./harness/fixture";
+import { shotsDir as shotsFolder } from "./harness/shots";
 import { HistoryPage } from "./pages/HistoryPage";
 
 const suite = useSuite();
-const shotsDir = process.env.ORVELLA_SHOTS ?? "/work/shots/timeline";
+const shotsDir = shotsFolder("history");
 
 type User = Awaited<ReturnType<typeof suite.api.createUser>>;
 
-// Browser and account both count in UTC; D is a day two weeks back, so its week is complete.
+// Browser and account both count in UTC, and en-US weeks start on Sunday. D is the Monday two
+// weeks back: its week is complete, and D, D1 and D2 lie in it whatever the day of the week.
 const DAY = 86_400_000;
 const todayUtc = Date.UTC(new Date().getUTCFullYear(), new Date().getUTCMonth(), new Date().getUTCDate());
-const dayOf = (offset: number) => new Date(todayUtc + offset * DAY).toISOString().slice(0, 10);
-const D = dayOf(-14);
-const D1 = dayOf(-13);
-const D2 = dayOf(-12);
+const thisWeekFirst = todayUtc - new Date(todayUtc).getUTCDay() * DAY;
+const dayOf = (offset: number) => new Date(thisWeekFirst + offset * DAY).toISOString().slice(0, 10);
+const weekFirst = dayOf(-14);
+const D = dayOf(-13);
+const D1 = dayOf(-12);
+const D2 = dayOf(-11);
 const at = (date: string, time: string) => `${date}T${time}:00.000Z`;
-// en-US weeks start on Sunday.
-const weekFirst = new Date(Date.parse(D) - new Date(D).getUTCDay() * DAY).toISOString().slice(0, 10);
 const monthFirst = `${D.slice(0, 7)}-01`;
 
 function call(user: User, method: string, path: string, body?: unknown) {

@@ -4,12 +4,13 @@ import { mkdirSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seriousAxeViolations } from "./harness/axe";
-import { openSignedIn } from "./harness/browser";
+import { openSignedIn, settled } from "./harness/browser";
+import { shotsDir as shotsFolder } from "./harness/shots";
 import { useSuite } from "./harness/fixture";
 import { PomodoroSettingsPage, PomodoroTimer } from "./pages/PomodoroTimer";
 
 const suite = useSuite();
-const shotsDir = process.env.ORVELLA_SHOTS ?? "/work/shots/pomodoro";
+const shotsDir = shotsFolder("pomodoro");
 
 type User = Awaited<ReturnType<typeof suite.api.createUser>>;
 
@@ -38,7 +39,7 @@ async function shot(page: Page, name: string, scope = "[data-slot=pomodoro-overl
       document.documentElement.classList.remove("light", "dark");
       document.documentElement.classList.add(t);
     }, theme);
-    await page.waitForTimeout(150);
+    await settled(page);
     const violations = await seriousAxeViolations(page, scope);
     expect(JSON.stringify(violations), `${name} in ${theme}`).toBe("[]");
     await page.screenshot({ path: `${shotsDir}/${name}-${theme}.png` });

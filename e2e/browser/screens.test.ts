@@ -2,7 +2,7 @@
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { describe, it } from "vitest";
-import { openSignedIn } from "./harness/browser";
+import { openSignedIn, settled } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 
 const outDir = process.env.ORVELLA_SCREENSHOTS;
@@ -12,11 +12,12 @@ describe.skipIf(!outDir)("screenshots", () => {
   it.each(["light", "dark"] as const)("%s theme", async (theme) => {
     mkdirSync(outDir!, { recursive: true });
     const shot = async (page: import("playwright-core").Page, name: string) => {
-      await page.waitForTimeout(300);
+      await settled(page);
       await page.screenshot({ path: path.join(outDir!, `${name}-${theme}.png`), fullPage: true });
     };
     const user = await suite.api.createUser();
-    const page = await suite.page({ colorScheme: theme, width: 1280, height: 860 });
+    // The unlock dialog needs developer mode off, as it is where the service serves the UI.
+    const page = await suite.page({ colorScheme: theme, width: 1280, height: 860, webHost: true });
 
     for (const [route, name, ready] of [
       ["/signin", "signin", "login-button"],

@@ -4,13 +4,14 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openSignedIn } from "./harness/browser";
+import { openSignedIn, settled } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 import { seriousAxeViolations } from "./harness/axe";
+import { shotsDir as shotsFolder } from "./harness/shots";
 import { ActivityFormDialog } from "./pages/ActivityFormDialog";
 
 const suite = useSuite();
-const shotsDir = process.env.ORVELLA_SHOTS_DIR ?? "/work/shots/catalogue-form";
+const shotsDir = shotsFolder("catalogue-form", "ORVELLA_SHOTS_DIR");
 
 const HOUR = 3_600_000;
 const iso = (ms: number) => new Date(ms).toISOString();
@@ -189,7 +190,7 @@ describe("activity form", () => {
     await form.root.getByRole("button", { name: "Day 31" }).click();
     await form.root.getByRole("button", { name: "Last day of month" }).click();
     await form.stepper("Day 31").getByRole("button", { name: "Add 10 minutes" }).click();
-    await page.waitForTimeout(300);
+    await settled(page);
     expect(await seriousAxeViolations(page, '[data-testid="activity-form"]')).toEqual([]);
 
     mkdirSync(shotsDir, { recursive: true });

@@ -1,4 +1,6 @@
-// The settings frame, the "Other" and "Help & About" pages, and the developer settings.
+// The settings frame, the "Other" and "Help & About" pages, and the developer settings. Elsewhere
+// the suite points the page at the service through developer mode; the flows here that need it
+// off, or change it, load the UI from the service itself, as the web host serves it.
 import { describe, expect, it } from "vitest";
 import { openSignedIn } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
@@ -10,7 +12,7 @@ const UNLOCK_CODE = process.env.VITE_DEV_UNLOCK_CODE ?? "2468";
 describe("settings", () => {
   it("shows tabs on wide windows and a list on narrow ones", async () => {
     const user = await suite.api.createUser();
-    const wide = await suite.page({ width: 1024 });
+    const wide = await suite.page({ width: 1024, webHost: true });
     await openSignedIn(wide, user, "/settings");
     await wide.waitForURL("**/settings/activities");
     await wide.getByTestId("tab-activities").waitFor();
@@ -50,7 +52,7 @@ describe("settings", () => {
 
   it("unlocks developer mode only with seven quick taps and the right code", async () => {
     const user = await suite.api.createUser();
-    const page = await suite.page();
+    const page = await suite.page({ webHost: true });
     // The page runs on a clock the test moves: the pauses between tap series are jumps, not waits.
     await page.clock.install();
     await openSignedIn(page, user, "/settings/help");
@@ -75,7 +77,7 @@ describe("settings", () => {
 
   it("overrides the endpoint and forces offline from the developer page", async () => {
     const user = await suite.api.createUser();
-    const page = await suite.page();
+    const page = await suite.page({ webHost: true });
     await page.goto("/verify-email");
     await page.evaluate(() => localStorage.setItem("qz_dev_mode", "true"));
     await openSignedIn(page, user, "/settings/developer");

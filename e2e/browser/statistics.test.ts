@@ -4,13 +4,14 @@ import { mkdirSync } from "node:fs";
 import { createRequire } from "node:module";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openSignedIn } from "./harness/browser";
+import { liveChannelAnswered, openSignedIn, pinPageClock, settled, type PageOptions } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
+import { shotsDir as shotsFolder } from "./harness/shots";
 import { GoalViewPage } from "./pages/GoalViewPage";
 import { StatisticsPage } from "./pages/StatisticsPage";
 
 const suite = useSuite();
-const shotsDir = process.env.ORVELLA_SHOTS ?? "/work/shots/statistics";
+const shotsDir = shotsFolder("statistics");
 const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
 type User = Awaited<ReturnType<typeof suite.api.createUser>>;
@@ -19,15 +20,18 @@ function call(user: User, method: string, apiPath: string, body?: unknown) {
   return suite.api.call(user.access, method, apiPath, body);
 }
 
-// The browser and the account both count in UTC, so the calendar here is UTC too.
+// The browser and the account both count in UTC, so the calendar here is UTC too. The pages run
+// on a clock stopped at NOW, so "today" is one day for the test and the page across midnight.
 const DAY = 86_400_000;
-const today = new Date(Date.UTC(new Date().getUTCFullYear(), new Date().getUTCMonth(), new Date().getUTCDate()));
+const NOW = Date.now();
+const today = new Date(NOW - (NOW % DAY));
 const dayOf = (offset: number) => new Date(today.getTime() + offset * DAY);
 const iso = (date: Date) => date.toISOString().slice(0, 10);
 const at = (date: Date, hh: number, mm = 0) => new Date(date.getTime() + (hh * 60 + mm) * 60_000).toISOString();
 const yesterday = dayOf(-1);
-// en-US weeks start on Sunday; the Monday of last week.
-const lastWeekStart = dayOf(-today.getUTCDay() - 7);
+// en-US weeks start on Sunday. The report opens on yesterday, so "one week back" is the week before
+// yesterday's, which on a Sunday is two weeks before today's; its Monday holds the older entries.
+const lastWeekStart = new Date(yesterday.getTime() - (yesterday.getUTCDay() + 7) * DAY);
 const lastMonday = new Date(lastWeekStart.getTime() + DAY);
 
 interface Seeded {
@@ -103,6 +107,7 @@ function expectedRows(entries: Seeded["entries"], first: Date, last: Date) {
 }
 
 async function expectAccessible(page: Page) {
+  await settled(page);
   await page.addScriptTag({ path: axePath });
   const violations = await page.evaluate(async () => {
     const result = await (
@@ -127,15 +132,22 @@ async function setTheme(page: Page, theme: "light" | "dark") {
   await page.reload();
 }
 
+async function newPage(options?: PageOptions) {
+  const page = await suite.page(options);
+  await pinPageClock(page, NOW);
+  return page;
+}
+
 /** A seeded account's statistics, moved back to yesterday. */
 async function openYesterday() {
   const seeded = await seed();
-  const page = await suite.page();
+  const page = await newPage();
+  const live = liveChannelAnswered(page);
   await openSignedIn(page, seeded.user, "/statistics");
   const stats = new StatisticsPage(page);
   await stats.previous();
   await stats.waitForReport();
-  return { ...seeded, page, stats };
+  return { ...seeded, page, stats, live };
 }
 
 describe("statistics overview", () => {
@@ -173,7 +185,7 @@ describe("statistics overview", () => {
     expect(await page.evaluate(() => localStorage.getItem("statistics-activity-view-mode"))).toBe("tree");
     await stats.viewMode("Flat");
 
-    // Last week, fully past: 7 × 1440 minutes available.
+    // The week before yesterday's, fully past: 7 × 1440 minutes available.
     await stats.chooseKind("week");
     await stats.previous();
     const lastWeekEnd = new Date(lastWeekStart.getTime() + 6 * DAY);
@@ -202,6 +214,7 @@ describe("statistics overview", () => {
   });
 
   it("opens a row's details, switches kinds, pages and zooms", async () => {
+    const began = Date.now();
     const { page, stats, entries } = await openYesterday();
     await stats.openRow("Deep Work", "keyboard");
     expect(await page.getByTestId("page-title").textContent()).toBe("Deep Work");
@@ -214,24 +227,33 @@ describe("statistics overview", () => {
     expect(await stats.summary("total")).toBe(compact(deepWork));
     await expectAccessible(page);
 
-    // Yesterday's point: two hours against a minimum of eight.
-    const dots = page.locator("[data-testid=history-chart] .recharts-line-dots circle");
-    await dots.nth((await dots.count()) - 2).hover();
-    const tooltip = page.locator(".recharts-tooltip-wrapper");
-    await tooltip.getByText("Goal not met").waitFor();
-    expect(await tooltip.textContent()).toContain("Minimum: 8h");
-
-    // Thirty days ending today, then four more after zooming out.
+    // Thirty days ending today, then four more after zooming out. The service counts them back
+    // from its own today, so across midnight that is the day the step began or the one it ended.
     const written = (date: Date) =>
       new Intl.DateTimeFormat("en-US", { year: "numeric", month: "short", day: "numeric", timeZone: "UTC" }).format(
         date,
       );
+    const days = (until: number, count: number) => {
+      const last = until - (until % DAY);
+      return `${written(new Date(last - (count - 1) * DAY))} — ${written(new Date(last))}`;
+    };
     await page.getByTestId("switch-skip-empty").click();
-    expect(await stats.range()).toBe(`${written(dayOf(-29))} — ${written(today)}`);
+    const range = await stats.range();
+    const end = [began, Date.now()].find((t) => range === days(t, 30));
+    expect(end, range ?? "").toBeDefined();
+
+    // Yesterday's point: two hours against a minimum of eight.
+    const dots = page.locator("[data-testid=history-chart] .recharts-line-dots circle");
+    const back = Math.round((end! - (end! % DAY) - yesterday.getTime()) / DAY);
+    await dots.nth((await dots.count()) - 1 - back).hover();
+    const tooltip = page.locator(".recharts-tooltip-wrapper");
+    await tooltip.getByText("Goal not met").waitFor();
+    expect(await tooltip.textContent()).toContain("Minimum: 8h");
+
     await page.getByRole("button", { name: "Zoom out", exact: true }).click();
     await page.waitForFunction(
-      (text) => document.querySelector("[data-testid=history-range]")?.textContent === text,
-      `${written(dayOf(-33))} — ${written(today)}`,
+      (texts) => texts.includes(document.querySelector("[data-testid=history-range]")?.textContent ?? ""),
+      [days(end!, 34), days(end! + DAY, 34)],
     );
     expect(await page.evaluate(() => localStorage.getItem("statistics-history-hide-leading-empty"))).toBe("false");
 
@@ -254,9 +276,10 @@ describe("statistics overview", () => {
 
 describe("live changes", () => {
   it("follows time entered on another device", async () => {
-    const { page, stats, user, ids, entries } = await openYesterday();
+    const { page, stats, user, ids, entries, live } = await openYesterday();
     const before = sums(entries, yesterday, yesterday).total;
     expect(await stats.total()).toBe(compact(before));
+    await live;
     await call(user, "POST", "time-tracking/create-entry/", {
       activity_id: ids["Reading"],
       start_time: at(yesterday, 22),
@@ -272,7 +295,7 @@ describe("live changes", () => {
 describe("narrow windows", () => {
   it("offers the grouping as a round menu button", async () => {
     const { user } = await seed();
-    const page = await suite.page({ width: 700 });
+    const page = await newPage({ width: 700 });
     await openSignedIn(page, user, "/statistics");
     await page.getByRole("button", { name: "Group by (current: Activity)" }).click();
     await page.getByRole("menuitemradio", { name: "Area" }).click();
@@ -285,7 +308,7 @@ describe("narrow windows", () => {
 describe("details address", () => {
   it("refuses bad parameters, reports a failed load and keeps the back link on this site", async () => {
     const user = await suite.api.createUser();
-    const page = await suite.page();
+    const page = await newPage();
     await openSignedIn(page, user, "/statistics/details?type=bogus&id=1");
     await page.getByText("Missing or invalid parameters. Go back and pick an item.").waitFor();
 
@@ -302,7 +325,7 @@ describe("details address", () => {
 describe("goal views", () => {
   it("shows the day's scheduled and free time and starts tracking from an activity", async () => {
     const { user, ids } = await seed();
-    const page = await suite.page();
+    const page = await newPage();
     await openSignedIn(page, user, "/daily");
     const view = new GoalViewPage(page);
     await view.waitForContent("daily");
@@ -321,7 +344,7 @@ describe("goal views", () => {
 
   it("shows the week's and the month's planned time", async () => {
     const { user } = await seed();
-    const page = await suite.page();
+    const page = await newPage();
     await openSignedIn(page, user, "/weekly");
     const view = new GoalViewPage(page);
     await view.waitForContent("weekly");
@@ -343,7 +366,7 @@ describe("screens", () => {
     "draws each page in the %s theme",
     async (theme) => {
       const { user, ids } = await seed();
-      const page = await suite.page({ width: 1280, height: 900 });
+      const page = await newPage({ width: 1280, height: 900 });
       await openSignedIn(page, user, "/statistics");
       await setTheme(page, theme);
       const stats = new StatisticsPage(page);

@@ -3,13 +3,14 @@
 import { mkdirSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openSignedIn } from "./harness/browser";
+import { liveChannelAnswered, openSignedIn, pinPageClock } from "./harness/browser";
 import { seriousAxeViolations } from "./harness/axe";
 import { useSuite } from "./harness/fixture";
+import { shotsDir as shotsFolder } from "./harness/shots";
 import { TimelinePage } from "./pages/TimelinePage";
 
 const suite = useSuite();
-const shotsDir = process.env.ORVELLA_SHOTS ?? "/work/shots/timeline";
+const shotsDir = shotsFolder("timeline");
 
 type User = Awaited<ReturnType<typeof suite.api.createUser>>;
 interface Entry {
@@ -20,7 +21,10 @@ interface Entry {
 }
 
 // Browser and account both count in UTC, so "yesterday" is the UTC calendar day before today.
-const day = new Date(Date.now() - 86_400_000).toISOString().slice(0, 10);
+const DAY = 86_400_000;
+const day = new Date(Date.now() - DAY).toISOString().slice(0, 10);
+// Noon of the day after it: the test's "today", whatever the clock says by the time a page opens.
+const todayNoon = Date.parse(`${day}T12:00:00.000Z`) + DAY;
 const at = (time: string) => `${day}T${time}.000Z`;
 
 function call(user: User, method: string, path: string, body?: unknown) {
@@ -64,12 +68,13 @@ async function eventually<T>(read: () => Promise<T>, expected: T, timeoutMs = 8_
   expect(last).toEqual(expected);
 }
 
-async function openDay(user: User, date = day): Promise<{ page: Page; timeline: TimelinePage }> {
+async function openDay(user: User, date = day): Promise<{ page: Page; timeline: TimelinePage; live: Promise<void> }> {
   const page = await suite.page();
+  const live = liveChannelAnswered(page);
   await openSignedIn(page, user, `/history?date=${date}`);
   const timeline = new TimelinePage(page);
   await timeline.strip.waitFor();
-  return { page, timeline };
+  return { page, timeline, live };
 }
 
 describe("day timeline", () => {
@@ -166,6 +171,8 @@ describe("day timeline", () => {
     expect(spans(await dayEntries(user))).toEqual([["Work", "09:00:00", "10:00:00"]]);
     expect(await page.getByTestId("timeline-total").textContent()).toBe("1h 0m");
 
+    // Today's last seconds lie ahead only while it is not yet midnight: the page's clock stays at noon.
+    await pinPageClock(page, todayNoon);
     await page.goto("/history");
     await timeline.strip.waitFor();
     const future = await timeline.fillAdd("Read", "23:59:58", "23:59:59");
@@ -193,9 +200,9 @@ describe("day timeline", () => {
 
   it("shows a change made in another session without a reload", async () => {
     const { user, ids } = await seed([["Work", "09:00:00", "10:00:00"]]);
-    const { timeline } = await openDay(user);
+    const { timeline, live } = await openDay(user);
     await timeline.entry("Work").waitFor();
-    await new Promise((r) => setTimeout(r, 1_000));
+    await live;
     await call(user, "POST", "time-tracking/create-entry/", {
       activity_id: ids.Read,
       start_time: at("15:00:00"),

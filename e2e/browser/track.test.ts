@@ -5,12 +5,14 @@ import path from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seriousAxeViolations } from "./harness/axe";
-import { openSignedIn } from "./harness/browser";
+import { openSignedIn, settled } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
+import { shotsDir as shotsFolder } from "./harness/shots";
 import { TrackPage } from "./pages/TrackPage";
 
 const suite = useSuite();
-const shotsDir = process.env.ORVELLA_SHOTS ?? "/work/shots/board";
+const DAY = 86_400_000;
+const shotsDir = shotsFolder("board");
 
 type User = Awaited<ReturnType<typeof suite.api.createUser>>;
 
@@ -41,10 +43,12 @@ async function expectRunning(user: User, expected: number | null) {
 
 /**
  * A finished span of up to `minutes` that lies inside today (UTC, the account's zone), so the day
- * period counts all of it whatever the time of day; just after midnight it waits for a minute.
+ * period counts all of it whatever the time of day. The service decides what "today" is: in the
+ * last two minutes of a day this waits for the next one, and just after midnight for a minute of it.
  */
 async function spanEarlierToday(minutes: number): Promise<{ start: number; end: number }> {
-  const dayStart = new Date().setUTCHours(0, 0, 0, 0);
+  let dayStart = new Date().setUTCHours(0, 0, 0, 0);
+  if (dayStart + DAY - Date.now() < 120_000) dayStart += DAY;
   if (Date.now() - dayStart < 60_000) await new Promise((r) => setTimeout(r, dayStart + 61_000 - Date.now()));
   const end = Date.now() - 10_000;
   const start = Math.max(dayStart, end - minutes * 60_000);
@@ -86,22 +90,45 @@ describe("tracking page", () => {
     const page = await suite.page();
     const track = await signedInBoard(page, user);
 
+    // The page is not the service's: the sync below crosses origins, preflight first.
+    expect(new URL(page.url()).origin).toBe(suite.uiOrigin);
+    expect(suite.uiOrigin).not.toBe(suite.server.origin);
+
     await page.context().setOffline(true);
     await page.getByText(/^Offline/).waitFor();
+    const firstDay = new Date().toISOString().slice(0, 10);
     await track.tap("Reading");
     await track.waitActive("Reading");
-    await page.waitForTimeout(1200);
+    // Reading runs for a counted second before the switch.
+    await page.waitForFunction(
+      () =>
+        Number(
+          document.querySelector('[data-slot="activity-tile"][title="Reading"]')?.getAttribute("data-tracked-seconds"),
+        ) >= 1,
+    );
     await track.tap("Walking");
     await track.waitActive("Walking");
+    // The tile lights at once; the switch is kept only once the device has written it down.
+    await page.getByText("Offline — 2 changes saved on this device", { exact: false }).waitFor();
     expect(await currentActivityId(user)).toBeNull();
 
+    const synced = page.waitForResponse(
+      (r) => r.url() === `${suite.server.origin}/api/time-tracking/sync-offline/` && r.request().method() === "POST",
+    );
     await page.context().setOffline(false);
+    expect((await synced).status()).toBe(200);
+    expect(suite.server.log()).toMatch(/^OPTIONS \/api\/time-tracking\/sync-offline\/ 204 /m);
     await expectRunning(user, walking);
-    const today = new Date().toISOString().slice(0, 10);
-    const entries = (await call(user, "GET", `time-tracking/entries/by-date/?date=${today}`)) as {
-      activity_id: number;
-    }[];
-    expect(entries.map((e) => e.activity_id).sort()).toEqual([reading, walking].sort());
+    // The two taps may lie on both sides of midnight: read both days.
+    const days = new Set([firstDay, new Date().toISOString().slice(0, 10)]);
+    const entries = new Map<number, number>();
+    for (const date of days)
+      for (const e of (await call(user, "GET", `time-tracking/entries/by-date/?date=${date}`)) as {
+        id: number;
+        activity_id: number;
+      }[])
+        entries.set(e.id, e.activity_id);
+    expect([...entries.values()].sort()).toEqual([reading, walking].sort());
 
     await track.tap("Walking");
     await expectRunning(user, null);
@@ -141,7 +168,7 @@ describe("tracking page", () => {
     await expect.poll(async () => (await call(user, "GET", "tile-positions/")).length).toBe(1);
 
     // Cell 14 is the third cell of the second row on the 12-column board.
-    await track.longPress(track.emptyCell(14));
+    await track.longPress(track.emptyCell(14), page.getByLabel("Activity Name"));
     await page.getByLabel("Activity Name").fill("Tennis");
     await page.getByRole("button", { name: "Add Activity" }).click();
     await track.tile("Tennis").waitFor();
@@ -183,12 +210,12 @@ describe("tracking page", () => {
     const report = await call(
       user,
       "GET",
-      `statistics/?group_by=activity&period_type=week&date=${new Date().toISOString().slice(0, 10)}&week_start_day=0`,
+      `statistics/?group_by=activity&period_type=week&date=${new Date(span.end).toISOString().slice(0, 10)}&week_start_day=0`,
     );
     const minutes = (report.items as { id: number; minutes: number }[]).find((i) => i.id === id)?.minutes ?? 0;
     await expect.poll(() => track.trackedSeconds("Piano")).toBe(Math.round(minutes * 60));
     expect(await page.evaluate(() => localStorage.getItem("activities-time-period"))).toBe("week");
-  });
+  }, 240_000);
 
   it("opens fullscreen with the board and the day timeline", async () => {
     const user = await suite.api.createUser();
@@ -245,24 +272,26 @@ describe("tracking page", () => {
       const track = await signedInBoard(page, user);
       await track.tap("Reading");
       await track.waitActive("Reading");
-      await page.waitForTimeout(1500);
       await page.mouse.move(5, 5);
+      await settled(page);
       await page.screenshot({ path: path.join(shotsDir, `track-tiles-${theme}.png`) });
       expect(await seriousAxeViolations(page)).toEqual([]);
       await track.chooseView("Tree");
-      await page.waitForTimeout(300);
+      await settled(page);
       await page.screenshot({ path: path.join(shotsDir, `track-tree-${theme}.png`) });
       expect(await seriousAxeViolations(page)).toEqual([]);
       await track.chooseView("A-Z");
-      await page.waitForTimeout(300);
+      await settled(page);
       expect(await seriousAxeViolations(page)).toEqual([]);
       await track.chooseView("Tiles");
       await track.enterFullscreen();
-      await page.waitForTimeout(500);
+      await settled(page);
       await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-${theme}.png`) });
       expect(await seriousAxeViolations(page)).toEqual([]);
       await page.keyboard.press("ArrowRight");
-      await page.waitForTimeout(1200);
+      await page.locator('[data-slot="fullscreen-layer"][data-pane="history"]').waitFor();
+      await page.locator('[data-slot="history-pane"]').waitFor();
+      await settled(page);
       await page.screenshot({ path: path.join(shotsDir, `track-fullscreen-history-${theme}.png`) });
       await page.keyboard.press("Escape");
       await track.tap("Reading");

@@ -9,6 +9,8 @@ export const repoRoot = path.resolve(import.meta.dirname, "../../..");
 export interface RunningServer {
   origin: string;
   dataDir: string;
+  /** What the service has written to its log (one line per request) so far. */
+  log(): string;
   stop(): Promise<void>;
 }
 
@@ -62,6 +64,7 @@ export async function startServer(extraArgs: string[] = []): Promise<RunningServ
   return {
     origin,
     dataDir,
+    log: () => log,
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((resolve) => child.once("exit", resolve));

@@ -28,7 +28,8 @@ export class TimelinePage {
     const steps = 10;
     for (let i = 1; i <= steps; i++) {
       await this.page.mouse.move(x, y + (dy * i) / steps);
-      await this.page.waitForTimeout(20);
+      // Each step is drawn before the next, however busy the machine.
+      await this.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(undefined))));
     }
     await this.page.mouse.up();
   }

@@ -56,11 +56,12 @@ export class TrackPage {
     return this.page.locator(`[data-slot="empty-cell"][data-cell-index="${index}"]`);
   }
 
-  async longPress(locator: Locator, ms = 700) {
+  /** Presses and holds `locator` until `result` shows, however long the page takes to react. */
+  async longPress(locator: Locator, result: Locator) {
     const box = (await locator.boundingBox())!;
     await this.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await this.page.mouse.down();
-    await this.page.waitForTimeout(ms);
+    await result.waitFor();
     await this.page.mouse.up();
   }
 
