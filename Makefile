@@ -29,7 +29,7 @@ bench: build
 # The service's C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of
 # their own (build/sanitize; not part of `make test`).
 sanitize: setup
-	@bash scripts/test-sanitize.sh
+	@bash scripts/sanitize.sh
 
 lint: setup
 	@bash scripts/check-code.sh

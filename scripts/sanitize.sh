@@ -26,7 +26,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 || status
 ORVELLA_BUILD_DIR=$build bash scripts/test-server-pg.sh || status=1
 
 if compgen -G "$reports/*" >/dev/null; then
-  echo "test-sanitize: the sanitizers reported:" >&2
+  echo "sanitize: the sanitizers reported:" >&2
   cat "$reports"/* >&2
   status=1
 fi
