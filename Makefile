@@ -2,7 +2,7 @@
 BUILD_DIR := build/cmake
 JOBS ?= $(shell nproc)
 
-.PHONY: setup front build run serve test bench lint clean
+.PHONY: setup front build run serve test bench lint clean package
 
 setup:
 	@bash scripts/setup.sh
@@ -25,6 +25,10 @@ test: build
 
 bench: build
 	@bash scripts/bench.sh
+
+# The Debian package and its -dbgsym package, in build/package/.
+package: front
+	@bash scripts/package.sh
 
 lint: setup
 	@bash scripts/check-code.sh

@@ -19,6 +19,10 @@ struct HttpRequest {
     std::unordered_map<std::string, std::string> query;    // decoded; the last value wins
     std::unordered_map<std::string, std::string> headers;  // lower-case names
     std::string body;
+    // The connection's far end and the port it reached, for pages only this machine may open.
+    std::string peer_address;
+    unsigned short peer_port = 0;
+    unsigned short local_port = 0;
 
     const std::string* header(const std::string& lower_name) const {
         auto it = headers.find(lower_name);
