@@ -82,6 +82,7 @@ password="a-long-password-1"
 
 install_deb "$old"
 as_user first-start "$email" "$password"
+as_user port-taken "$email" "$password"
 install_deb "$repo/$deb"
 as_user after-upgrade "$email" "$password"
 

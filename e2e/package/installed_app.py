@@ -4,6 +4,7 @@ verify the address through the same-machine mailbox, track a tap on a tile, and 
 per user. Run as the throwaway user, on a private session bus, by scripts/test-package.sh.
 
     installed_app.py first-start EMAIL PASSWORD   after installing the package
+    installed_app.py port-taken EMAIL PASSWORD    with another program on the service's port
     installed_app.py after-upgrade EMAIL PASSWORD after upgrading it over an older one
 """
 
@@ -171,6 +172,41 @@ def one_instance(desktop):
             first.kill()
 
 
+def port_taken(email, password):
+    """Another program on port 8000: the app says so in a dialog over its window."""
+    import http.server
+    import threading
+
+    class Other(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            self.send_response(200)
+            self.end_headers()
+            self.wfile.write(b"<html>another program</html>")
+
+        def log_message(self, *args):
+            pass
+
+    other = http.server.ThreadingHTTPServer(("127.0.0.1", 8000), Other)
+    threading.Thread(target=other.serve_forever, daemon=True).start()
+    desktop = user_desktop()
+    shell = subprocess.Popen([str(exec_binary())], env=desktop.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        # The main window and, over it, the dialog that names the port.
+        wait_for(lambda: len(desktop.window_titles(shell.pid)) == 2, timeout=30, what="the dialog")
+        assert "Orvella" in desktop.window_titles(shell.pid), desktop.windows()
+        desktop.close_window("Orvella", shell.pid)
+        assert shell.wait(30) == 0
+        message = shell.stderr.read()
+        assert "Another program on this computer is using port 8000" in message, message
+        print("port 8000 held by another program: the app says so in a dialog")
+    finally:
+        if shell.poll() is None:
+            shell.kill()
+        other.shutdown()
+        desktop.close()
+
+
 def after_upgrade(email, password):
     """The account made before the upgrade is still there, on the upgraded service."""
     desktop = user_desktop()
@@ -193,4 +229,4 @@ def after_upgrade(email, password):
 
 if __name__ == "__main__":
     phase, email, password = sys.argv[1:4]
-    {"first-start": first_start, "after-upgrade": after_upgrade}[phase](email, password)
+    {"first-start": first_start, "port-taken": port_taken, "after-upgrade": after_upgrade}[phase](email, password)

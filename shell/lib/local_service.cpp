@@ -180,6 +180,11 @@ void LocalService::run() {
         args.push_back("--web-root");
         args.push_back(web);
     }
+    // A mail transport on this machine (exim4, postfix, msmtp-mta, …) delivers the mails too.
+    if (!g_getenv("ORVELLA_SENDMAIL") && access("/usr/sbin/sendmail", X_OK) == 0) {
+        args.push_back("--sendmail");
+        args.push_back("/usr/sbin/sendmail");
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
