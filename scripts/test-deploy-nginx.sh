@@ -42,7 +42,9 @@ http {
   include $work/nginx/orvella.conf;
 }
 NGINX
-nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
+# An ordinary user's PATH may lack /usr/sbin.
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+"$nginx_bin" -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 nginx_pid=$!
 base="http://127.0.0.1:$proxy_port"
 for _ in $(seq 100); do curl -fsS -o /dev/null "$base/healthz" 2>/dev/null && break; sleep 0.1; done

@@ -9,6 +9,7 @@ import { AboutDialog } from "@front/settings/AboutDialog";
 import { UpdateDot, useAboutTooltip } from "@front/settings/UpdateDot";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
 import { cn } from "@front/ui/cn";
+import { layer } from "@front/ui/layers";
 import { Logo } from "@front/ui/Logo";
 import { Tooltip, TooltipProvider } from "@front/ui/tooltip";
 import { PomodoroSidebarButton } from "./PomodoroSlot";
@@ -72,7 +73,10 @@ function SidebarColumn() {
     <TooltipProvider>
       <aside
         data-slot="desktop-sidebar"
-        className="fixed inset-y-0 left-0 z-40 flex w-14 flex-col items-center gap-2 border-r border-border bg-card py-3"
+        className={cn(
+          layer.sidebar,
+          "fixed inset-y-0 left-0 flex w-14 flex-col items-center gap-2 border-r border-border bg-card py-3",
+        )}
       >
         <Link to="/track" aria-label={PRODUCT_NAME} className="mb-2">
           <Logo />

@@ -5,6 +5,7 @@ import { Dialog } from "radix-ui";
 import { useAuth } from "@front/accounts/session/AuthProvider";
 import { Logo, WordMark } from "@front/ui/Logo";
 import { cn } from "@front/ui/cn";
+import { layer } from "@front/ui/layers";
 import { useTheme } from "./ThemeProvider";
 
 const signInClass =
@@ -91,13 +92,14 @@ export function PublicHeader() {
           <Dialog.Portal>
             <Dialog.Overlay
               data-slot="menu-backdrop"
-              className="fixed inset-0 z-50 bg-black/40"
+              className={cn(layer.overlay, "fixed inset-0 bg-black/40")}
               onClick={() => setMenuOpen(false)}
             />
             <Dialog.Content
               aria-describedby={undefined}
               className={cn(
-                "fixed inset-y-0 right-0 z-50 flex w-64 flex-col gap-3 bg-card p-4 text-card-foreground shadow-xl",
+                layer.overlay,
+                "fixed inset-y-0 right-0 flex w-64 flex-col gap-3 bg-card p-4 text-card-foreground shadow-xl",
               )}
             >
               <div className="flex items-center justify-between">

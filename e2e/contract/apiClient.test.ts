@@ -83,12 +83,18 @@ function keep(answer: AuthResponse): AuthResponse {
 }
 
 /** A code or identity token from the service's development authorization page. */
-async function providerSecret(provider: "google" | "apple", kind: "code" | "id_token", who: string): Promise<string> {
+async function providerSecret(
+  provider: "google" | "apple",
+  kind: "code" | "id_token",
+  who: string,
+  extra: Record<string, string> = {},
+): Promise<string> {
   const query = new URLSearchParams({
     redirect_uri: LOOPBACK_REDIRECT,
     decision: "allow",
     email: who,
     response_type: kind,
+    ...extra,
   });
   const response = await fetch(`${server.origin}/dev/oauth/${provider}/decide?${query}`, { redirect: "manual" });
   const secret = new URL(response.headers.get("location") ?? "").searchParams.get(kind);
@@ -387,7 +393,13 @@ describe("social sign-in and ending accounts", () => {
     [
       "Google with a code",
       (who: string) =>
-        providerSecret("google", "code", who).then((c) => client.googleLoginWithCode(c, LOOPBACK_REDIRECT, "UTC")),
+        // The desktop page binds its code to a PKCE challenge (the pair from RFC 7636's example).
+        providerSecret("google", "code", who, {
+          code_challenge: "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM",
+          code_challenge_method: "S256",
+        }).then((c) =>
+          client.googleLoginWithCode(c, LOOPBACK_REDIRECT, "UTC", "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+        ),
     ],
     [
       "Apple with an identity token",

@@ -4,12 +4,25 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { setTimeout as delay } from "node:timers/promises";
 import { chromium } from "playwright-core";
 
 const root = path.resolve(import.meta.dirname, "../..");
 const serverBin = path.resolve(root, process.env.ORVELLA_SERVER_BIN ?? "build/bin/orvella-server");
 const webRoot = path.resolve(root, "build/front");
-const screenshot = process.env.SMOKE_SCREENSHOT ?? path.resolve(root, "build/smoke/foundation-frame.png");
+// The default is under the checkout's build/; a relative SMOKE_SCREENSHOT is read from the checkout too.
+const screenshot = path.resolve(root, process.env.SMOKE_SCREENSHOT ?? "build/smoke/foundation-frame.png");
+
+// The page and the profile follow TZ (scripts/run-at.sh --tz), UTC by default as in make test.
+const zone = validZone(process.env.TZ) ?? "UTC";
+
+function validZone(name) {
+  try {
+    return name ? new Intl.DateTimeFormat("en-US", { timeZone: name }).resolvedOptions().timeZone : undefined;
+  } catch {
+    return undefined;
+  }
+}
 
 const children = [];
 process.on("exit", () => children.forEach((c) => c.kill("SIGKILL")));
@@ -54,7 +67,7 @@ async function signUp(origin) {
       password: "correct-horse-1",
       password_confirm: "correct-horse-1",
       turnstile_token: "local-stand-in",
-      timezone: "UTC",
+      timezone: zone,
       registration_source: "web",
     }),
   });
@@ -77,6 +90,18 @@ async function api(origin, token, method, apiPath, body) {
   if (!response.ok) throw new Error(`${method} ${apiPath}: ${response.status} ${await response.text()}`);
   const text = await response.text();
   return text ? JSON.parse(text) : null;
+}
+
+/**
+ * Waits until the service says whether an entry runs. A tile changes at once while its request
+ * is still on the way, so the next step that the service must see waits for this instead.
+ */
+async function untilService(origin, token, runs, what) {
+  for (const end = Date.now() + 15_000; Date.now() < end; await delay(100)) {
+    const entry = await api(origin, token, "GET", "time-tracking/current/");
+    if (Boolean(entry?.is_active) === runs) return;
+  }
+  throw new Error(`smoke check failed: ${what}`);
 }
 
 async function firstActivityId(origin, token) {
@@ -154,7 +179,7 @@ async function main() {
   try {
     const context = await browser.newContext({
       viewport: { width: 1280, height: 800 },
-      timezoneId: "UTC",
+      timezoneId: zone,
       locale: "en-US",
     });
     const page = await context.newPage();
@@ -171,10 +196,8 @@ async function main() {
     await page.waitForURL(/\/signup$/, { timeout: 15_000 });
     check(true, "a signed-out visitor of /statistics is sent to /signup");
     await page.goto(`${origin}/nowhere`);
-    check(
-      (await page.textContent("body")).includes("404: This page could not be found."),
-      "unknown paths show the not-found text",
-    );
+    await page.getByText("404: This page could not be found.").waitFor({ timeout: 15_000 });
+    check(true, "unknown paths show the not-found text");
 
     if (withService) {
       const auth = await signUp(origin);
@@ -188,7 +211,8 @@ async function main() {
       await page.waitForURL(/\/track$/, { timeout: 15_000 });
       await page.locator('[data-slot="desktop-sidebar"]').waitFor({ timeout: 15_000 });
       for (const label of ["Track", "History", "Statistics", "Settings", "Profile"]) {
-        check(await page.getByRole("link", { name: label }).isVisible(), `sidebar entry ${label} is shown`);
+        await page.getByRole("link", { name: label }).waitFor({ timeout: 15_000 });
+        check(true, `sidebar entry ${label} is shown`);
       }
       await page.getByRole("link", { name: "Statistics" }).click();
       await page.waitForURL(/\/statistics$/);
@@ -206,57 +230,61 @@ async function main() {
       );
       await page.getByRole("link", { name: "Track" }).click();
       await page.waitForURL(/\/track$/);
-      if (await createActivity(origin, auth.tokens.access, "Deep work")) {
+      const token = auth.tokens.access;
+      const tile = page.getByRole("button", { name: /Deep work/ });
+      const dot = page.locator('[data-slot="running-dot"]');
+      if (await createActivity(origin, token, "Deep work")) {
         await page.reload();
-        await page.getByRole("button", { name: /Deep work/ }).click();
-        await page.locator('[data-slot="running-dot"]').waitFor({ timeout: 15_000 });
+        await tile.click();
+        await dot.waitFor({ timeout: 15_000 });
         check(true, "starting an activity shows the running dot in the sidebar");
+        await untilService(origin, token, true, "the start reaches the service");
         await page.waitForFunction(
           () => {
             const time = document.querySelector('[data-active="true"] [data-slot="tile-time"]')?.textContent ?? "";
             return time !== "" && !/^0:0[01]$/.test(time);
           },
           null,
-          { timeout: 5000 },
+          { timeout: 15_000 },
         );
         check(true, "the running time advances");
-        await page.getByRole("button", { name: /Deep work/ }).click();
-        await page.locator('[data-slot="running-dot"]').waitFor({ state: "detached", timeout: 15_000 });
+        await tile.click();
+        await dot.waitFor({ state: "detached", timeout: 15_000 });
         check(true, "stopping removes the running dot");
+        // The start below must come after the page's own stop, or the service stops it.
+        await untilService(origin, token, false, "the stop reaches the service");
         // Nothing runs now, so no poll is active: only the live channel can bring this start in.
-        const activityId = await firstActivityId(origin, auth.tokens.access);
-        await api(origin, auth.tokens.access, "POST", "time-tracking/start/", { activity_id: activityId });
-        await page.locator('[data-slot="running-dot"]').waitFor({ timeout: 8000 });
+        const activityId = await firstActivityId(origin, token);
+        await api(origin, token, "POST", "time-tracking/start/", { activity_id: activityId });
+        await dot.waitFor({ timeout: 15_000 });
         check(true, "a start made elsewhere arrives over the live channel");
 
-        await page.getByRole("button", { name: /Deep work/ }).click();
-        await page.locator('[data-slot="running-dot"]').waitFor({ state: "detached", timeout: 15_000 });
+        await tile.click();
+        await dot.waitFor({ state: "detached", timeout: 15_000 });
+        // Going offline before the stop has left would keep it on the device instead.
+        await untilService(origin, token, false, "the stop reaches the service");
         await context.setOffline(true);
         await page
           .getByText("Offline — tracking is saved on this device and will sync when you’re back online.")
           .waitFor();
-        check(
-          (await page.getByRole("link", { name: "History" }).getAttribute("data-offline")) === "true",
-          "offline dims History",
-        );
-        await page.getByRole("button", { name: /Deep work/ }).click();
+        await page
+          .getByRole("link", { name: "History" })
+          .and(page.locator('[data-offline="true"]'))
+          .waitFor({ timeout: 15_000 });
+        check(true, "offline dims History");
+        await tile.click();
         await page.getByText("Offline — 1 change saved on this device, will sync when you’re back online.").waitFor();
         check(true, "an offline start is kept on the device");
         await context.setOffline(false);
-        await page.waitForFunction(
-          async ([o, t]) => {
-            const r = await fetch(`${o}/api/time-tracking/current/`, { headers: { Authorization: `Bearer ${t}` } });
-            const entry = r.ok ? await r.json() : null;
-            return entry && entry.is_active;
-          },
-          [origin, auth.tokens.access],
-          { timeout: 10_000, polling: 500 },
-        );
+        await untilService(origin, token, true, "back online the offline start reaches the service");
         check(true, "back online the offline start reaches the service");
-        await page.getByRole("button", { name: /Deep work/ }).click();
-        await page.locator('[data-slot="running-dot"]').waitFor({ state: "detached", timeout: 15_000 });
-        await page.getByRole("button", { name: /Deep work/ }).click();
-        await page.locator('[data-slot="running-dot"]').waitFor({ timeout: 15_000 });
+        await tile.click();
+        await dot.waitFor({ state: "detached", timeout: 15_000 });
+        await untilService(origin, token, false, "the stop reaches the service");
+        await tile.click();
+        await dot.waitFor({ timeout: 15_000 });
+        // Signing out below must not overtake this start.
+        await untilService(origin, token, true, "the start reaches the service");
       }
       await page.mouse.move(640, 400);
       mkdirSync(path.dirname(screenshot), { recursive: true });

@@ -7,6 +7,7 @@ function fakeAudio(options: { fetchFails?: boolean; elementRefuses?: boolean } =
   const tones: { hz: number; at: number; until: number }[] = [];
   const buffers: string[] = [];
   const elements: { url: string; volume: number; played: number }[] = [];
+  const decoded: string[] = [];
   const context = () =>
     ({
       currentTime: 10,
@@ -36,7 +37,11 @@ function fakeAudio(options: { fetchFails?: boolean; elementRefuses?: boolean } =
         const node = { buffer: null as unknown, connect: vi.fn(), start: () => buffers.push(String(node.buffer)) };
         return node;
       },
-      decodeAudioData: async (data: ArrayBuffer) => new TextDecoder().decode(data),
+      decodeAudioData: async (data: ArrayBuffer) => {
+        const text = new TextDecoder().decode(data);
+        decoded.push(text);
+        return text;
+      },
     }) as unknown as AudioContext;
   const env: AudioEnvironment = {
     createContext: context,
@@ -55,7 +60,7 @@ function fakeAudio(options: { fetchFails?: boolean; elementRefuses?: boolean } =
     fetch: async (url) =>
       options.fetchFails ? new Response("", { status: 404 }) : new Response(`decoded ${url}`, { status: 200 }),
   };
-  return { env, tones, buffers, elements };
+  return { env, tones, buffers, elements, decoded };
 }
 
 describe("sounds", () => {
@@ -86,9 +91,11 @@ describe("sounds", () => {
     const a = fakeAudio();
     const player = new SoundPlayer(a.env);
     player.preload("chime");
-    await new Promise((resolve) => setTimeout(resolve, 20)); // let the fetch and decode finish
+    await vi.waitFor(() => expect(a.decoded).toEqual(["decoded /sounds/chime.mp3"]));
     player.play("chime");
     await vi.waitFor(() => expect(a.buffers).toEqual(["decoded /sounds/chime.mp3"]));
+    // Played from the preloaded clip: nothing fetched or decoded again.
+    expect(a.decoded).toHaveLength(1);
     expect(a.elements).toEqual([]);
   });
 

@@ -4,7 +4,8 @@ import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from "rea
 import { useNavigate } from "react-router";
 import { Clock, Loader2, Maximize2, Plus } from "lucide-react";
 import { apiClient } from "@front/core/api/ApiClient";
-import { isSessionExpiredError } from "@front/core/api/errors";
+import { errorMessage, isSessionExpiredError } from "@front/core/api/errors";
+import { userFacingMessage } from "@front/core/api/messages";
 import type { TimeEntry } from "@front/core/api/types";
 import { useActivities } from "@front/catalogue/cache/useActivities";
 import { useAreas } from "@front/catalogue/cache/useAreas";
@@ -15,6 +16,7 @@ import { useElapsedClock } from "@front/tracking/ElapsedClock";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
 import { Button } from "@front/ui/button";
 import { AddEntryDialog } from "./AddEntryDialog";
+import { BoundaryRefusal } from "./BoundaryRefusal";
 import {
   dayBounds,
   dayItems,
@@ -89,7 +91,7 @@ export function DayTimeline({
   const { activities, refetchActivities } = useActivities();
   const { areas } = useAreas();
   const tracking = useTimeTracking();
-  const { entries, loading, failed, loadedDate, setEntries } = useDayEntries(date);
+  const { entries, loading, failed, loadedDate, setEntries, reload } = useDayEntries(date);
   const dayDate = useMemo(() => parseLocalDate(date) ?? new Date(), [date]);
   const day = useMemo(() => dayBounds(dayDate), [dayDate]);
   const isToday = date === localDateString();
@@ -109,6 +111,8 @@ export function DayTimeline({
   const [splitting, setSplitting] = useState<DisplayEntry | null>(null);
   const [deleting, setDeleting] = useState<TimeEntry | null>(null);
   const stripRef = useRef<HTMLDivElement>(null);
+  const sectionRef = useRef<HTMLElement>(null);
+  const [refusal, setRefusal] = useState<{ message: string; top: number; date: string } | null>(null);
 
   const afterEdit = useCallback(
     (withTracking = true) => {
@@ -118,11 +122,12 @@ export function DayTimeline({
     [refetchActivities, tracking],
   );
 
+  // `y` is where the boundary was let go (viewport pixels); a refusal is shown there.
   const commitBoundary = useCallback(
-    (ctx: DragContext, outcome: DragOutcome, pointerY: number | null) => {
+    (ctx: DragContext, outcome: DragOutcome, y: number, by: "pointer" | "keys") => {
       if (outcome.kind !== "move" || !entries.some((e) => e.id === ctx.entry.id)) return;
-      if (outcome.closedGap && pointerY !== null) {
-        setBurst({ x: window.innerWidth / 2, y: pointerY, key: Date.now() });
+      if (outcome.closedGap && by === "pointer") {
+        setBurst({ x: window.innerWidth / 2, y, key: Date.now() });
       }
       const boundary = ctx.edge === "top" ? "end" : "start";
       const neighbourId = ctx.shared ? (ctx.edge === "top" ? ctx.around.above?.id : ctx.around.below?.id) : undefined;
@@ -130,11 +135,17 @@ export function DayTimeline({
       apiClient
         .adjustBoundary(ctx.entry.id, boundary, new Date(outcome.time).toISOString(), date)
         .catch((error: unknown) => {
-          if (!isSessionExpiredError(error)) console.error("adjustBoundary failed; reconciling:", error);
+          if (isSessionExpiredError(error)) return;
+          console.error("adjustBoundary failed; reconciling:", error);
+          // The screen moved the boundary before asking; the service's day is the truth again.
+          reload();
+          const top = y - (sectionRef.current?.getBoundingClientRect().top ?? 0);
+          const message = userFacingMessage(error) ?? errorMessage(error) ?? "The boundary could not be moved.";
+          setRefusal({ message, top, date });
         })
         .finally(() => afterEdit());
     },
-    [entries, setEntries, date, afterEdit],
+    [entries, setEntries, date, afterEdit, reload],
   );
 
   useEffect(() => {
@@ -143,7 +154,13 @@ export function DayTimeline({
     return () => clearTimeout(timer);
   }, [burst]);
 
-  const drag = useBoundaryDrag({ shown, day, now: () => Date.now(), onEnd: commitBoundary });
+  const drag = useBoundaryDrag({
+    shown,
+    day,
+    now: () => Date.now(),
+    onStart: () => setRefusal(null),
+    onEnd: (ctx, outcome, pointerY) => commitBoundary(ctx, outcome, pointerY, "pointer"),
+  });
   const view = drag.view;
   const drawn = useMemo(() => {
     if (!view) return shown;
@@ -156,9 +173,12 @@ export function DayTimeline({
   const draggedTime = view ? (view.outcome.kind === "move" ? view.outcome.time : boundaryAtStart(view.ctx)) : null;
   const warnNow = draggedTime !== null && Math.abs(Date.now() - draggedTime) <= NOW_WARN_MS;
 
-  const step = (edge: Edge, item: DisplayEntry, seconds: number) => {
+  const step = (edge: Edge, item: DisplayEntry, seconds: number, handle: HTMLElement) => {
+    setRefusal(null);
     const ctx = dragContext(edge, item, neighboursOf(shown, item.id), day);
-    commitBoundary(ctx, placeBoundary(ctx, boundaryAtStart(ctx) + seconds * 1000, 0, day, Date.now()), null);
+    const box = handle.getBoundingClientRect();
+    const outcome = placeBoundary(ctx, boundaryAtStart(ctx) + seconds * 1000, 0, day, Date.now());
+    commitBoundary(ctx, outcome, box.top + box.height / 2, "keys");
   };
 
   // Bring the wanted entry into view once the day is shown; forget it when it is not there.
@@ -193,7 +213,7 @@ export function DayTimeline({
       stage={drag.touch && drag.touch.entryId === item.id && drag.touch.edge === edge ? drag.touch.stage : null}
       onMouseStart={(y) => drag.startMouse(edge, item, y)}
       onTouchStart={(y) => drag.startTouch(edge, item, y)}
-      onStep={(seconds) => step(edge, item, seconds)}
+      onStep={(seconds, handle) => step(edge, item, seconds, handle)}
     />
   );
 
@@ -326,7 +346,13 @@ export function DayTimeline({
   }
 
   return (
-    <section data-slot="day-timeline" data-date={date} aria-label="Day timeline" className="flex flex-col gap-2">
+    <section
+      ref={sectionRef}
+      data-slot="day-timeline"
+      data-date={date}
+      aria-label="Day timeline"
+      className="relative flex flex-col gap-2"
+    >
       <div className="flex items-center justify-between gap-3">
         <div>
           <div className="text-xs font-medium text-muted-foreground uppercase">Total tracked</div>
@@ -353,6 +379,9 @@ export function DayTimeline({
         />
       )}
       {burst && <SnapBurst key={burst.key} x={burst.x} y={burst.y} />}
+      {refusal?.date === date && (
+        <BoundaryRefusal message={refusal.message} top={refusal.top} onDismiss={() => setRefusal(null)} />
+      )}
       {replacing && (
         <ActivitySelector
           anchor="center"

@@ -13,7 +13,8 @@ export interface DragHandleProps {
   active: boolean;
   onMouseStart(clientY: number): void;
   onTouchStart(clientY: number): void;
-  onStep(seconds: number): void;
+  /** An arrow key moved the boundary; `handle` is the pill it was pressed on. */
+  onStep(seconds: number, handle: HTMLElement): void;
 }
 
 const STAGES: Record<TouchStage, string> = {
@@ -35,7 +36,7 @@ export function DragHandle({
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.key !== "ArrowUp" && e.key !== "ArrowDown") return;
     e.preventDefault();
-    onStep((e.key === "ArrowUp" ? 1 : -1) * (e.shiftKey ? 600 : 60));
+    onStep((e.key === "ArrowUp" ? 1 : -1) * (e.shiftKey ? 600 : 60), e.currentTarget as HTMLElement);
   };
   return (
     <button

@@ -1,4 +1,6 @@
 // The card that floats beside the strip during a drag and shows the moving boundary up close.
+import { cn } from "@front/ui/cn";
+import { Floating, layer } from "@front/ui/layers";
 import type { DisplayEntry } from "./dayItems";
 import { durationMs } from "./dayItems";
 import type { DragContext } from "./dragRules";
@@ -75,19 +77,27 @@ export function DragMagnifier({ ctx, shown, pointerY, stripLeft, background }: M
       </div>
     );
   return (
-    <div
-      data-slot="drag-magnifier"
-      aria-hidden
-      className="pointer-events-none fixed z-50 flex flex-col gap-0.5 rounded-lg border border-border bg-card p-1.5 text-[10px] text-card-foreground shadow-xl"
-      style={{ top, left, width: MAGNIFIER_WIDTH, height: MAGNIFIER_HEIGHT }}
-    >
-      <div className="text-center tabular-nums">{clockTime(topTime, true)}</div>
-      {part(upper)}
-      <div className="rounded bg-yellow-400 py-0.5 text-center font-semibold text-gray-900 tabular-nums">
-        {clockTime(boundary, true)}
+    <Floating>
+      <div
+        data-slot="drag-magnifier"
+        aria-hidden
+        className={cn(
+          layer.overlay,
+          "pointer-events-none fixed flex flex-col gap-0.5 rounded-lg border border-border bg-card p-1.5 text-[10px] text-card-foreground shadow-xl",
+        )}
+        style={{ top, left, width: MAGNIFIER_WIDTH, height: MAGNIFIER_HEIGHT }}
+      >
+        <div className="text-center tabular-nums">{clockTime(topTime, true)}</div>
+        {part(upper)}
+        <div
+          data-slot="magnifier-boundary"
+          className="rounded bg-yellow-400 py-0.5 text-center font-semibold text-gray-900 tabular-nums"
+        >
+          {clockTime(boundary, true)}
+        </div>
+        {part(lower)}
+        <div className="mt-auto text-center tabular-nums">{clockTime(bottomTime, true)}</div>
       </div>
-      {part(lower)}
-      <div className="mt-auto text-center tabular-nums">{clockTime(bottomTime, true)}</div>
-    </div>
+    </Floating>
   );
 }

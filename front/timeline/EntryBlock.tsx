@@ -5,6 +5,7 @@ import { DropdownMenu } from "radix-ui";
 import { MoreVertical } from "lucide-react";
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { cn } from "@front/ui/cn";
+import { layer } from "@front/ui/layers";
 import { durationMs, type DisplayEntry } from "./dayItems";
 import { canSplit, splitSpan } from "./splitRules";
 import { clockTime, durationWithSeconds } from "./timeFormats";
@@ -112,7 +113,10 @@ export function EntryBlock({
         <DropdownMenu.Portal>
           <DropdownMenu.Content
             align="end"
-            className="z-50 min-w-40 rounded-md border border-border bg-popover p-1 text-sm text-popover-foreground shadow-md"
+            className={cn(
+              layer.overlay,
+              "min-w-40 rounded-md border border-border bg-popover p-1 text-sm text-popover-foreground shadow-md",
+            )}
           >
             <MenuItem onSelect={() => onAction("replace")}>Replace Activity</MenuItem>
             {canSplit(...splitSpan(item)) && <MenuItem onSelect={() => onAction("split")}>Split Entry</MenuItem>}

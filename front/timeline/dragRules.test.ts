@@ -8,6 +8,7 @@ import {
   neighboursOf,
   sharedHandleOffered,
   withBoundaryMoved,
+  type Edge,
 } from "./dragRules";
 
 const day = dayBounds("2025-03-10");
@@ -113,5 +114,36 @@ describe("dragging a shared boundary", () => {
     const b = block(2, "10:00:00", "10:00:01");
     const ctx = dragContext("top", b, neighboursOf([a, b], 2), day);
     expect(dragOutcome(ctx, -10, day, evening)).toEqual({ kind: "none", reason: "locked" });
+  });
+});
+
+describe("a drag capped at the device's clock", () => {
+  // The service set these times; a device clock that lags it can read "now" before them.
+  const work = block(1, "10:00:00", "10:30:00");
+  const later = block(2, "10:45:00", "11:30:00");
+  const earlier = block(3, "09:00:00", "09:45:00");
+  const touching = block(4, "09:00:00", "10:00:00");
+  type Case = [what: string, edge: Edge, shown: DisplayEntry[], dy: number, now: string, to: string | null];
+
+  // The end's own block moves 20 s/px; downwards, the start moves 10 s/px over the 15-minute gap
+  // and 30 s/px over the touching hour.
+  it.each<Case>([
+    ["end, clock before the end, up", "top", [later, work], -30, "10:20:00", null],
+    ["end, clock before the end, down", "top", [later, work], 15, "10:20:00", "10:25:00"],
+    ["end, clock before the start, up", "top", [work], -30, "09:59:30", null],
+    ["end, clock before the start, down", "top", [work], 45, "09:59:30", "10:15:00"],
+    ["start, clock before it, up", "bottom", [work, earlier], -30, "09:50:00", null],
+    ["start, clock before it, down", "bottom", [work, earlier], 30, "09:50:00", "09:55:00"],
+    ["shared start, clock before the neighbour", "bottom", [work, touching], 60, "08:50:00", "09:30:00"],
+  ])("%s", (_what, edge, shown, dy, now, to) => {
+    const dragged = edge === "top" ? shown[shown.length - 1] : shown[0];
+    const ctx = dragContext(edge, dragged, neighboursOf(shown, dragged.id), day);
+    const outcome = dragOutcome(ctx, dy, day, at(now));
+    if (to === null) {
+      expect(outcome).toEqual({ kind: "none", reason: "unchanged" });
+      return;
+    }
+    expect(outcome).toMatchObject({ kind: "move", time: at(to) });
+    for (const e of withBoundaryMoved(shown, ctx, at(to))) expect(e.end).toBeGreaterThan(e.start);
   });
 });

@@ -102,7 +102,9 @@ export function placeBoundary(
 ): DragOutcome {
   const base = boundaryAtStart(ctx);
   let c = candidate;
-  const nowSec = floorSec(now);
+  // The boundary may not pass the device's current second, but a device clock that lags the
+  // service must not pull it back behind where the service already put it.
+  const latest = Math.max(floorSec(now), base);
   const { above, below } = ctx.around;
   let target: number | null = null;
   if (ctx.edge === "top") {
@@ -116,7 +118,7 @@ export function placeBoundary(
       c = Math.min(c, above.start);
       target = above.start > ctx.entry.end ? above.start : null;
     }
-    c = Math.min(c, day.end, nowSec);
+    c = Math.min(c, day.end, latest);
     if (target !== null && ctx.gapPx !== null && -dy >= ctx.gapPx) c = target;
   } else {
     const maxStart = floorSec(ctx.entry.end) - 1000;
@@ -129,9 +131,11 @@ export function placeBoundary(
       c = Math.max(c, below.end);
       target = below.end < ctx.entry.start ? below.end : null;
     }
-    c = Math.min(Math.max(c, day.start), nowSec);
+    c = Math.min(Math.max(c, day.start), latest);
     if (target !== null && ctx.gapPx !== null && dy >= ctx.gapPx) c = target;
   }
+  // A limit may stop the boundary but never push it the other way than the pointer went.
+  if (Math.sign(c - base) !== Math.sign(candidate - base)) c = base;
   const closedGap = target !== null && c === target;
   if (Math.abs(c - base) < 1000 && !closedGap) return { kind: "none", reason: "unchanged" };
   return { kind: "move", time: c, closedGap };

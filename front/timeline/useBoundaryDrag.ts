@@ -32,14 +32,16 @@ export interface BoundaryDragOptions {
   shown: DisplayEntry[];
   day: DayBounds;
   now: () => number;
+  /** A drag got under way. */
+  onStart?(): void;
   onEnd(ctx: DragContext, outcome: DragOutcome, pointerY: number): void;
 }
 
-export function useBoundaryDrag({ shown, day, now, onEnd }: BoundaryDragOptions): BoundaryDrag {
+export function useBoundaryDrag({ shown, day, now, onStart, onEnd }: BoundaryDragOptions): BoundaryDrag {
   const [view, setView] = useState<DragView | null>(null);
   const [touch, setTouch] = useState<BoundaryDrag["touch"]>(null);
-  const latest = useRef({ shown, day, now, onEnd });
-  latest.current = { shown, day, now, onEnd };
+  const latest = useRef({ shown, day, now, onStart, onEnd });
+  latest.current = { shown, day, now, onStart, onEnd };
   const cleanup = useRef<(() => void) | null>(null);
 
   useEffect(() => () => cleanup.current?.(), []);
@@ -101,6 +103,7 @@ export function useBoundaryDrag({ shown, day, now, onEnd }: BoundaryDragOptions)
       document.addEventListener("touchcancel", onTouchCancel);
     }
     cleanup.current = stop;
+    latest.current.onStart?.();
     setView({ ctx, shown, outcome: { kind: "none", reason: "unchanged" }, pointerY, dy: 0 });
   }, []);
 

@@ -18,6 +18,8 @@ export interface DayEntries {
   /** The day could not be loaded and nothing is known of it. */
   failed: boolean;
   setEntries: (update: (entries: TimeEntry[]) => TimeEntry[]) => void;
+  /** Reads the day afresh from the service, dropping whatever the screen changed on its own. */
+  reload(): void;
 }
 
 function load(date: string, force: boolean, label: string, onFailure?: () => void): void {
@@ -84,6 +86,8 @@ export function useDayEntries(date: string): DayEntries {
     [date],
   );
 
+  const reload = useCallback(() => load(date, true, "Error refreshing time entries:"), [date]);
+
   const showsDate = list.date === date;
   return {
     entries: showsDate ? list.entries : [],
@@ -91,5 +95,6 @@ export function useDayEntries(date: string): DayEntries {
     loading: !showsDate && failedDate !== date,
     failed: !showsDate && failedDate === date,
     setEntries,
+    reload,
   };
 }

@@ -179,11 +179,14 @@ describe("TimeTrackingProvider", () => {
     const { tracking } = await mount();
     act(() => window.dispatchEvent(new Event("offline")));
     const before = requests.length;
+    const tapped = Date.now();
     await act(() => tracking().startTracking(4));
     expect(requests.length).toBe(before);
     const shown = tracking().currentEntry!;
     expect(shown).toMatchObject({ id: -1, activity_id: 4, is_active: true });
-    expect(Date.now() - Date.parse(shown.start_time)).toBeLessThan(5000);
+    // Started at the tap, however long the start itself took.
+    expect(Date.parse(shown.start_time)).toBeGreaterThanOrEqual(tapped);
+    expect(Date.parse(shown.start_time)).toBeLessThanOrEqual(Date.now());
     const segments = await offlineJournal.getAllSegments();
     expect(segments).toHaveLength(1);
     expect(segments[0]).toMatchObject({ activity_scoped_id: 4, end_time: null, user_id: 7 });

@@ -1,5 +1,6 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { cn } from "./cn";
+import { layer } from "./layers";
 
 export type ToastVariant = "info" | "success" | "error";
 
@@ -47,7 +48,10 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   return (
     <ToastContext.Provider value={value}>
       {children}
-      <div data-slot="toaster" className="pointer-events-none fixed top-4 right-4 z-[1000] flex flex-col gap-2">
+      <div
+        data-slot="toaster"
+        className={cn("pointer-events-none fixed top-4 right-4 flex flex-col gap-2", layer.toast)}
+      >
         {toasts.map((toast) => (
           <div
             key={toast.id}

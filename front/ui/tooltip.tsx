@@ -1,6 +1,7 @@
 import { Tooltip as TooltipPrimitive } from "radix-ui";
 import type { ComponentProps, ReactNode } from "react";
 import { cn } from "./cn";
+import { layer } from "./layers";
 
 export const TooltipProvider = TooltipPrimitive.Provider;
 
@@ -24,7 +25,7 @@ export function Tooltip({
           side={side}
           sideOffset={8}
           data-slot="tooltip-content"
-          className={cn("z-50 rounded-md bg-foreground px-2 py-1 text-xs text-background shadow-md")}
+          className={cn(layer.overlay, "rounded-md bg-foreground px-2 py-1 text-xs text-background shadow-md")}
         >
           {label}
         </TooltipPrimitive.Content>

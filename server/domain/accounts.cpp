@@ -145,8 +145,10 @@ std::optional<User> find_user(Db& db, std::int64_t id) {
 
 std::optional<User> find_user_by_email(Db& db, const std::string& email) {
     return db.query_one("SELECT " + kUserColumns + " FROM users WHERE email_key=?", read_user,
-                        lower(trim(email)));
+                        email_key(email));
 }
+
+std::string email_key(const std::string& email) { return lower(trim(email)); }
 
 boost::json::object user_json(const User& u) {
     boost::json::object o;
@@ -221,9 +223,23 @@ std::optional<User> login_account(Db& db, const std::string& email, const std::s
     return find_user_by_email(db, email);
 }
 
-bool password_matches(const User& user, const std::string& password) {
-    return user.password_hash && utf8_length(password) <= kMaxPassword &&
-           verify_password(*user.password_hash, password);
+namespace {
+
+// A hash of a random password, made once with the same parameters as every stored one.
+const std::string& stand_in_hash() {
+    static const std::string hash = hash_password(random_token(16));
+    return hash;
+}
+
+}  // namespace
+
+void prepare_password_checks() { stand_in_hash(); }
+
+bool password_matches(const std::optional<User>& user, const std::string& password) {
+    if (utf8_length(password) > kMaxPassword) return false;
+    bool has_hash = user && user->password_hash;
+    bool matches = verify_password(has_hash ? *user->password_hash : stand_in_hash(), password);
+    return has_hash && matches;
 }
 
 boost::json::object open_login_session(AccountContext& ctx, std::int64_t user_id,

@@ -58,10 +58,17 @@ void check_signup(AccountContext& ctx, const SignupInput& in);
 boost::json::object create_account(AccountContext& ctx, const SignupInput& in,
                                    const std::string& password_hash);
 
+// The login identity of an address: trimmed and lower-cased.
+std::string email_key(const std::string& email);
+
 // The account of a sign-in's address (nullopt when there is none); field errors for empty fields.
 std::optional<User> login_account(Db& db, const std::string& email, const std::string& password);
-// Whether the password opens the account; reads no store.
-bool password_matches(const User& user, const std::string& password);
+// Whether the password opens the account; reads no store. It costs one password hash whether or
+// not there is an account (or it has a password), so the time of a refusal tells nothing.
+bool password_matches(const std::optional<User>& user, const std::string& password);
+// Makes the stand-in hash that unknown addresses are checked against; the first check would
+// otherwise pay for it.
+void prepare_password_checks();
 // Opens a session for an account whose password `checked_hash` was matched; answers
 // {"tokens", "user"}, or "Invalid email or password." when the password changed meanwhile.
 boost::json::object open_login_session(AccountContext& ctx, std::int64_t user_id,

@@ -430,11 +430,11 @@ private:
             r.headers[std::move(name)] = std::string(f.value());
         }
         r.body = std::move(req.body());
-        beast::error_code peer_error;
-        auto peer = m_stream.socket().remote_endpoint(peer_error);
-        auto local = m_stream.socket().local_endpoint(peer_error);
-        if (!peer_error) {
-            r.peer_address = peer.address().to_string();
+        r.peer_address = peer_address();
+        beast::error_code port_error;
+        auto peer = m_stream.socket().remote_endpoint(port_error);
+        auto local = m_stream.socket().local_endpoint(port_error);
+        if (!port_error) {
             r.peer_port = peer.port();
             r.local_port = local.port();
         }
@@ -475,6 +475,17 @@ private:
             ex->response = serve_file(r);
         }
         finish(ex);
+    }
+
+    // IPv4 clients of a dual-stack socket read as plain IPv4, as a proxy would write them.
+    std::string peer_address() {
+        beast::error_code ec;
+        auto endpoint = m_stream.socket().remote_endpoint(ec);
+        if (ec) return {};
+        auto address = endpoint.address();
+        if (address.is_v6() && address.to_v6().is_v4_mapped())
+            return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string();
+        return address.to_string();
     }
 
     static bool is_read(Method m) { return m == Method::Get || m == Method::Head; }
@@ -542,6 +553,9 @@ private:
         auto& res = ex->response;
         if (origin_allowed(m_app.config, ex->origin)) {
             res.headers.emplace_back("Access-Control-Allow-Origin", ex->origin);
+            // A page of another origin reads only the headers named here: the wait of a 429 or
+            // 503 is one it needs.
+            res.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
             res.headers.emplace_back("Vary", "Origin");
         }
         // A proxy probes every few seconds: only a probe that fails is worth a line.

@@ -19,8 +19,8 @@ struct HttpRequest {
     std::unordered_map<std::string, std::string> query;    // decoded; the last value wins
     std::unordered_map<std::string, std::string> headers;  // lower-case names
     std::string body;
-    // The connection's far end and the port it reached, for pages only this machine may open.
-    std::string peer_address;
+    std::string peer_address;  // the socket's remote address, e.g. "127.0.0.1"
+    // The far end's port and the port it reached, for pages only this machine's user may open.
     unsigned short peer_port = 0;
     unsigned short local_port = 0;
 

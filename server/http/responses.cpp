@@ -82,8 +82,14 @@ HttpResponse error_response(const ServiceError& error) {
         case ErrorKind::TooLarge:
             status = 413;
             break;
+        case ErrorKind::TooManyRequests:
+            status = 429;
+            break;
     }
-    return json_response(status, error.body());
+    auto r = json_response(status, error.body());
+    if (error.retry_after() > 0)
+        r.headers.emplace_back("Retry-After", std::to_string(error.retry_after()));
+    return r;
 }
 
 }  // namespace orvella

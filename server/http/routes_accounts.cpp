@@ -1,9 +1,11 @@
 // Accounts and profile: sign-up, sign-in (e-mail, Google, Apple), tokens, verification, passwords,
 // the profile, erasing data and the analytics identity.
+#include <algorithm>
 #include <boost/json.hpp>
 #include <mutex>
 
 #include "domain/accounts.h"
+#include "domain/accounts_limits.h"
 #include "domain/dev_oauth.h"
 #include "domain/entries.h"
 #include "http/responses.h"
@@ -36,9 +38,82 @@ struct PreparedSignup {
 };
 
 struct CheckedLogin {
-    std::int64_t user_id;
+    std::int64_t user_id;  // 0 when the address and password open no account
+    std::string password_hash;
+    std::vector<LimitKey> limits;  // the account's first
+    AttemptCheck check;
+};
+
+// A request counted against its limits: the keys, and the hold that counts it as on its way
+// until it is answered.
+struct LimitedRequest {
+    std::vector<LimitKey> limits;
+    AttemptCheck check;
+};
+
+struct PreparedReset {
+    LimitedRequest limited;
     std::string password_hash;
 };
+
+LimitSchedule limit_schedule(RouteContext& ctx) {
+    auto& c = ctx.app().config;
+    return LimitSchedule{c.free_attempts, c.free_attempts_per_address, c.attempt_delay_ms,
+                         c.attempt_delay_max_ms};
+}
+
+// The socket's peer, or behind a trusted proxy the address it forwarded for. Each proxy appends
+// the peer it saw, so the nearest entry that is not one of ours is the client; entries further
+// left were written by the client and prove nothing.
+std::string client_address(RouteContext& ctx) {
+    const auto& request = ctx.request();
+    const auto& trusted = ctx.app().config.trusted_proxies;
+    auto is_trusted = [&](const std::string& a) {
+        return std::find(trusted.begin(), trusted.end(), a) != trusted.end();
+    };
+    const std::string* forwarded = request.header("x-forwarded-for");
+    if (!forwarded || !is_trusted(request.peer_address)) return request.peer_address;
+    std::string chosen = request.peer_address;
+    std::size_t end = forwarded->size();
+    while (end > 0) {
+        std::size_t comma = forwarded->rfind(',', end - 1);
+        std::size_t begin = comma == std::string::npos ? 0 : comma + 1;
+        std::string entry = forwarded->substr(begin, end - begin);
+        auto b = entry.find_first_not_of(" \t");
+        auto e = entry.find_last_not_of(" \t");
+        entry = b == std::string::npos ? "" : entry.substr(b, e - b + 1);
+        if (!entry.empty()) {
+            chosen = entry;
+            if (!is_trusted(entry)) break;
+        }
+        if (comma == std::string::npos) break;
+        end = comma;
+    }
+    return chosen;
+}
+
+// Checks a request's limits under a short store lock (429 when it must wait), in a route's
+// prepare step, so that a refused request never reaches the write queue.
+LimitedRequest check_limits(RouteContext& ctx, std::vector<LimitKey> limits) {
+    std::lock_guard lock(ctx.app().lock);
+    auto check = check_attempts(ctx.db(), limit_schedule(ctx), limits, ctx.now());
+    return LimitedRequest{std::move(limits), std::move(check)};
+}
+
+LimitedRequest check_mail_limits(RouteContext& ctx, LimitScope account, LimitScope address) {
+    return check_limits(
+        ctx, {account_key(account, str(ctx.body(), "email")), {address, client_address(ctx)}});
+}
+
+// Runs a route's handler, counting the 400 errors it raises as failed attempts.
+HttpResponse counting_failures(RouteContext& ctx, const std::function<HttpResponse()>& handler) {
+    HttpResponse out;
+    auto& limited = ctx.prepared<LimitedRequest>();
+    if (auto refused = count_failures(ctx.db(), limited.limits, ctx.now(), limited.check.hold,
+                                      [&] { out = handler(); }))
+        return error_response(*refused);
+    return out;
+}
 
 void require_confirmation(const json::object& body) {
     if (str(body, "confirmation") != "delete")
@@ -57,7 +132,11 @@ HttpResponse provider_login(RouteContext& ctx, const std::string& provider) {
                                            : "authorization_code or identity_token is required.");
     auto* dev = ctx.app().dev_oauth.get();
     if (!dev) throw invalid(title + " sign-in is not configured on this service.");
-    auto grant = dev->redeem(code.empty() ? id_token : code, provider, ctx.now());
+    // A code requested with a PKCE challenge is good only with its verifier.
+    std::string verifier = code.empty() ? "" : str(body, "code_verifier");
+    if (!verifier.empty() && !is_pkce_verifier(verifier))
+        throw invalid("code_verifier must be 43 to 128 letters, digits or the characters - . _ ~.");
+    auto grant = dev->redeem(code.empty() ? id_token : code, provider, verifier, ctx.now());
     if (!grant) throw invalid("Invalid or expired " + title + " authorization.");
     if (!code.empty()) {
         // As with the real providers, the code is only good for the address it was issued to.
@@ -77,6 +156,7 @@ HttpResponse provider_login(RouteContext& ctx, const std::string& provider) {
 }  // namespace
 
 void register_accounts_routes(Router& router) {
+    prepare_password_checks();
     // Passwords are hashed and checked in the routes' prepare steps, on the work pool and without
     // the store lock, so that a sign-in never holds up anyone else's requests.
     router.add(
@@ -100,27 +180,54 @@ void register_accounts_routes(Router& router) {
     router.add(
         Method::Post, "/api/auth/login/", Access::Public,
         [](RouteContext& ctx) {
+            // A wrong password is answered here, in the write batch, so that its count is kept.
             auto& checked = ctx.prepared<CheckedLogin>();
+            if (!checked.user_id) {
+                count_attempt(ctx.db(), checked.limits, ctx.now(), checked.check.hold);
+                return error_response(invalid("Invalid email or password."));
+            }
             auto ac = account_context(ctx);
-            return ok(open_login_session(ac, checked.user_id, checked.password_hash));
+            auto out = open_login_session(ac, checked.user_id, checked.password_hash);
+            if (checked.check.had_attempts) clear_attempts(ctx.db(), checked.limits.front());
+            checked.check.hold->release();
+            return ok(out);
         },
         [](RouteContext& ctx) {
             auto body = ctx.body();
-            std::string password = str(body, "password");
+            std::string email = str(body, "email"), password = str(body, "password");
+            std::vector<LimitKey> limits{account_key(LimitScope::SignInAccount, email),
+                                         {LimitScope::SignInAddress, client_address(ctx)}};
             std::optional<User> user;
+            AttemptCheck check;
             {
                 std::lock_guard lock(ctx.app().lock);
-                user = login_account(ctx.db(), str(body, "email"), password);
+                user = login_account(ctx.db(), email, password);
+                // Before the hash: a refused attempt costs none.
+                check = check_attempts(ctx.db(), limit_schedule(ctx), limits, ctx.now());
             }
-            if (!user || !password_matches(*user, password))
-                throw invalid("Invalid email or password.");
-            ctx.set_prepared(CheckedLogin{user->id, *user->password_hash});
+            bool matches = password_matches(user, password);
+            ctx.set_prepared(CheckedLogin{matches ? user->id : 0,
+                                          matches ? *user->password_hash : std::string(),
+                                          std::move(limits), std::move(check)});
         });
 
-    router.add(Method::Post, "/api/auth/google/", Access::Public,
-               [](RouteContext& ctx) { return provider_login(ctx, "google"); });
-    router.add(Method::Post, "/api/auth/apple/", Access::Public,
-               [](RouteContext& ctx) { return provider_login(ctx, "apple"); });
+    // A refused provider code counts against the client's address.
+    auto check_social = [](RouteContext& ctx) {
+        ctx.set_prepared(
+            check_limits(ctx, {{LimitScope::SocialSignInAddress, client_address(ctx)}}));
+    };
+    router.add(
+        Method::Post, "/api/auth/google/", Access::Public,
+        [](RouteContext& ctx) {
+            return counting_failures(ctx, [&] { return provider_login(ctx, "google"); });
+        },
+        check_social);
+    router.add(
+        Method::Post, "/api/auth/apple/", Access::Public,
+        [](RouteContext& ctx) {
+            return counting_failures(ctx, [&] { return provider_login(ctx, "apple"); });
+        },
+        check_social);
 
     router.add(Method::Post, "/api/token/refresh/", Access::Public, [](RouteContext& ctx) {
         auto body = ctx.body();
@@ -162,30 +269,55 @@ void register_accounts_routes(Router& router) {
         return ok(verify_email(ac, token));
     });
 
+    // Each request that may send a mail counts, for its mailbox whether or not it has an account
+    // (so a refusal tells nothing either) and for the client's address.
     router.add(
-        Method::Post, "/api/auth/resend-verification/", Access::Public, [](RouteContext& ctx) {
+        Method::Post, "/api/auth/resend-verification/", Access::Public,
+        [](RouteContext& ctx) {
             auto body = ctx.body();
             auto ac = account_context(ctx);
             resend_verification(ac, str(body, "email"));
+            auto& limited = ctx.prepared<LimitedRequest>();
+            count_attempt(ctx.db(), limited.limits, ctx.now(), limited.check.hold);
             return ok(json::object{
                 {"message",
                  "If the address belongs to an unverified account, a new link is on its way."}});
+        },
+        [](RouteContext& ctx) {
+            ctx.set_prepared(check_mail_limits(ctx, LimitScope::ResendVerificationAccount,
+                                               LimitScope::ResendVerificationAddress));
         });
 
-    router.add(Method::Post, "/api/auth/forgot-password/", Access::Public, [](RouteContext& ctx) {
-        auto body = ctx.body();
-        auto ac = account_context(ctx);
-        forgot_password(ac, str(body, "email"));
-        return ok(json::object{
-            {"message", "If an account exists for this address, a reset link has been sent."}});
-    });
+    router.add(
+        Method::Post, "/api/auth/forgot-password/", Access::Public,
+        [](RouteContext& ctx) {
+            auto body = ctx.body();
+            auto ac = account_context(ctx);
+            forgot_password(ac, str(body, "email"));
+            auto& limited = ctx.prepared<LimitedRequest>();
+            count_attempt(ctx.db(), limited.limits, ctx.now(), limited.check.hold);
+            return ok(json::object{
+                {"message", "If an account exists for this address, a reset link has been sent."}});
+        },
+        [](RouteContext& ctx) {
+            ctx.set_prepared(check_mail_limits(ctx, LimitScope::ForgotPasswordAccount,
+                                               LimitScope::ForgotPasswordAddress));
+        });
 
     router.add(
         Method::Post, "/api/auth/reset-password/", Access::Public,
         [](RouteContext& ctx) {
+            auto& prepared = ctx.prepared<PreparedReset>();
             auto ac = account_context(ctx);
-            auto user_id =
-                reset_password(ac, str(ctx.body(), "token"), ctx.prepared<std::string>());
+            std::int64_t user_id = 0;
+            // A bad or used link counts against the client's address.
+            auto& limited = prepared.limited;
+            if (auto refused =
+                    count_failures(ctx.db(), limited.limits, ctx.now(), limited.check.hold, [&] {
+                        user_id =
+                            reset_password(ac, str(ctx.body(), "token"), prepared.password_hash);
+                    }))
+                return error_response(*refused);
             // The revoked sessions' sockets go too, as on logout.
             ctx.app().hub.close_user(user_id);
             return ok(json::object{{"message", "Password has been reset."}});
@@ -195,7 +327,9 @@ void register_accounts_routes(Router& router) {
             std::string password = str(body, "new_password");
             check_new_password("new_password", "new_password_confirm", password,
                                str(body, "new_password_confirm"));
-            ctx.set_prepared(hash_password(password));
+            auto limited =
+                check_limits(ctx, {{LimitScope::ResetPasswordAddress, client_address(ctx)}});
+            ctx.set_prepared(PreparedReset{std::move(limited), hash_password(password)});
         });
 
     router.add(

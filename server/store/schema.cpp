@@ -216,6 +216,19 @@ CREATE TABLE dev_oauth_grants (
 );
 CREATE INDEX dev_oauth_grants_expiry ON dev_oauth_grants(expires_at);
 )SQL",
+    // 6: failed sign-ins and mail requests per account and per client address, shared by every
+    // instance on the database. Subjects are kept only as hashes; rows go a day after their last
+    // attempt.
+    R"SQL(
+CREATE TABLE attempt_limits (
+    scope TEXT NOT NULL,
+    subject_hash TEXT NOT NULL,
+    attempts INTEGER NOT NULL,
+    last_at INTEGER NOT NULL,
+    PRIMARY KEY (scope, subject_hash)
+);
+CREATE INDEX attempt_limits_age ON attempt_limits(last_at);
+)SQL",
 };
 
 // The same steps for PostgreSQL, numbered alike so that one version means one schema on both.
@@ -364,6 +377,17 @@ CREATE TABLE dev_oauth_grants (
     expires_at BIGINT NOT NULL
 );
 CREATE INDEX dev_oauth_grants_expiry ON dev_oauth_grants(expires_at);
+)SQL",
+    // 6: failed sign-ins and mail requests per account and per client address.
+    R"SQL(
+CREATE TABLE attempt_limits (
+    scope TEXT NOT NULL,
+    subject_hash TEXT NOT NULL,
+    attempts BIGINT NOT NULL,
+    last_at BIGINT NOT NULL,
+    PRIMARY KEY (scope, subject_hash)
+);
+CREATE INDEX attempt_limits_age ON attempt_limits(last_at);
 )SQL",
 };
 

@@ -366,6 +366,8 @@ public:
                                   "127.0.0.1:" + std::to_string(a_port));
         conf = std::regex_replace(conf, std::regex("127\\.0\\.0\\.1:8002"),
                                   "127.0.0.1:" + std::to_string(b_port));
+        conf = std::regex_replace(conf, std::regex("/var/log/nginx/access\\.log"),
+                                  dir + "/access.log");
         std::ofstream(dir + "/orvella.conf") << conf;
         // One process, as the user running the test, with every file in the test's folder.
         std::ofstream(dir + "/nginx.conf")

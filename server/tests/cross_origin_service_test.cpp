@@ -106,6 +106,16 @@ TEST_F(CrossOrigin, APreflightIsAnsweredByTheCorsRulesAloneOnAnyPath) {
     }
 }
 
+TEST_F(CrossOrigin, AnAnswerToAnAllowedPageLetsItReadTheWait) {
+    auto r = server.request(http::verb::get, "/api/time-tracking/current/", "",
+                            {{"Origin", kShell}, {"Authorization", "Bearer " + token}});
+    EXPECT_EQ(r.headers["access-control-allow-origin"], kShell);
+    EXPECT_EQ(r.headers["access-control-expose-headers"], "Retry-After");
+    auto foreign = server.request(http::verb::get, "/api/time-tracking/current/", "",
+                                  {{"Origin", kForeign}, {"Authorization", "Bearer " + token}});
+    EXPECT_EQ(foreign.headers.count("access-control-allow-origin"), 0u);
+}
+
 TEST_F(CrossOrigin, AChunkedBodyIsSizedByWhatArrives) {
     const std::string sync = "/api/time-tracking/sync-offline/";
     // Small and unsigned: it reaches the route, which asks for the token.

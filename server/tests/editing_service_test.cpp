@@ -123,12 +123,12 @@ TEST_F(EditingService, DayListsMarkWhereAnEntryStartsToCountForTheRequestedDay) 
     EXPECT_EQ(day("2025-03-10", alice).at(0).at("today_start_time"), nullptr);
     EXPECT_EQ(day("2025-03-11", alice).at(0).at("today_start_time"), "2025-03-11T00:00:00.000Z");
 
-    // A running entry begun yesterday at 23:00.
-    Millis now = SystemClock().now();
-    LocalDate today = local_date_of("UTC", now);
-    Millis midnight = local_day_start("UTC", today);
+    // A running entry begun yesterday at 23:00; "today" is the service's, from its start time,
+    // so a midnight between this test's clock and the service's cannot split the two.
     auto started = post("start/", {{"activity_id", read}}, alice);
     ASSERT_EQ(started.status, 201);
+    LocalDate today = local_date_of("UTC", *parse_iso(started.body.at("start_time").as_string()));
+    Millis midnight = local_day_start("UTC", today);
     ASSERT_EQ(post("adjust-boundary/",
                    {{"entry_id", id_of(started.body)},
                     {"boundary", "start"},

@@ -123,12 +123,17 @@ TEST_F(StatsService, AreasSplitTimeByShareWithAnUnassignedRow) {
 }
 
 TEST_F(StatsService, HistoryMatchesHandFigures) {
-    // The newest point is Tuesday 11 March: an offset counted back from today in Berlin.
-    LocalDate today = local_date_of("Europe/Berlin", SystemClock().now());
-    int offset = days_between(*parse_date("2025-03-11"), today);
-    auto activity =
-        get("/api/statistics/history/?item_type=activity&item_id=" + std::to_string(work) +
-            "&period_type=day&count=4&offset=" + std::to_string(offset));
+    // The newest point is Tuesday 11 March: an offset counted back from today in Berlin. The
+    // service counts from its own today, so both asks are made again if the day turned meanwhile.
+    auto berlin_today = [] { return local_date_of("Europe/Berlin", SystemClock().now()); };
+    json::value activity, area;
+    for (LocalDate today; today != berlin_today();) {
+        today = berlin_today();
+        auto history = "/api/statistics/history/?period_type=day&count=4&offset=" +
+                       std::to_string(days_between(*parse_date("2025-03-11"), today));
+        activity = get(history + "&item_type=activity&item_id=" + std::to_string(work));
+        area = get(history + "&item_type=area&item_id=" + std::to_string(growth));
+    }
     EXPECT_EQ(activity.at("goal_type"), "minimum");
     EXPECT_EQ(activity.at("item").at("name"), "Work");
     const auto& points = activity.at("data_points").as_array();
@@ -141,8 +146,6 @@ TEST_F(StatsService, HistoryMatchesHandFigures) {
     EXPECT_EQ(points[0].at("start_date"), "2025-03-08");
     EXPECT_EQ(points[3].at("period_label"), "Mar 11");
 
-    auto area = get("/api/statistics/history/?item_type=area&item_id=" + std::to_string(growth) +
-                    "&period_type=day&count=4&offset=" + std::to_string(offset));
     EXPECT_TRUE(area.at("goal_type").is_null());
     EXPECT_NEAR(number(area.at("data_points").at(2).at("minutes")), 60, 1e-6);
     EXPECT_NEAR(number(area.at("data_points").at(3).at("minutes")), 15, 1e-6);

@@ -99,6 +99,29 @@ const Option kOptions[] = {
     {"--threads", "ORVELLA_THREADS", true,
      [](Config& c, const std::string& v) { c.threads = to_int("--threads", v, 1, 16); },
      "network threads (1)"},
+    {"--trusted-proxies", "ORVELLA_TRUSTED_PROXIES", true,
+     [](Config& c, const std::string& v) { c.trusted_proxies = split_list(v); },
+     "comma-separated proxy addresses whose X-Forwarded-For is believed (none)"},
+    {"--free-attempts", "ORVELLA_FREE_ATTEMPTS", true,
+     [](Config& c, const std::string& v) {
+         c.free_attempts = to_int("--free-attempts", v, 1, 1000000);
+     },
+     "failed sign-ins or mail requests per account before they are slowed down (5)"},
+    {"--free-attempts-per-address", "ORVELLA_FREE_ATTEMPTS_PER_ADDRESS", true,
+     [](Config& c, const std::string& v) {
+         c.free_attempts_per_address = to_int("--free-attempts-per-address", v, 1, 1000000);
+     },
+     "the same per client address (20)"},
+    {"--attempt-delay-ms", "ORVELLA_ATTEMPT_DELAY_MS", true,
+     [](Config& c, const std::string& v) {
+         c.attempt_delay_ms = to_int("--attempt-delay-ms", v, 1, 24 * 3600 * 1000);
+     },
+     "first wait after the free attempts, doubling with each further one (1000)"},
+    {"--attempt-delay-max-ms", "ORVELLA_ATTEMPT_DELAY_MAX_MS", true,
+     [](Config& c, const std::string& v) {
+         c.attempt_delay_max_ms = to_int("--attempt-delay-max-ms", v, 1, 24 * 3600 * 1000);
+     },
+     "longest wait (300000)"},
 };
 
 std::string default_data_dir() {
@@ -146,6 +169,8 @@ Config parse_config(int argc, char** argv) {
     }
     if (c.data_dir.empty()) c.data_dir = default_data_dir();
     if (c.cors_origins.empty()) c.cors_origins = {"orvella://localhost"};
+    if (c.attempt_delay_max_ms < c.attempt_delay_ms)
+        throw ConfigError{"--attempt-delay-max-ms must not be below --attempt-delay-ms"};
     return c;
 }
 

@@ -34,6 +34,14 @@ struct Config {
     // What all bodies above body_limit may take together at one time.
     std::size_t large_body_budget = 64 * 1024 * 1024;
     int threads = 1;
+    // Peers whose X-Forwarded-For names the client (a reverse proxy in front of the service).
+    std::vector<std::string> trusted_proxies;
+    // Failed sign-ins and mail requests: how many an account (or mailbox) and a client address
+    // may make before each next one must wait, and how that wait grows.
+    int free_attempts = 5;
+    int free_attempts_per_address = 20;
+    int attempt_delay_ms = 1000;        // the first wait; it doubles with each further attempt
+    int attempt_delay_max_ms = 300000;  // up to this
 
     // Filled at start: "http://host:port" of the bound socket.
     std::string own_origin;

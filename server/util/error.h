@@ -8,7 +8,15 @@
 
 namespace orvella {
 
-enum class ErrorKind { Invalid, Unauthorized, Forbidden, NotFound, Conflict, TooLarge };
+enum class ErrorKind {
+    Invalid,
+    Unauthorized,
+    Forbidden,
+    NotFound,
+    Conflict,
+    TooLarge,
+    TooManyRequests
+};
 
 class ServiceError : public std::runtime_error {
 public:
@@ -16,10 +24,14 @@ public:
         : std::runtime_error(std::move(what)), m_kind(kind), m_body(std::move(body)) {}
     ErrorKind kind() const { return m_kind; }
     const boost::json::object& body() const { return m_body; }
+    // Whole seconds the client should wait before trying again (Retry-After); 0 for none.
+    int retry_after() const { return m_retry_after; }
+    void set_retry_after(int seconds) { m_retry_after = seconds; }
 
 private:
     ErrorKind m_kind;
     boost::json::object m_body;
+    int m_retry_after = 0;
 };
 
 // {"detail": message} with the given kind.

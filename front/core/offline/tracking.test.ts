@@ -223,6 +223,27 @@ describe("syncOfflineJournal", () => {
     expect(api.syncOffline).toHaveBeenCalledTimes(1);
   });
 
+  // Coming back online in the moment of a tap: the sync must send the switch the tap records,
+  // not the journal as it was, and then delete only what the service applied.
+  it("waits for a switch still being recorded before it reads the journal", async () => {
+    connectivity.setForcedOffline(true);
+    await tracking.trackStart(1, snapshot("A"), USER);
+    clock += 5000;
+    const switching = tracking.trackSwitch(2, snapshot("B"), USER);
+    connectivity.setForcedOffline(false);
+    api.syncOffline.mockImplementation(async (body: OfflineSyncRequest) => ({
+      applied: [...body.segments.map((s) => s.client_id), ...(body.open_segment ? [body.open_segment.client_id] : [])],
+      current_entry: null,
+    }));
+    await tracking.syncOfflineJournal(USER);
+    await switching;
+    const body = api.syncOffline.mock.calls[0][0] as OfflineSyncRequest;
+    const switchedAt = new Date(clock).toISOString();
+    expect(body.segments.map((s) => [s.activity_id, s.end_time])).toEqual([[1, switchedAt]]);
+    expect(body.open_segment).toMatchObject({ activity_id: 2, start_time: switchedAt });
+    expect(await journal.getAllSegments()).toEqual([]);
+  });
+
   it("does nothing while offline and clears offlineSince when the journal is empty", async () => {
     await journal.setMeta("offlineSince", "2025-01-01T00:00:00.000Z");
     connectivity.reportServiceReachable(false);

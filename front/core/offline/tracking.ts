@@ -57,6 +57,9 @@ export interface OfflineTrackingDeps {
 
 export class OfflineTracking {
   private syncing = false;
+  // Recording a tap and syncing take turns: a sync that read the journal while a tap was still
+  // being recorded sent the old state and then deleted the segment that the tap had just closed.
+  private turn: Promise<unknown> = Promise.resolve();
   private readonly api: ApiClient;
   private readonly journal: OfflineJournal;
   private readonly connectivity: ConnectivityState;
@@ -74,13 +77,13 @@ export class OfflineTracking {
   trackStart = (activityId: number, snapshot: ActivitySnapshot, userId: number | null): Promise<TrackResult> =>
     this.online(
       async () => ({ entry: await this.api.startTracking(activityId), offline: false }),
-      async () => ({ entry: await this.localStart(activityId, snapshot, userId), offline: true }),
+      async () => ({ entry: await this.inTurn(() => this.localStart(activityId, snapshot, userId)), offline: true }),
     );
 
   trackSwitch = (activityId: number, snapshot: ActivitySnapshot, userId: number | null): Promise<TrackResult> =>
     this.online(
       async () => ({ entry: (await this.api.switchTracking(activityId))?.new_entry ?? null, offline: false }),
-      async () => ({ entry: await this.localStart(activityId, snapshot, userId), offline: true }),
+      async () => ({ entry: await this.inTurn(() => this.localStart(activityId, snapshot, userId)), offline: true }),
     );
 
   trackStop = (userId: number | null): Promise<TrackResult> =>
@@ -90,10 +93,16 @@ export class OfflineTracking {
         return { entry: null, offline: false };
       },
       async () => {
-        await this.localStop(userId);
+        await this.inTurn(() => this.localStop(userId));
         return { entry: null, offline: true };
       },
     );
+
+  private inTurn<T>(work: () => Promise<T>): Promise<T> {
+    const done = this.turn.then(work, work);
+    this.turn = done.catch(() => undefined);
+    return done;
+  }
 
   private async online(remote: () => Promise<TrackResult>, local: () => Promise<TrackResult>): Promise<TrackResult> {
     if (!this.connectivity.isOnline()) return local();
@@ -235,60 +244,63 @@ export class OfflineTracking {
     const notSynced: SyncResult = { synced: false, currentEntry: null };
     if (this.syncing || !this.connectivity.isOnline()) return notSynced;
     this.syncing = true;
-    try {
-      const pending = await this.journal.getPendingSegments();
-      const mine = pending.filter((s) => s.user_id === userId);
-      if (mine.length === 0) {
-        if (pending.length === 0) await this.journal.deleteMeta(META_OFFLINE_SINCE);
-        await this.status.refreshPending(userId);
-        return notSynced;
-      }
-      this.status.setSyncing(true);
-      const open = mine.find((s) => !s.end_time) ?? null;
-      const closed = mine.filter((s) => s !== open);
-      const offlineSince = (await this.journal.getMeta<string>(META_OFFLINE_SINCE)) ?? null;
-      const offlineUntil = this.now().toISOString();
-      const clientNow = this.now().toISOString();
-      let answer;
-      try {
-        answer = await this.api.syncOffline({
-          segments: closed.map((s) => ({
-            client_id: s.client_id,
-            server_id: s.server_id,
-            activity_id: s.activity_scoped_id,
-            start_time: s.start_time,
-            end_time: s.end_time as string,
-          })),
-          open_segment: open
-            ? {
-                client_id: open.client_id,
-                server_id: open.server_id,
-                activity_id: open.activity_scoped_id,
-                start_time: open.start_time,
-              }
-            : null,
-          offline_since: offlineSince,
-          offline_until: offlineUntil,
-          client_now: clientNow,
-        });
-      } catch {
-        return notSynced;
-      }
-      const applied = new Set(Array.isArray(answer?.applied) ? answer.applied : []);
-      let count = 0;
-      for (const segment of mine) {
-        if (!applied.has(segment.client_id)) continue;
-        await this.journal.deleteSegment(segment.client_id);
-        count++;
-      }
-      if (count === mine.length) await this.journal.deleteMeta(META_OFFLINE_SINCE);
-      this.status.markSynced(count, Date.now());
-      await this.status.refreshPending(userId);
-      return { synced: true, currentEntry: answer?.current_entry ?? null };
-    } finally {
+    return this.inTurn(() => this.sendJournal(userId)).finally(() => {
       this.syncing = false;
       this.status.setSyncing(false);
+    });
+  }
+
+  private async sendJournal(userId: number | null): Promise<SyncResult> {
+    const notSynced: SyncResult = { synced: false, currentEntry: null };
+    const pending = await this.journal.getPendingSegments();
+    const mine = pending.filter((s) => s.user_id === userId);
+    if (mine.length === 0) {
+      if (pending.length === 0) await this.journal.deleteMeta(META_OFFLINE_SINCE);
+      await this.status.refreshPending(userId);
+      return notSynced;
     }
+    this.status.setSyncing(true);
+    const open = mine.find((s) => !s.end_time) ?? null;
+    const closed = mine.filter((s) => s !== open);
+    const offlineSince = (await this.journal.getMeta<string>(META_OFFLINE_SINCE)) ?? null;
+    const offlineUntil = this.now().toISOString();
+    const clientNow = this.now().toISOString();
+    let answer;
+    try {
+      answer = await this.api.syncOffline({
+        segments: closed.map((s) => ({
+          client_id: s.client_id,
+          server_id: s.server_id,
+          activity_id: s.activity_scoped_id,
+          start_time: s.start_time,
+          end_time: s.end_time as string,
+        })),
+        open_segment: open
+          ? {
+              client_id: open.client_id,
+              server_id: open.server_id,
+              activity_id: open.activity_scoped_id,
+              start_time: open.start_time,
+            }
+          : null,
+        offline_since: offlineSince,
+        offline_until: offlineUntil,
+        client_now: clientNow,
+      });
+    } catch {
+      return notSynced;
+    }
+    const applied = new Set(Array.isArray(answer?.applied) ? answer.applied : []);
+    let count = 0;
+    for (const segment of mine) {
+      if (!applied.has(segment.client_id)) continue;
+      await this.journal.deleteSegment(segment.client_id);
+      count++;
+    }
+    if (count === mine.length) await this.journal.deleteMeta(META_OFFLINE_SINCE);
+    this.status.markSynced(count, Date.now());
+    await this.status.refreshPending(userId);
+    return { synced: true, currentEntry: answer?.current_entry ?? null };
   }
 }
 

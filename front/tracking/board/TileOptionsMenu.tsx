@@ -4,6 +4,7 @@ import { memo, useRef } from "react";
 import { DropdownMenu } from "radix-ui";
 import { BarChart3, MoreVertical, Pencil, Trash2 } from "lucide-react";
 import { cn } from "@front/ui/cn";
+import { layer } from "@front/ui/layers";
 import { haptic } from "@front/ui/haptics";
 import type { TileHandlers } from "./ActivityTile";
 
@@ -33,7 +34,10 @@ export function OptionsMenuContent({
         align="end"
         sideOffset={4}
         data-slot="activity-options-menu"
-        className="z-50 min-w-40 rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md"
+        className={cn(
+          layer.overlay,
+          "min-w-40 rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md",
+        )}
         onClick={(e) => e.stopPropagation()}
       >
         {edit && (

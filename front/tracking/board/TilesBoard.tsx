@@ -5,6 +5,8 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { Link, useLocation, useNavigate } from "react-router";
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { Button } from "@front/ui/button";
+import { cn } from "@front/ui/cn";
+import { Floating, layer } from "@front/ui/layers";
 import { toggleActivity, useTimeTracking } from "../TimeTrackingProvider";
 import type { ActivityViewProps } from "../lists/viewProps";
 import { statisticsDetailsPath } from "../lists/statisticsLink";
@@ -277,25 +279,30 @@ export function TilesBoard({
         })}
       </div>
       {drag && dragged && (
-        <div
-          ref={floatRef}
-          aria-hidden
-          data-slot="tile-drag-copy"
-          className="pointer-events-none fixed top-0 left-0 z-50 flex flex-col items-center justify-center gap-1 rounded-2xl border border-white/60 bg-white/90 p-2 text-foreground opacity-90 shadow-xl dark:bg-slate-800/90"
-          style={{
-            width: tileSize,
-            height: tileSize,
-            transform: `translate(${drag.x - tileSize / 2}px, ${drag.y - tileSize / 2}px)`,
-          }}
-        >
-          <ActivityIcon
-            icon={dragged.icon}
-            color={dragged.icon_color}
-            place="tile"
-            size={Math.round(32 * (tileSize / 100))}
-          />
-          <span className="w-full truncate text-center text-sm font-medium">{dragged.name}</span>
-        </div>
+        <Floating>
+          <div
+            ref={floatRef}
+            aria-hidden
+            data-slot="tile-drag-copy"
+            className={cn(
+              layer.overlay,
+              "pointer-events-none fixed top-0 left-0 flex flex-col items-center justify-center gap-1 rounded-2xl border border-white/60 bg-white/90 p-2 text-foreground opacity-90 shadow-xl dark:bg-slate-800/90",
+            )}
+            style={{
+              width: tileSize,
+              height: tileSize,
+              transform: `translate(${drag.x - tileSize / 2}px, ${drag.y - tileSize / 2}px)`,
+            }}
+          >
+            <ActivityIcon
+              icon={dragged.icon}
+              color={dragged.icon_color}
+              place="tile"
+              size={Math.round(32 * (tileSize / 100))}
+            />
+            <span className="w-full truncate text-center text-sm font-medium">{dragged.name}</span>
+          </div>
+        </Floating>
       )}
     </div>
   );

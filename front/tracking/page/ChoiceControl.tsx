@@ -4,6 +4,7 @@ import { useRef, type ReactNode } from "react";
 import { DropdownMenu } from "radix-ui";
 import { Check } from "lucide-react";
 import { cn } from "@front/ui/cn";
+import { layer } from "@front/ui/layers";
 import { Tooltip } from "@front/ui/tooltip";
 import { menuItemClass } from "../board/TileOptionsMenu";
 
@@ -45,7 +46,10 @@ export function ChoiceControl<T extends string>(props: ChoiceControlProps<T>) {
           <DropdownMenu.Content
             align="end"
             sideOffset={4}
-            className="z-50 min-w-36 rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md"
+            className={cn(
+              layer.overlay,
+              "min-w-36 rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md",
+            )}
           >
             {choices.map((choice) => (
               <DropdownMenu.Item key={choice} className={menuItemClass} onSelect={() => onChange(choice)}>

@@ -6,6 +6,7 @@ import { Minimize2 } from "lucide-react";
 import { isDesktopShell, setFullscreen } from "@front/core/shell/bridge";
 import { Tooltip } from "@front/ui/tooltip";
 import { cn } from "@front/ui/cn";
+import { layer } from "@front/ui/layers";
 import { paneAfterSwipe, paneAfterWheel, PANES, swipeOffset, type Pane } from "./fullscreenRules";
 import { HistoryPane } from "./HistoryPane";
 
@@ -88,12 +89,20 @@ export function useFullscreenMode(): FullscreenMode {
   return { on, pane, enter, exit, setPane, trackingPane, trackingPaneRef };
 }
 
+/**
+ * Dialogs and menus opened from the panes sit outside the layer in the document, but React still
+ * bubbles their events through it: their keys, wheels and drags are not the layer's to act on.
+ */
+function fromLayer(layerElement: HTMLElement | null, target: EventTarget | null): boolean {
+  return target === document.body || (target instanceof Node && (layerElement?.contains(target) ?? false));
+}
+
 const PANE_LABELS: Record<Pane, string> = { tracking: "Tracking", history: "History" };
 const WHEEL_SETTLE_MS = 150;
 
 export function FullscreenLayer({ mode, children }: { mode: FullscreenMode; children: ReactNode }) {
   const navigate = useNavigate();
-  const layer = useRef<HTMLDivElement>(null);
+  const root = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState(() => window.innerWidth);
   const [offset, setOffset] = useState<number | null>(null);
   const swallowClick = useRef(false);
@@ -103,7 +112,7 @@ export function FullscreenLayer({ mode, children }: { mode: FullscreenMode; chil
   useEffect(() => {
     const onResize = () => setWidth(window.innerWidth);
     window.addEventListener("resize", onResize);
-    layer.current?.focus();
+    root.current?.focus();
     return () => window.removeEventListener("resize", onResize);
   }, []);
 
@@ -115,7 +124,7 @@ export function FullscreenLayer({ mode, children }: { mode: FullscreenMode; chil
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.defaultPrevented) return;
+      if (e.defaultPrevented || !fromLayer(root.current, e.target)) return;
       if (e.key === "Escape") exit();
       else if (e.key === "ArrowLeft") setPane("tracking");
       else if (e.key === "ArrowRight") setPane("history");
@@ -135,6 +144,7 @@ export function FullscreenLayer({ mode, children }: { mode: FullscreenMode; chil
     [],
   );
   const onWheel = (e: React.WheelEvent) => {
+    if (!fromLayer(root.current, e.target)) return;
     const delta = e.shiftKey && e.deltaX === 0 ? e.deltaY : e.deltaX;
     if (delta === 0) return;
     const w = wheel.current;
@@ -151,7 +161,7 @@ export function FullscreenLayer({ mode, children }: { mode: FullscreenMode; chil
   // Swipes by finger or with the mouse's main button.
   const swipe = useRef<{ id: number; x: number; y: number; mouse: boolean; axis: "x" | "y" | null } | null>(null);
   const onPointerDown = (e: React.PointerEvent) => {
-    if (e.pointerType === "mouse" && e.button !== 0) return;
+    if (!fromLayer(root.current, e.target) || (e.pointerType === "mouse" && e.button !== 0)) return;
     // A mouse press on a tile or a timeline handle drags that, not the panes.
     if (
       e.pointerType === "mouse" &&
@@ -163,6 +173,13 @@ export function FullscreenLayer({ mode, children }: { mode: FullscreenMode; chil
   const onPointerMove = (e: React.PointerEvent) => {
     const s = swipe.current;
     if (!s || s.id !== e.pointerId) return;
+    // A menu opened by the press takes the release away from the layer; a mouse moving with no
+    // button held is no longer swiping.
+    if (s.mouse && (e.buttons & 1) === 0) {
+      swipe.current = null;
+      setOffset(null);
+      return;
+    }
     const dx = e.clientX - s.x;
     const dy = e.clientY - s.y;
     if (s.axis === null) {
@@ -190,13 +207,13 @@ export function FullscreenLayer({ mode, children }: { mode: FullscreenMode; chil
 
   return (
     <div
-      ref={layer}
+      ref={root}
       tabIndex={-1}
       role="region"
       aria-label="Fullscreen"
       data-slot="fullscreen-layer"
       data-pane={pane}
-      className="fixed inset-0 z-[60] overflow-hidden bg-background outline-none"
+      className={cn("fixed inset-0 overflow-hidden bg-background outline-none", layer.fullscreen)}
       onWheel={onWheel}
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}
