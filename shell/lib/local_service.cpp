@@ -221,10 +221,20 @@ void LocalService::run() {
     bool stopping = false;
     bool listening = false;
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {m_stop_pipe[0], POLLIN, 0}};
+    bool killed = false;
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        if (poll(fds, 3, -1) < 0) {
+        // A service that does not end within a few seconds of being asked is ended outright, so
+        // that quitting the app never hangs on it.
+        int ready = poll(fds, 3, stopping ? 5000 : -1);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
+        }
+        if (ready == 0) {
+            if (killed) break;
+            kill(pid, SIGKILL);
+            killed = true;
+            continue;
         }
         if (fds[2].revents && !stopping) {
             stopping = true;
@@ -251,6 +261,8 @@ void LocalService::run() {
             }
         }
     }
+    for (int i = 0; i < 2; ++i)
+        if (fds[i].fd >= 0) close(fds[i].fd);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
