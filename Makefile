@@ -2,7 +2,7 @@
 BUILD_DIR := build/cmake
 JOBS ?= $(shell nproc)
 
-.PHONY: setup front build run serve test bench lint clean package
+.PHONY: setup front build run serve test bench sanitize lint clean package
 
 setup:
 	@bash scripts/setup.sh
@@ -25,6 +25,11 @@ test: build
 
 bench: build
 	@bash scripts/bench.sh
+
+# The service's C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of
+# their own (build/sanitize; not part of `make test`).
+sanitize: setup
+	@bash scripts/test-sanitize.sh
 
 # The Debian package and its -dbgsym package, in build/package/.
 package: front

@@ -63,7 +63,7 @@ void WriteBatcher::submit(Run run, Done done) {
             return;
         }
     }
-    done(false);
+    done(Outcome::Lost);
 }
 
 void WriteBatcher::stop() {
@@ -102,18 +102,21 @@ bool WriteBatcher::next(Job& job) {
 }
 
 void WriteBatcher::run_batch() {
-    std::vector<Ran> lost;  // run in a transaction that SQLite gave up
+    std::vector<Ran> lost;         // run in a transaction that SQLite gave up
+    std::vector<Ran> unavailable;  // the database is out of reach
     std::vector<Ran> batch;
     bool committed = false;
     bool durable = false;
     {
         std::lock_guard store(m_store_lock);
         std::optional<BatchTransaction> tx;
+        auto begin_failure = StoreFailure::Other;
         auto begin = [&] {
             try {
                 tx.emplace(m_db);
             } catch (const std::exception& e) {
                 std::clog << "error: cannot begin a write batch: " << e.what() << std::endl;
+                begin_failure = store_failure(e);
             }
         };
         begin();
@@ -125,41 +128,54 @@ void WriteBatcher::run_batch() {
         while (batch.size() < kBatchLimit && next(job)) {
             Ran ran;
             ran.job = std::move(job);
-            if (tx) {
-                LiveHold hold;
-                locks.taking.clear();
-                locks.rerun = false;
-                locks.may_wait = ran.job.reruns < kMaxReruns;
-                t_batch = &locks;
-                try {
-                    RequestSavepoint savepoint(m_db);
-                    if (ran.job.run()) {
-                        savepoint.keep();
-                        ran.kept = true;
-                    } else {
-                        ran.refused = true;
-                    }
-                } catch (const std::exception& e) {
-                    std::clog << "error: write request failed: " << e.what() << std::endl;
+            if (!tx) {
+                // Beginning reconnects once already: the database cannot be reached now.
+                if (begin_failure == StoreFailure::ConnectionLost)
+                    unavailable.push_back(std::move(ran));
+                else
+                    batch.push_back(std::move(ran));
+                continue;
+            }
+            LiveHold hold;
+            locks.taking.clear();
+            locks.rerun = false;
+            locks.may_wait = ran.job.reruns < kMaxReruns;
+            t_batch = &locks;
+            try {
+                RequestSavepoint savepoint(m_db);
+                if (ran.job.run()) {
+                    savepoint.keep();
+                    ran.kept = true;
+                } else {
+                    ran.refused = true;
                 }
-                t_batch = nullptr;
-                if (ran.kept) {
-                    ran.held = hold.take();
-                    locks.held.insert(locks.held.end(), locks.taking.begin(), locks.taking.end());
-                } else if (locks.rerun) {
-                    // Its savepoint is undone; it goes first into the next batch, which this one
-                    // ends to make room for by committing what it holds now.
-                    ++ran.job.reruns;
-                    std::lock_guard lock(m_mutex);
-                    m_queue.push_front(std::move(ran.job));
-                    break;
-                }
+            } catch (const std::exception& e) {
+                std::clog << "error: write request failed: " << e.what() << std::endl;
+            }
+            t_batch = nullptr;
+            if (ran.kept) {
+                ran.held = hold.take();
+                locks.held.insert(locks.held.end(), locks.taking.begin(), locks.taking.end());
+            } else if (locks.rerun && tx->intact()) {
+                // Its savepoint is undone; it goes first into the next batch, which this one
+                // ends to make room for by committing what it holds now.
+                ++ran.job.reruns;
+                std::lock_guard lock(m_mutex);
+                m_queue.push_front(std::move(ran.job));
+                break;
             }
             batch.push_back(std::move(ran));
-            if (tx && !tx->intact()) {
+            if (!tx->intact()) {
                 // Everything run in this transaction so far is gone; the rest starts afresh.
-                std::clog << "error: a write batch was rolled back by the store" << std::endl;
-                for (auto& r : batch) lost.push_back(std::move(r));
+                if (tx->connection_lost()) {
+                    // Nothing of it committed, so it can all run again on a new connection.
+                    std::clog << "error: the database connection was lost in a write batch"
+                              << std::endl;
+                    run_again(batch, unavailable);
+                } else {
+                    std::clog << "error: a write batch was rolled back by the store" << std::endl;
+                    for (auto& r : batch) lost.push_back(std::move(r));
+                }
                 batch.clear();
                 locks.held.clear();  // the locks went with that transaction
                 tx.reset();
@@ -173,6 +189,16 @@ void WriteBatcher::run_batch() {
             } catch (const std::exception& e) {
                 std::clog << "error: a write batch could not be committed: " << e.what()
                           << std::endl;
+                auto failure = store_failure(e);
+                if (failure == StoreFailure::ConnectionLost) {
+                    run_again(batch, unavailable);
+                    batch.clear();
+                } else if (failure == StoreFailure::CommitUnknown) {
+                    // It may be stored: running it again could apply it twice.
+                    std::vector<Ran> refused;
+                    for (auto& r : batch) (r.kept ? unavailable : refused).push_back(std::move(r));
+                    batch = std::move(refused);
+                }
             }
         }
     }
@@ -189,18 +215,34 @@ void WriteBatcher::run_batch() {
             std::clog << "error: a write batch could not be synced: " << e.what() << std::endl;
         }
     }
-    finish(lost, false);
-    finish(batch, durable);
+    finish(lost, Outcome::Lost);
+    finish(batch, durable ? Outcome::Saved : Outcome::Lost);
+    for (auto& r : unavailable) r.job.done(Outcome::Unavailable);
     // Copying the log into the database syncs the database file: after the answers, not before.
     std::lock_guard store(m_store_lock);
     checkpoint_log(m_db, false);
 }
 
-void WriteBatcher::finish(std::vector<Ran>& ran, bool durable) {
+void WriteBatcher::run_again(std::vector<Ran>& batch, std::vector<Ran>& unavailable) {
+    std::vector<Job> again;
+    for (auto& r : batch) {
+        if (r.job.reconnects > 0) {
+            unavailable.push_back(std::move(r));
+        } else {
+            ++r.job.reconnects;
+            again.push_back(std::move(r.job));
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    // From the back, so that they keep their order at the front of the queue.
+    for (auto it = again.rbegin(); it != again.rend(); ++it) m_queue.push_front(std::move(*it));
+}
+
+void WriteBatcher::finish(std::vector<Ran>& ran, Outcome when_kept) {
     for (auto& r : ran) {
         // A request that reported its own failure changed nothing, so its error answer stands;
         // one that broke without reporting it is treated as lost.
-        r.job.done(r.refused || (r.kept && durable));
+        r.job.done(r.refused ? Outcome::Saved : r.kept ? when_kept : Outcome::Lost);
     }
 }
 

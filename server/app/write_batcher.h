@@ -38,10 +38,18 @@ public:
     // transaction and a savepoint of its own. Answers false when it failed: its changes and live
     // messages are then dropped while the rest of the batch goes on.
     using Run = std::function<bool()>;
-    // Called once the outcome is known, outside the store lock: durable is true when the batch
-    // holding the request's changes is on disk (or when the request failed and so changed
-    // nothing), false when its changes were lost (the answer must then say nothing was saved).
-    using Done = std::function<void(bool durable)>;
+    // Called once the outcome is known, outside the store lock.
+    enum class Outcome {
+        // The batch holding the request's changes is on disk, or the request failed by itself
+        // and so changed nothing: its own answer stands.
+        Saved,
+        // The store gave its changes up: the answer must say nothing was saved.
+        Lost,
+        // The database was out of reach, even after reconnecting and running the request once
+        // more (or the connection went during COMMIT and its fate is unknown): try again later.
+        Unavailable,
+    };
+    using Done = std::function<void(Outcome)>;
 
     static constexpr std::size_t kBatchLimit = 64;
     static constexpr std::chrono::seconds kIdleCheckpoint{1};
@@ -71,6 +79,7 @@ private:
         Run run;
         Done done;
         int reruns = 0;
+        int reconnects = 0;  // times run again because the database connection went
     };
     struct Ran {
         Job job;
@@ -81,7 +90,10 @@ private:
     void loop();
     bool next(Job& job);
     void run_batch();
-    static void finish(std::vector<Ran>& ran, bool durable);
+    // Queues the requests of a batch that lost its connection before committing to run again
+    // first, once each; those already run again go to `unavailable`.
+    void run_again(std::vector<Ran>& batch, std::vector<Ran>& unavailable);
+    static void finish(std::vector<Ran>& ran, Outcome when_kept);
 
     Db& m_db;
     std::mutex& m_store_lock;

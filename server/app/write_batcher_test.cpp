@@ -86,7 +86,8 @@ TEST_F(WriteBatcherTest, BatchKeepsTheGoodRequestsAndUndoesOnlyTheFailedOne) {
         // Hold the store so that every request queues and they run as one batch.
         std::unique_lock held(store_lock);
         for (auto& [name, fails] : requests)
-            batcher.submit(request(name, fails), [&, name = name](bool durable) {
+            batcher.submit(request(name, fails), [&, name = name](WriteBatcher::Outcome outcome) {
+                bool durable = outcome == WriteBatcher::Outcome::Saved;
                 std::lock_guard lock(outcomes_mutex);
                 outcomes.push_back({name, durable, socket->frames()});
                 if (outcomes.size() == requests.size()) all_done.set_value();
@@ -117,7 +118,8 @@ TEST_F(WriteBatcherTest, RequestsInABatchTheStoreGaveUpAreToldTheirChangesWereLo
         WriteBatcher batcher(*db, store_lock);
         std::unique_lock held(store_lock);
         auto record = [&](const std::string& name) {
-            return [&, name](bool durable) {
+            return [&, name](WriteBatcher::Outcome outcome) {
+                bool durable = outcome == WriteBatcher::Outcome::Saved;
                 outcomes.push_back({name, durable, {}});
                 if (outcomes.size() == 3) all_done.set_value();
             };
@@ -153,11 +155,14 @@ TEST_F(WriteBatcherTest, StopCommitsWhatWasQueuedAndRefusesWhatComesAfter) {
     {
         std::unique_lock held(store_lock);
         for (int i = 0; i < 100; ++i)
-            batcher.submit(request("m" + std::to_string(i), false),
-                           [&](bool ok) { ok ? ++durable : ++refused; });
+            batcher.submit(request("m" + std::to_string(i), false), [&](WriteBatcher::Outcome o) {
+                o == WriteBatcher::Outcome::Saved ? ++durable : ++refused;
+            });
     }
     batcher.stop();
-    batcher.submit(request("after", false), [&](bool ok) { ok ? ++durable : ++refused; });
+    batcher.submit(request("after", false), [&](WriteBatcher::Outcome o) {
+        o == WriteBatcher::Outcome::Saved ? ++durable : ++refused;
+    });
     EXPECT_EQ(durable, 100);
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(marks().size(), 100u);
@@ -180,7 +185,8 @@ TEST_F(WriteBatcherTest, AnswersComeInOrderEachAfterASyncThatFollowedItsCommit) 
                     syncs_at_run[i] = db->log_syncs();
                     return write();
                 },
-                [&, i](bool durable) {
+                [&, i](WriteBatcher::Outcome outcome) {
+                    bool durable = outcome == WriteBatcher::Outcome::Saved;
                     std::lock_guard lock(answered_mutex);
                     EXPECT_TRUE(durable) << i;
                     EXPECT_GT(db->log_syncs(), syncs_at_run[i]) << "answered before a sync: " << i;
@@ -248,7 +254,8 @@ TEST_F(WriteBatcherTest, ABusyUserLockEndsTheBatchAndTheRequestRunsAgainFirst) {
         std::unique_lock held(store_lock);
         for (auto [name, user] : std::vector<std::pair<std::string, std::int64_t>>{
                  {"a", 1}, {"b", 2}, {"c", 1}, {"d", 3}})
-            batcher.submit(acting(name, user), [&, name = name](bool durable) {
+            batcher.submit(acting(name, user), [&, name = name](WriteBatcher::Outcome outcome) {
+                bool durable = outcome == WriteBatcher::Outcome::Saved;
                 outcomes.emplace_back(name, durable);
                 if (outcomes.size() == 4) all_done.set_value();
             });

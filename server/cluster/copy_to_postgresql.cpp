@@ -165,6 +165,25 @@ std::int64_t copy_table(Db& source, Db& target, const Table& table) {
     return copied;
 }
 
+// The highest id SQLite ever gave a row of `table`: AUTOINCREMENT tables remember it in
+// sqlite_sequence even after that row is deleted; for the others the largest id present is all
+// that is known. `column` is the id column (the rowid alias) or SQLite's implicit rowid.
+std::int64_t highest_id_handed_out(Db& source, const std::string& table,
+                                   const std::string& column) {
+    std::int64_t highest =
+        source
+            .query_value<std::int64_t>("SELECT COALESCE(MAX(" + identifier(column) + "), 0) FROM " +
+                                       identifier(table))
+            .value_or(0);
+    if (source.exists("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                      "'sqlite_sequence'"))
+        highest = std::max(highest, source
+                                        .query_value<std::int64_t>(
+                                            "SELECT seq FROM sqlite_sequence WHERE name = ?", table)
+                                        .value_or(0));
+    return highest;
+}
+
 }  // namespace
 
 CopyReport copy_sqlite_to_postgresql(Db& source, Db& target) {
@@ -210,16 +229,17 @@ CopyReport copy_sqlite_to_postgresql(Db& source, Db& target) {
                                      " after the copy; nothing was kept");
         report.rows.emplace_back(name, expected);
     }
-    // New rows must not take the ids of copied ones.
+    // New rows must not take an id ever handed out, not even one whose row was deleted since:
+    // devices keep ids in tiles, cached lists and the offline journal.
     auto identities = target.query_all(
         "SELECT table_name, column_name FROM information_schema.columns "
         "WHERE table_schema = current_schema() AND is_identity = 'YES'",
         [](const Row& r) { return std::make_pair(r.text(0), r.text(1)); });
     for (auto& [table, column] : identities) {
         if (!found.count(table)) continue;
-        target.exec("SELECT setval(pg_get_serial_sequence(?, ?), (SELECT COALESCE(MAX(" +
-                        identifier(column) + "), 0) + 1 FROM " + identifier(table) + "), false)",
-                    identifier(table), column);
+        std::int64_t next = highest_id_handed_out(source, table, column) + 1;
+        target.exec("SELECT setval(pg_get_serial_sequence(?, ?), ?, false)", identifier(table),
+                    column, next);
     }
     tx.commit();
     return report;

@@ -1,5 +1,6 @@
 // Moves a one-machine service's SQLite database into PostgreSQL, for running several instances:
-// every table copied in one PostgreSQL transaction, ids kept, identity sequences moved past them.
+// every table copied in one PostgreSQL transaction, ids kept, identity sequences moved past every
+// id ever handed out (deleted rows' included).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // request that fails undoes only its own changes.
 #pragma once
 
+#include <exception>
 #include <memory>
 
 namespace orvella {
@@ -23,11 +24,22 @@ public:
     // False once SQLite has given up the whole transaction (a full disk, an I/O error): the
     // requests run in it so far have lost their changes.
     bool intact() const;
+    // True when it was the PostgreSQL connection that went: the transaction is known not to
+    // have committed, and the store reconnects for the next one.
+    bool connection_lost() const;
 
 private:
     Db& m_db;
     std::unique_ptr<Transaction> m_tx;
 };
+
+// What a store failure means for the work it hit: a batch's writes, or a read.
+enum class StoreFailure {
+    Other,           // the store refused: a batch's writes are lost
+    ConnectionLost,  // the connection went before anything committed: safe to run them again
+    CommitUnknown,   // the connection went during COMMIT: they may or may not be stored
+};
+StoreFailure store_failure(const std::exception& error);
 
 // Makes the committed batches durable (Db::sync_log); needs no store lock.
 void sync_batches(Db& db);

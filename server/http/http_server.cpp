@@ -532,9 +532,11 @@ private:
                 ex->response = m_router.run(ex->match, ex->ctx, failed);
                 return !failed;
             },
-            [self = shared_from_this(), ex](bool durable) {
+            [self = shared_from_this(), ex](WriteBatcher::Outcome outcome) {
                 // The batch that held the change never reached the disk.
-                if (!durable) ex->response = server_error();
+                if (outcome == WriteBatcher::Outcome::Lost) ex->response = server_error();
+                // The database was out of reach: a client tries again later, as when offline.
+                if (outcome == WriteBatcher::Outcome::Unavailable) ex->response = service_busy();
                 self->finish_elsewhere(ex);
             });
     }

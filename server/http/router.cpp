@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "domain/write_batch.h"
 #include "http/responses.h"
 #include "util/text.h"
 
@@ -150,6 +151,8 @@ HttpResponse answer_error(const HttpRequest& req, const std::exception& e) {
     if (auto* service = dynamic_cast<const ServiceError*>(&e)) return error_response(*service);
     std::clog << "error: " << method_name(req.method) << " " << req.path << ": " << e.what()
               << std::endl;
+    // The database out of reach even after reconnecting: the client tries again later.
+    if (store_failure(e) != StoreFailure::Other) return service_busy();
     return server_error();
 }
 

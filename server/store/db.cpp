@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 #include "store/placeholders.h"
 
@@ -28,6 +29,7 @@ struct Statement::Cached {
     std::string pg_sql;
     int pg_parameters = 0;
     std::uint64_t pg_generation = 0;
+    bool pg_repeatable = false;  // a SELECT: safe to run again after a lost connection
     std::vector<std::string> pg_values;
     std::vector<char> pg_bound;
     PGresult* pg_result = nullptr;
@@ -68,6 +70,14 @@ DbError pg_error(pg_conn* conn, const PGresult* result) {
     auto kind = state && std::string_view(state).starts_with("23") ? DbError::Kind::Constraint
                                                                    : DbError::Kind::Other;
     return DbError("postgresql: " + msg, kind);
+}
+
+bool is_select(std::string_view sql) {
+    auto start = sql.find_first_not_of(" \t\r\n(");
+    if (start == std::string_view::npos || sql.size() - start < 6) return false;
+    std::string word;
+    for (char c : sql.substr(start, 6)) word += char(std::toupper(static_cast<unsigned char>(c)));
+    return word == "SELECT";
 }
 
 bool pg_ok(const PGresult* result) {
@@ -209,6 +219,21 @@ bool Statement::step() {
 }
 
 void Statement::pg_execute() {
+    try {
+        pg_execute_once();
+    } catch (const DbError& e) {
+        // A read outside a transaction that finds the connection gone (the server restarted,
+        // the backend was ended) runs once more on a new one: it changed nothing. The service's
+        // SELECTs with effects (NOTIFY, advisory locks) run inside transactions.
+        if (e.kind() != DbError::Kind::ConnectionLost || !m_cached->pg_repeatable ||
+            m_db->m_pg_transaction_open)
+            throw;
+        m_db->pg_connect();
+        pg_execute_once();
+    }
+}
+
+void Statement::pg_execute_once() {
     auto& c = *m_cached;
     m_db->pg_ensure_connected();
     pg_conn* conn = m_db->m_pg;
@@ -373,7 +398,60 @@ void Db::pg_connect() {
 
 void Db::pg_ensure_connected() {
     if (PQstatus(m_pg) == CONNECTION_OK) return;
+    if (m_pg_transaction_open)
+        throw DbError("postgresql: the connection was lost with the transaction",
+                      DbError::Kind::ConnectionLost);
     pg_connect();
+}
+
+void Db::pg_begin() {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            pg_ensure_connected();
+            // One round trip: the id comes with the BEGIN.
+            PGresult* result = PQexec(m_pg, "BEGIN; SELECT pg_current_xact_id()");
+            if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+                DbError error = pg_error(m_pg, result);
+                PQclear(result);
+                // BEGIN may have run without the SELECT: leave no transaction half made.
+                if (error.kind() != DbError::Kind::ConnectionLost)
+                    PQclear(PQexec(m_pg, "ROLLBACK"));
+                throw error;
+            }
+            m_pg_xid = PQgetvalue(result, 0, 0);
+            PQclear(result);
+            return;
+        } catch (const DbError& e) {
+            // Nothing ran yet: a connection that went while idle is replaced and BEGIN sent again.
+            if (attempt > 0 || e.kind() != DbError::Kind::ConnectionLost) throw;
+        }
+    }
+}
+
+void Db::pg_resolve_lost_commit() {
+    // The old backend may still be finishing the transaction; its outcome is final once it is
+    // no longer in progress.
+    constexpr int kAsks = 20;
+    constexpr auto kPause = std::chrono::milliseconds(50);
+    std::string status;
+    try {
+        pg_connect();
+        for (int i = 0; i < kAsks; ++i) {
+            status = query_value<std::string>("SELECT pg_xact_status(CAST(? AS xid8))", m_pg_xid)
+                         .value_or("");
+            if (status != "in progress") break;
+            std::this_thread::sleep_for(kPause);
+        }
+    } catch (const std::exception&) {
+        status.clear();
+    }
+    if (status == "committed") return;
+    if (status == "aborted")
+        throw DbError("postgresql: the connection was lost before the transaction committed",
+                      DbError::Kind::ConnectionLost);
+    throw DbError(
+        "postgresql: the connection was lost during COMMIT; whether it committed is unknown",
+        DbError::Kind::CommitUnknown);
 }
 
 Db::~Db() {
@@ -399,11 +477,21 @@ Statement Db::statement(std::string_view sql) {
             cached->pg_values.resize(numbered.parameters);
             cached->pg_bound.resize(numbered.parameters);
             cached->pg_name = "s" + std::to_string(++m_pg_names);
-            // Prepared now so that a text PostgreSQL refuses fails here, as on SQLite.
-            pg_ensure_connected();
-            pg_check(m_pg, PQprepare(m_pg, cached->pg_name.c_str(), cached->pg_sql.c_str(),
-                                     cached->pg_parameters, nullptr));
-            cached->pg_generation = m_pg_generation;
+            cached->pg_repeatable = is_select(cached->pg_sql);
+            // Prepared now so that a text PostgreSQL refuses fails here, as on SQLite. Preparing
+            // changes nothing, so a connection found lost outside a transaction is replaced.
+            auto prepare = [&] {
+                pg_ensure_connected();
+                pg_check(m_pg, PQprepare(m_pg, cached->pg_name.c_str(), cached->pg_sql.c_str(),
+                                         cached->pg_parameters, nullptr));
+                cached->pg_generation = m_pg_generation;
+            };
+            try {
+                prepare();
+            } catch (const DbError& e) {
+                if (e.kind() != DbError::Kind::ConnectionLost || m_pg_transaction_open) throw;
+                prepare();
+            }
         } else {
             const char* tail = nullptr;
             int rc = sqlite3_prepare_v3(m_db, key.c_str(), int(key.size()),
@@ -464,6 +552,8 @@ std::int64_t Db::last_insert_id() const {
     PQclear(result);
     return id;
 }
+
+bool Db::connection_lost() const { return m_pg && PQstatus(m_pg) != CONNECTION_OK; }
 
 int Db::changes() const { return m_pg ? m_pg_changes : sqlite3_changes(m_db); }
 
@@ -546,22 +636,39 @@ void Db::commit_transaction(bool sync) {
         if (sync) checkpoint_if_due();
         return;
     }
+    std::string tag;
+    try {
+        tag = pg_exec_simple("COMMIT");
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::ConnectionLost) throw;
+        m_pg_transaction_open = false;
+        pg_resolve_lost_commit();
+        return;
+    }
     // PostgreSQL answers COMMIT of a transaction that saw an error with a quiet ROLLBACK: that
     // must not pass for a commit.
-    if (pg_exec_simple("COMMIT") != "COMMIT")
+    if (tag != "COMMIT")
         throw DbError("postgresql: the transaction was rolled back after an earlier error");
 }
 
-Transaction::Transaction(Db& db) : m_db(db), m_savepoint(db.in_transaction()) {
-    if (m_db.m_pg)
-        m_db.pg_exec_simple(m_savepoint ? "SAVEPOINT tx" : "BEGIN");
-    else
+Transaction::Transaction(Db& db)
+    : m_db(db), m_savepoint(db.in_transaction() || db.m_pg_transaction_open) {
+    if (m_db.m_pg) {
+        if (m_savepoint) {
+            m_db.pg_exec_simple("SAVEPOINT tx");
+        } else {
+            m_db.pg_begin();
+            m_db.m_pg_transaction_open = true;
+        }
+    } else {
         m_db.exec(m_savepoint ? "SAVEPOINT tx" : "BEGIN IMMEDIATE");
+    }
     m_generation = m_db.m_pg_generation;
 }
 
 Transaction::~Transaction() {
     if (m_done) return;
+    if (!m_savepoint) m_db.m_pg_transaction_open = false;
     try {
         // After SQLite has given up the whole transaction, or PostgreSQL's connection went with
         // it, there is nothing left to undo.
@@ -584,15 +691,33 @@ void Transaction::commit() { finish_commit(true); }
 void Transaction::commit_unsynced() { finish_commit(false); }
 
 void Transaction::finish_commit(bool sync) {
-    if (m_generation != m_db.m_pg_generation || (m_db.m_pg && !m_db.in_transaction()))
+    if (m_generation != m_db.m_pg_generation || (m_db.m_pg && !m_db.in_transaction())) {
+        // The transaction went with the connection: nothing is left of it to undo.
+        m_done = true;
+        if (!m_savepoint) m_db.m_pg_transaction_open = false;
         throw DbError("postgresql: the connection was lost with the transaction",
                       DbError::Kind::ConnectionLost);
-    if (!m_savepoint)
+    }
+    if (!m_savepoint) {
+        if (m_db.m_pg) {
+            // COMMIT ends a PostgreSQL transaction whatever it answers. The transaction stays
+            // marked open while it is sent, so that a lost connection is never replaced for it.
+            m_done = true;
+            try {
+                m_db.commit_transaction(sync);
+            } catch (...) {
+                m_db.m_pg_transaction_open = false;
+                throw;
+            }
+            m_db.m_pg_transaction_open = false;
+            return;
+        }
         m_db.commit_transaction(sync);
-    else if (m_db.m_pg)
+    } else if (m_db.m_pg) {
         m_db.pg_exec_simple("RELEASE tx");
-    else
+    } else {
         m_db.exec("RELEASE tx");
+    }
     m_done = true;
 }
 

@@ -34,6 +34,9 @@ struct DbError : std::runtime_error {
         Other,
         Constraint,      // a UNIQUE, CHECK, NOT NULL or foreign key rule refused the write
         ConnectionLost,  // the server went away; the next use of the Db reconnects
+        // The connection went during COMMIT and the server could not be asked afterwards whether
+        // the transaction committed: it may or may not have.
+        CommitUnknown,
     };
     explicit DbError(const std::string& message, Kind kind = Kind::Other)
         : std::runtime_error(message), m_kind(kind) {}
@@ -117,6 +120,7 @@ private:
     Statement(Db* db, Cached* cached);
     void rewind();
     void pg_execute();
+    void pg_execute_once();
     const char* pg_value(int col) const;
 
     Db* m_db;
@@ -230,6 +234,8 @@ public:
     // either this turns false before the owner commits. A PostgreSQL transaction that saw an
     // error stays open until rolled back (to a savepoint).
     bool in_transaction() const;
+    // True once the PostgreSQL connection was found lost (until the next use reconnects).
+    bool connection_lost() const;
 
 private:
     friend class Statement;
@@ -237,8 +243,14 @@ private:
     struct PostgresTag {};
     Db(PostgresTag, const std::string& url);
     void pg_connect();
-    // Reconnects a PostgreSQL connection that was lost; its prepared statements go with it.
+    // Reconnects a PostgreSQL connection that was lost; its prepared statements go with it. Not
+    // while a transaction is open: the rest of it would run outside, each statement on its own.
     void pg_ensure_connected();
+    // BEGIN, learning the transaction's id so that a COMMIT whose answer was lost can be resolved.
+    void pg_begin();
+    // After the connection went during COMMIT: returns when the transaction committed, throws
+    // ConnectionLost when it did not, CommitUnknown when the server cannot tell.
+    void pg_resolve_lost_commit();
     // Runs one statement that takes no arguments and returns the command tag it completed with.
     std::string pg_exec_simple(const std::string& sql);
     void commit_transaction(bool sync);
@@ -269,6 +281,9 @@ private:
     // Bumped on each PostgreSQL (re)connect: statements prepared under an older one are stale.
     std::uint64_t m_pg_generation = 0;
     int m_pg_changes = 0;
+    // A Transaction (not a savepoint) is open on the connection, and its id.
+    bool m_pg_transaction_open = false;
+    std::string m_pg_xid;
     std::uint64_t m_pg_names = 0;
     std::unordered_map<std::string, std::unique_ptr<Statement::Cached>, TextHash, std::equal_to<>>
         m_cache;

@@ -233,6 +233,35 @@ TEST_P(Store, ALostConnectionFailsTheRequestAndTheNextUseReconnects) {
     EXPECT_NE(db.query_value<std::int64_t>("SELECT pg_backend_pid()"), backend);
 }
 
+TEST_P(Store, AfterALostConnectionNothingOfTheTransactionRunsOutsideItAndReadsReconnect) {
+    if (!postgres()) GTEST_SKIP() << "SQLite has no connection to lose";
+    auto live = Db::open(test::with_database(test::postgres_test_url(), "postgres"));
+    auto end_backend = [&] {
+        live->exec("SELECT pg_terminate_backend(?::int)",
+                   *db.query_value<std::int64_t>("SELECT pg_backend_pid()"));
+    };
+    {
+        Transaction tx(db);
+        db.exec("INSERT INTO t(id, name) VALUES (40, 'in the transaction')");
+        end_backend();
+        EXPECT_THROW(db.exec("INSERT INTO t(id, name) VALUES (41, 'noticed')"), DbError);
+        // A new connection here would commit this on its own, outside the lost transaction.
+        EXPECT_THROW(db.exec("INSERT INTO t(id, name) VALUES (42, 'after')"), DbError);
+        EXPECT_THROW(Transaction inner(db), DbError);
+    }
+    // A read on its own finds the connection gone and is answered from a new one.
+    end_backend();
+    EXPECT_EQ(db.query_value<std::int64_t>("SELECT COUNT(*) FROM t WHERE id >= 40"), 0);
+    // So is a transaction begun on a connection that went while idle.
+    end_backend();
+    {
+        Transaction tx(db);
+        db.exec("INSERT INTO t(id, name) VALUES (43, 'new connection')");
+        tx.commit();
+    }
+    EXPECT_TRUE(db.exists("SELECT 1 FROM t WHERE id = 43"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          engine_name);
 

@@ -8,7 +8,6 @@
 #include <barrier>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -348,6 +347,13 @@ TEST_F(TwoInstances, OneKilledMidBurstTheOtherCarriesOnAndNothingAcknowledgedIsL
     }
 }
 
+// Plain text replacement. (std::regex here made GCC's sanitizer build see uninitialised values in
+// libstdc++'s regex automaton, which -Werror turns into a failed build.)
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
 // Debian's nginx with the repository's configuration, on free ports, in front of the two instances.
 class Proxy {
 public:
@@ -360,14 +366,10 @@ public:
         text << in.rdbuf();
         m_port = free_port();
         std::string conf = text.str();
-        conf = std::regex_replace(conf, std::regex("listen 127\\.0\\.0\\.1:8000"),
-                                  "listen 127.0.0.1:" + std::to_string(m_port));
-        conf = std::regex_replace(conf, std::regex("127\\.0\\.0\\.1:8001"),
-                                  "127.0.0.1:" + std::to_string(a_port));
-        conf = std::regex_replace(conf, std::regex("127\\.0\\.0\\.1:8002"),
-                                  "127.0.0.1:" + std::to_string(b_port));
-        conf = std::regex_replace(conf, std::regex("/var/log/nginx/access\\.log"),
-                                  dir + "/access.log");
+        replace_all(conf, "listen 127.0.0.1:8000", "listen 127.0.0.1:" + std::to_string(m_port));
+        replace_all(conf, "127.0.0.1:8001", "127.0.0.1:" + std::to_string(a_port));
+        replace_all(conf, "127.0.0.1:8002", "127.0.0.1:" + std::to_string(b_port));
+        replace_all(conf, "/var/log/nginx/access.log", dir + "/access.log");
         std::ofstream(dir + "/orvella.conf") << conf;
         // One process, as the user running the test, with every file in the test's folder.
         std::ofstream(dir + "/nginx.conf")

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "tests/server_process.h"
 #include "util/time.h"
@@ -229,6 +231,98 @@ TEST_F(MigrateToPostgresql, CopiesEveryRecordAndTheServiceGoesOnFromIt) {
     auto later = post(pg, "/api/activities/", json::object{{"name", "Later"}}, access);
     ASSERT_EQ(later.status, 201) << later.body;
     EXPECT_GT(later.obj()["id"].to_number<std::int64_t>(), piano);
+}
+
+// Devices keep ids (tiles, cached lists, the journal's server_id), so an id whose row was deleted
+// before the move must not come back after it.
+TEST_F(MigrateToPostgresql, NewRowsTakeNoIdEverHandedOutEvenWhenTheNewestRowsWereDeleted) {
+    std::int64_t retired_area = 0, retired_activity = 0, retired_entry = 0;
+    {
+        ServerProcess sqlite(dir.path(), {"--database", dir.path() + "/orvella.db"});
+        fill(sqlite);
+        if (HasFatalFailure()) return;
+        auto area = post(sqlite, "/api/areas/", json::object{{"name", "Retired"}}, access);
+        ASSERT_EQ(area.status, 201) << area.body;
+        retired_area = area.obj()["id"].to_number<std::int64_t>();
+        auto activity = post(sqlite, "/api/activities/", json::object{{"name", "Retired"}}, access);
+        ASSERT_EQ(activity.status, 201) << activity.body;
+        retired_activity = activity.obj()["id"].to_number<std::int64_t>();
+        Millis now = SystemClock().now();
+        auto entry = post(sqlite, "/api/time-tracking/create-entry/",
+                          json::object{{"activity_id", piano},
+                                       {"start_time", format_iso(now - 900'000)},
+                                       {"end_time", format_iso(now - 600'000)}},
+                          access);
+        ASSERT_EQ(entry.status, 201) << entry.body;
+        retired_entry = entry.obj()["entry"].at("id").to_number<std::int64_t>();
+        for (auto path : {"/api/time-tracking/entries/" + std::to_string(retired_entry) + "/",
+                          "/api/activities/" + std::to_string(retired_activity) + "/?force=true",
+                          "/api/areas/" + std::to_string(retired_area) + "/"}) {
+            auto gone = sqlite.del(path, access);
+            ASSERT_LT(gone.status, 300) << path << ": " << gone.body;
+        }
+    }
+    // What SQLite has handed out, per table and id column, before the move.
+    std::map<std::string, std::int64_t> handed_out;
+    {
+        auto source = Db::open(dir.path() + "/orvella.db");
+        for (auto& t : tables_of(*source)) {
+            auto columns = source->query_all(
+                "SELECT name, pk FROM pragma_table_info(?)",
+                [](const Row& r) { return std::make_pair(r.text(0), r.int64(1)); }, t);
+            for (auto& [column, pk] : columns)
+                if (column == "id" && pk == 1)
+                    handed_out[t] = *source->query_value<std::int64_t>(
+                        "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?), "
+                        "0), COALESCE((SELECT MAX(id) FROM " +
+                            t + "), 0))",
+                        t);
+            // The order of an activity's area shares: SQLite's implicit rowid.
+            if (t == "activity_areas")
+                handed_out[t] = *source->query_value<std::int64_t>(
+                    "SELECT COALESCE(MAX(rowid), 0) FROM activity_areas");
+        }
+        EXPECT_EQ(handed_out["time_entries"], retired_entry);
+        EXPECT_EQ(handed_out["activities"], retired_activity);
+        EXPECT_EQ(handed_out["areas"], retired_area);
+    }
+    auto url = postgres_test_database("migrate_ids_" + dir.path(), true);
+    auto copied =
+        run_service_command({"migrate-to-postgresql", "--data-dir", dir.path(), "--database", url});
+    ASSERT_EQ(copied.status, 0) << copied.output;
+
+    {
+        // Every table with ids: the next id its sequence gives is past all of them.
+        auto target = Db::open(url);
+        auto identities = target->query_all(
+            "SELECT table_name, column_name FROM information_schema.columns "
+            "WHERE table_schema = current_schema() AND is_identity = 'YES'",
+            [](const Row& r) { return std::make_pair(r.text(0), r.text(1)); });
+        std::set<std::string> checked;
+        for (auto& [table, column] : identities) {
+            if (!handed_out.count(table)) continue;
+            checked.insert(table);
+            // The probe's draw is undone with the transaction, so the service below starts fresh.
+            Transaction probe(*target);
+            auto next = target->query_value<std::int64_t>(
+                "SELECT nextval(pg_get_serial_sequence(?, ?))", "\"" + table + "\"", column);
+            EXPECT_GT(next.value_or(0), handed_out[table]) << table << "." << column;
+        }
+        EXPECT_EQ(checked.size(), handed_out.size());
+    }
+    // And through the service: new rows of the kinds whose newest row was deleted.
+    ServerProcess pg(dir.path(), {"--database", url});
+    auto area = post(pg, "/api/areas/", json::object{{"name", "New"}}, access);
+    ASSERT_EQ(area.status, 201) << area.body;
+    EXPECT_GT(area.obj()["id"].to_number<std::int64_t>(), retired_area);
+    auto activity = post(pg, "/api/activities/", json::object{{"name", "New"}}, access);
+    ASSERT_EQ(activity.status, 201) << activity.body;
+    EXPECT_GT(activity.obj()["id"].to_number<std::int64_t>(), retired_activity);
+    auto started = post(pg, "/api/time-tracking/switch/",
+                        json::object{{"activity_id", activity.obj()["id"]}}, access);
+    ASSERT_LT(started.status, 300) << started.body;
+    EXPECT_GT(started.obj()["new_entry"].at("id").to_number<std::int64_t>(), retired_entry)
+        << started.body;
 }
 
 TEST(MigrateToPostgresqlCommand, RefusesWhatItCannotCopyWithAReason) {

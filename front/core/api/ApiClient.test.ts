@@ -248,6 +248,28 @@ describe("request pipeline", () => {
     expect(connectivity.isOnline()).toBe(true);
   });
 
+  it("sends a read answered 503 again after a pause, a bounded number of times; never a write", async () => {
+    vi.useFakeTimers();
+    const unavailable = () => json({ detail: "The service is busy. Try again shortly." }, 503, "Service Unavailable");
+    let answers = [unavailable(), json([])];
+    const { client, calls } = setup(() => answers.shift() ?? unavailable());
+    const read = client.listAreas();
+    await vi.advanceTimersByTimeAsync(5_000);
+    await expect(read).resolves.toEqual([]);
+    expect(calls).toHaveLength(2);
+
+    answers = [];
+    calls.length = 0;
+    const failing = client.listAreas().catch((e) => e);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(await failing).toMatchObject({ status: 503 });
+    expect(calls).toHaveLength(3);
+
+    calls.length = 0;
+    await expect(client.stopTracking()).rejects.toMatchObject({ status: 503 });
+    expect(calls).toHaveLength(1);
+  });
+
   it("sends nothing while forced offline", async () => {
     const { client, calls, connectivity } = setup(() => json([]));
     connectivity.setForcedOffline(true);

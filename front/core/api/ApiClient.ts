@@ -71,6 +71,9 @@ export {
 export type { HostKind } from "./hostKind";
 
 export const REQUEST_TIMEOUT_MS = 10_000;
+/** A read answered 503 (the service's database briefly out of reach) is sent again after these
+ * pauses; a write is not, since the offline journal takes start, switch and stop. */
+export const READ_RETRY_DELAYS_MS = [250, 1000];
 export const SESSION_EXPIRED_EVENT = "auth:session-expired";
 const SIGNIN_REDIRECT_DELAY_MS = 100;
 
@@ -131,7 +134,12 @@ export class ApiClient {
   }
 
   /** The request pipeline shared by every operation. */
-  async request<T = unknown>(path: string, options: RequestOptions = {}, retryCount = 0): Promise<T> {
+  async request<T = unknown>(
+    path: string,
+    options: RequestOptions = {},
+    retryCount = 0,
+    unavailableRetries = 0,
+  ): Promise<T> {
     const { tokens, connectivity } = this.deps;
     const token = tokens.getAccessToken();
     if (this.sessionExpired && token) throw new SessionExpiredError();
@@ -173,6 +181,16 @@ export class ApiClient {
         if (await this.refreshToken()) return this.request<T>(path, options, retryCount + 1);
         this.handleSessionExpired();
         throw new SessionExpiredError();
+      }
+
+      if (
+        response.status === 503 &&
+        (options.method ?? "GET") === "GET" &&
+        unavailableRetries < READ_RETRY_DELAYS_MS.length
+      ) {
+        await response.text().catch(() => undefined);
+        await new Promise((resolve) => setTimeout(resolve, READ_RETRY_DELAYS_MS[unavailableRetries]));
+        return this.request<T>(path, options, retryCount, unavailableRetries + 1);
       }
 
       if (response.status < 200 || response.status > 299) {

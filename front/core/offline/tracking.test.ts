@@ -137,6 +137,16 @@ describe("online-or-offline tracking", () => {
     expect(await journal.getAllSegments()).toHaveLength(1);
   });
 
+  it("a 503 (the service could not store it now) on switch goes to the journal like a network failure", async () => {
+    api.switchTracking.mockRejectedValueOnce(new HttpError("The service is busy. Try again shortly.", 503, {}));
+    const result = await tracking.trackSwitch(2, snapshot("B"), USER);
+    expect(result).toMatchObject({ offline: true, entry: { id: -1, activity_id: 2 } });
+    expect(connectivity.isOnline()).toBe(false);
+    const segments = await journal.getAllSegments();
+    expect(segments).toHaveLength(1);
+    expect(segments[0]).toMatchObject({ activity_scoped_id: 2, end_time: null, status: "pending" });
+  });
+
   it("online, the service's answer is returned as is", async () => {
     const entry = serverEntry(9, 2, "2025-03-10T09:00:00.000Z");
     api.switchTracking.mockResolvedValueOnce({ new_entry: entry });

@@ -13,7 +13,7 @@ import {
   type OfflineJournal,
   type OfflineSegment,
 } from "./OfflineJournal";
-import { isNetworkFailure } from "./networkFailure";
+import { isNetworkFailure, isServiceUnavailable } from "./networkFailure";
 import { syncStatus, type SyncStatus } from "./SyncStatus";
 
 export interface TrackResult {
@@ -109,7 +109,7 @@ export class OfflineTracking {
     try {
       return await remote();
     } catch (error) {
-      if (!isNetworkFailure(error)) throw error;
+      if (!isNetworkFailure(error) && !isServiceUnavailable(error)) throw error;
       this.connectivity.reportServiceReachable(false);
       return local();
     }
