@@ -18,7 +18,7 @@ import urllib.request
 from pathlib import Path
 
 import harness
-from harness import ORIGIN, Desktop, Session, service_api, wait_for
+from harness import ORIGIN, Desktop, Session, TrayWatcher, service_api, wait_for
 
 SERVICE = "http://127.0.0.1:8000"
 DESKTOP_ENTRY = Path("/usr/share/applications/com.orvella.app.desktop")
@@ -147,8 +147,10 @@ def first_start(email, password):
 
 
 def one_instance(desktop):
-    """A second start raises the open window and ends; quitting the window ends the service."""
+    """A second start raises the open window and ends; "Quit" in the tray ends the app and its
+    service."""
     binary = str(exec_binary())
+    tray = TrayWatcher()
     version = subprocess.run([binary, "--version"], env={"PATH": "/usr/bin:/bin"}, capture_output=True,
                              text=True, timeout=20)
     assert version.returncode == 0 and version.stdout.startswith("Orvella "), version
@@ -163,13 +165,14 @@ def one_instance(desktop):
                                   capture_output=True, text=True).stdout
         assert '"com.orvella.app", "com.orvella.app"' in wm_class, wm_class
         print("a second start keeps one window; WM_CLASS matches StartupWMClass")
-        desktop.close_window("Orvella", first.pid)
+        tray.click(tray.wait_for_item(), "Quit")
         assert first.wait(30) == 0
-        wait_for(lambda: not service_answers(), timeout=20, what="the service to stop with the window")
-        print("closing the window ends the app and its service")
+        wait_for(lambda: not service_answers(), timeout=20, what="the service to stop with the app")
+        print("Quit in the tray ends the app and its service")
     finally:
         if first.poll() is None:
             first.kill()
+        tray.close()
 
 
 def port_taken(email, password):
