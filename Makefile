@@ -2,7 +2,7 @@
 BUILD_DIR := build/cmake
 JOBS ?= $(shell nproc)
 
-.PHONY: setup front build run serve test bench sanitize lint clean
+.PHONY: setup front build run serve test bench sanitize lint clean package
 
 setup:
 	@bash scripts/setup.sh
@@ -30,6 +30,10 @@ bench: build
 # their own (build/sanitize; not part of `make test`).
 sanitize: setup
 	@bash scripts/sanitize.sh
+
+# The Debian package and its -dbgsym package, in build/package/.
+package: front
+	@bash scripts/package.sh
 
 lint: setup
 	@bash scripts/check-code.sh

@@ -64,6 +64,12 @@ int main(int argc, char** argv) {
                   << (app.config.captcha_secret.empty() ? "any non-empty token accepted"
                                                         : "secret set")
                   << "\n"
+                  << "mail: "
+                  << (app.config.sendmail.empty() ? "not delivered"
+                                                  : "delivered by " + app.config.sendmail)
+                  << (app.config.local_mail ? ", kept for " + app.config.own_origin + "/local/mail/"
+                                            : std::string())
+                  << "\n"
                   << "web root: " << (app.config.web_root.empty() ? "(none)" : app.config.web_root)
                   << std::endl;
         std::cout << "listening on " << app.config.own_origin << std::endl;

@@ -10,6 +10,7 @@ import { AuthCard, AuthScreen, Divider } from "@front/accounts/ui/AuthCard";
 import { ErrorBox, PasswordField, TextField } from "@front/accounts/ui/FormField";
 import { Spinner } from "@front/accounts/ui/Spinner";
 import { PublicPage } from "@front/accounts/PublicPage";
+import { ServiceAddressField } from "@front/accounts/ServiceAddressField";
 
 type Field = "email" | "password";
 
@@ -105,6 +106,7 @@ export default function SignInPage() {
             Sign up
           </Link>
         </p>
+        <ServiceAddressField />
       </AuthScreen>
     </PublicPage>
   );

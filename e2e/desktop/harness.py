@@ -69,6 +69,8 @@ class Desktop:
             "DISPLAY": self.display, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1",
             "PATH": f"{bin_dir}:{os.environ.get('PATH', '/usr/bin:/bin')}",
             "WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+            # Each test brings its own service; the shell must not start one on port 8000.
+            "ORVELLA_LOCAL_SERVICE": "off",
         })
         self.env.pop("BROWSER", None)
         self.runtimes = {}

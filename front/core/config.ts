@@ -1,5 +1,6 @@
 // Settings of the user interface, read from build-time VITE_* variables with local defaults.
 // An empty analytics key means no analytics at all; an empty captcha key means the local stand-in widget.
+import { serviceAddress } from "./stores/ServiceAddress";
 
 function env(name: string): string | undefined {
   const value = (import.meta.env as Record<string, unknown>)[name];
@@ -28,11 +29,14 @@ function ensureApiPath(url: string): string {
 }
 
 /**
- * The default service base URL: an explicit build setting wins; inside the shell the local
+ * The default service base URL: the service address chosen on this device, then an explicit
+ * build setting; inside the shell the local
  * service on 127.0.0.1:8000; on an http(s) page the page's own origin, which is the service
  * that serves the web build.
  */
 export function defaultApiBaseURL(): string {
+  const chosen = serviceAddress.get();
+  if (chosen) return chosen;
   const configured = setting("VITE_API_BASE_URL", "");
   if (configured) return ensureApiPath(configured);
   if (typeof window !== "undefined") {

@@ -13,7 +13,10 @@
 namespace orvella {
 
 App::App(Config cfg, Db& database, Clock& clk)
-    : config(std::move(cfg)), db(database), clock(clk), mailer(config.dev) {
+    : config(std::move(cfg)),
+      db(database),
+      clock(clk),
+      mailer(config.dev || config.local_mail, config.sendmail) {
     tokens.secret = load_or_create_secret(config);
     tokens.access_minutes = config.access_token_minutes;
     tokens.refresh_days = config.refresh_token_days;

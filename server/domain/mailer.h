@@ -1,5 +1,6 @@
-// Outgoing mail. There is no mail server here: mails are logged (recipient and subject only, the
-// links are secrets) and, with the development stand-ins on, kept for the outbox listing.
+// Outgoing mail. Every mail is logged (recipient and subject only: the links are secrets); it is
+// kept for the outbox listing and the same-machine mailbox page when those are on, and handed to
+// a sendmail-compatible program when one is set.
 #pragma once
 
 #include <mutex>
@@ -16,15 +17,21 @@ struct Mail {
 
 class Mailer {
 public:
-    explicit Mailer(bool keep_outbox) : m_keep(keep_outbox) {}
+    explicit Mailer(bool keep_outbox, std::string sendmail = {})
+        : m_keep(keep_outbox), m_sendmail(std::move(sendmail)) {}
     void send(Mail mail);
     // Newest first.
     std::vector<Mail> outbox() const;
 
 private:
     bool m_keep;
+    std::string m_sendmail;
     mutable std::mutex m_mutex;
     std::vector<Mail> m_mails;
 };
+
+// The message as sendmail -t reads it; header values lose line breaks so that no header can be
+// added through an address or a subject.
+std::string mail_message(const Mail& mail);
 
 }  // namespace orvella

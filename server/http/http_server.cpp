@@ -431,6 +431,13 @@ private:
         }
         r.body = std::move(req.body());
         r.peer_address = peer_address();
+        beast::error_code port_error;
+        auto peer = m_stream.socket().remote_endpoint(port_error);
+        auto local = m_stream.socket().local_endpoint(port_error);
+        if (!port_error) {
+            r.peer_port = peer.port();
+            r.local_port = local.port();
+        }
         if (auto* o = r.header("origin")) ex->origin = *o;
         ex->keep_alive = req.keep_alive();
         ex->version = req.version();
@@ -456,7 +463,8 @@ private:
             ex->response = is_read(r.method) ? ok(boost::json::object{{"status", "ok"}})
                                              : method_not_allowed();
             ex->response.headers.emplace_back("Cache-Control", "no-store");
-        } else if (auto routed = starts_with(r.path, "/dev/") || r.path == "/readyz"
+        } else if (auto routed = starts_with(r.path, "/dev/") || starts_with(r.path, "/local/") ||
+                                         r.path == "/readyz"
                                      ? m_router.dispatch(r, m_app)
                                      : std::nullopt) {
             // The development pages and the readiness probe; any other path belongs to the UI.

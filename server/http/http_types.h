@@ -20,6 +20,9 @@ struct HttpRequest {
     std::unordered_map<std::string, std::string> headers;  // lower-case names
     std::string body;
     std::string peer_address;  // the socket's remote address, e.g. "127.0.0.1"
+    // The far end's port and the port it reached, for pages only this machine's user may open.
+    unsigned short peer_port = 0;
+    unsigned short local_port = 0;
 
     const std::string* header(const std::string& lower_name) const {
         auto it = headers.find(lower_name);

@@ -1,5 +1,7 @@
-// The desktop-version answer, the readiness probe, and the development stand-ins: the mail outbox
-// and the Google and Apple authorization pages.
+// The desktop-version answer, the readiness probe, the same-machine mailbox page, and the
+// development stand-ins: the mail outbox and the Google and Apple authorization pages.
+#include <unistd.h>
+
 #include <boost/json.hpp>
 #include <boost/url/url.hpp>
 
@@ -7,6 +9,7 @@
 #include "domain/health.h"
 #include "http/responses.h"
 #include "http/routes.h"
+#include "util/peer.h"
 #include "util/text.h"
 
 namespace orvella {
@@ -106,6 +109,68 @@ HttpResponse decide(RouteContext& ctx, const std::string& provider) {
     return r;
 }
 
+// The mails' links open accounts, so the page answers only a browser of the user who runs the
+// service, on this machine, under the service's own loopback name (not a rebound DNS name).
+bool same_user_on_this_machine(RouteContext& ctx) {
+    const HttpRequest& r = ctx.request();
+    const std::string port = std::to_string(r.local_port);
+    const std::string* host = r.header("host");
+    if (!host || (*host != "127.0.0.1:" + port && *host != "localhost:" + port)) return false;
+    if (!is_loopback_address(r.peer_address)) return false;
+    auto uid = loopback_peer_uid(r.peer_port, r.local_port);
+    return uid && *uid == long(getuid());
+}
+
+// Turns the lines of a mail that are links into links; everything else is escaped text.
+std::string mail_html(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.rfind("http://", 0) == 0 || line.rfind("https://", 0) == 0)
+            out += "<a href=\"" + html_escape(line) + "\">" + html_escape(line) + "</a>";
+        else
+            out += html_escape(line);
+        out += "<br>";
+        start = end + 1;
+    }
+    return out;
+}
+
+HttpResponse mailbox_page(RouteContext& ctx) {
+    HttpResponse r;
+    r.content_type = "text/html; charset=utf-8";
+    r.headers.emplace_back("Cache-Control", "no-store");
+    r.headers.emplace_back("Referrer-Policy", "no-referrer");
+    r.headers.emplace_back("Content-Security-Policy",
+                           "default-src 'none'; style-src 'unsafe-inline'");
+    std::string head =
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Orvella mail</title>"
+        "<style>body{font-family:sans-serif;max-width:40rem;margin:3rem auto;padding:0 1rem}"
+        "article{border:1px solid #ccc;border-radius:.5rem;padding:1rem;margin:1rem 0}"
+        "</style></head><body><h1>Mail from your Orvella service</h1>";
+    if (!same_user_on_this_machine(ctx)) {
+        r.status = 403;
+        r.body = head +
+                 "<p>This page opens only on the computer that runs the service, for the user who "
+                 "runs it, at http://127.0.0.1:" +
+                 std::to_string(ctx.request().local_port) + "/local/mail/.</p></body></html>";
+        return r;
+    }
+    std::string body;
+    for (auto& m : ctx.app().mailer.outbox())
+        body += "<article><p><b>To:</b> " + html_escape(m.to) + "<br><b>Subject:</b> " +
+                html_escape(m.subject) + "</p><p>" + mail_html(m.text) + "</p></article>";
+    if (body.empty()) body = "<p>No mail yet.</p>";
+    r.body = head +
+             "<p>Mails this service sent since it started, newest first. Open a link to verify an "
+             "address or set a new password.</p>" +
+             body + "</body></html>";
+    return r;
+}
+
 }  // namespace
 
 void register_misc_routes(Router& router) {
@@ -131,6 +196,12 @@ void register_misc_routes(Router& router) {
             r = ok(boost::json::object{{"status", "ready"}});
         r.headers.emplace_back("Cache-Control", "no-store");
         return r;
+    });
+
+    // Mails for a service that runs for one person on their own machine (--local-mail).
+    router.add(Method::Get, "/local/mail/", Access::Public, [](RouteContext& ctx) {
+        if (!ctx.app().config.local_mail) return not_found();
+        return mailbox_page(ctx);
     });
 
     // The development stand-ins exist only with --dev.

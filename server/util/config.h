@@ -15,7 +15,10 @@ struct Config {
     std::string database;
     std::string web_root;  // empty: no web build served
     bool dev = false;
-    std::string token_secret;               // empty: generated into the data directory
+    // Keeps sent mails for the mailbox page that only this machine's same user may open.
+    bool local_mail = false;
+    std::string sendmail;      // empty: mails are not delivered; else a sendmail-compatible program
+    std::string token_secret;  // empty: generated into the data directory
     std::string token_secret_file;          // empty: <data dir>/token_secret (see app.h)
     std::vector<std::string> cors_origins;  // besides the service's own origin
     std::string web_site;                   // empty: the service's own origin

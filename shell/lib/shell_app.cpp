@@ -13,6 +13,7 @@
 #include "app_icon.h"
 #include "asset_scheme.h"
 #include "asset_table.h"
+#include "local_service.h"
 #include "oauth_listener.h"
 #include "shell_config.h"
 #include "shell_windows.h"
@@ -150,22 +151,152 @@ void trace_main_view(WebKitWebView* view) {
                      nullptr);
 }
 
+constexpr char kUsage[] =
+    "usage: orvella [--no-local-service]\n"
+    "       orvella --version | --help\n"
+    "\n"
+    "Opens the Orvella window, or brings the open one to the front. Unless told otherwise, it\n"
+    "starts the local account and sync service on 127.0.0.1:8000 and stops it when it ends.\n"
+    "\n"
+    "  --no-local-service  do not start the local service\n"
+    "  --version           print the version and exit\n"
+    "  --help              print this text and exit\n";
+
 int usage_error(const char* arg) {
-    std::fprintf(stderr, "orvella: unknown argument \"%s\"\nusage: orvella [--automation]\n", arg);
+    std::fprintf(stderr, "orvella: unknown argument \"%s\"\n%s", arg, kUsage);
     return 2;
+}
+
+// What one running app holds between GtkApplication's signals.
+struct AppState {
+    GtkApplication* app = nullptr;
+    WebKitWebContext* web_context = nullptr;
+    GdkPixbuf* icon = nullptr;
+    OAuthState* oauth = nullptr;
+    bool automation = false;
+    bool local_service = true;
+    int exit_code = 0;
+    std::unique_ptr<WindowManager> windows;
+    std::unique_ptr<TrayMenu> tray;
+    std::unique_ptr<LocalService> service;
+};
+
+GtkWindow* main_window(AppState& state) {
+    if (!state.windows) return nullptr;
+    ShellWindow* main = state.windows->find(std::string(ShellConfig::MainWindow::label));
+    return main ? main->window : nullptr;
+}
+
+void show_problem(AppState& state, const std::string& message) {
+    std::fprintf(stderr, "orvella: %s\n", message.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(main_window(state), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                               GTK_MESSAGE_WARNING, GTK_BUTTONS_CLOSE, "%s",
+                                               "Orvella cannot reach its local service");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+}
+
+void create_tray(AppState& state) {
+    // Only for measuring what the notification-area icon costs; the product always has one.
+    if (g_getenv("ORVELLA_BENCH_NO_TRAY") != nullptr) return;
+    state.tray = std::make_unique<TrayMenu>();
+    AppState* s = &state;
+    auto with_main = [s](void (*action)(GtkWindow*)) {
+        return [s, action] {
+            if (GtkWindow* main = main_window(*s)) action(main);
+        };
+    };
+    Result<Unit> created = state.tray->create(
+        state.icon, TrayActions{with_main([](GtkWindow* w) {
+                                    gtk_widget_show(GTK_WIDGET(w));
+                                    gtk_window_present(w);
+                                }),
+                                with_main([](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); }),
+                                [s] { g_application_quit(G_APPLICATION(s->app)); }});
+    if (!created) {
+        std::fprintf(stderr, "start-up failed: %s\n", created.error().c_str());
+        state.exit_code = kContextFailureExit;
+        g_application_quit(G_APPLICATION(state.app));
+    }
+    trace_startup("tray created");
+}
+
+void on_startup(GApplication* app, gpointer data) {
+    auto& state = *static_cast<AppState*>(data);
+    // The windows are the shell's own, not GtkApplicationWindows: the app lives until the last
+    // of them closes or "Quit" is chosen.
+    g_application_hold(app);
+    state.windows = std::make_unique<WindowManager>(state.web_context, *state.oauth, state.icon,
+                                                    state.automation);
+    if (state.automation)
+        g_signal_connect(state.web_context, "automation-started", G_CALLBACK(on_automation_started),
+                         state.windows.get());
+    GApplication* application = app;
+    state.windows->on_last_window_closed([application] { g_application_quit(application); });
+    trace_startup("web context made");
+    trace_web_process_launch(state.web_context);
+    if (state.local_service) {
+        AppState* s = &state;
+        state.service =
+            std::make_unique<LocalService>([s](std::string message) { show_problem(*s, message); });
+        state.service->start();
+    }
+    ShellWindow* main = state.windows->create_main_window();
+    // Tied to the app so that desktops group it with its launcher and a second start finds it.
+    gtk_application_add_window(state.app, main->window);
+    trace_main_view(state.windows->main_view());
+    trace_startup("main window created");
+    // The tray is set up once the event loop runs; a failure there fails start-up.
+    g_idle_add(
+        [](gpointer p) -> gboolean {
+            create_tray(*static_cast<AppState*>(p));
+            return G_SOURCE_REMOVE;
+        },
+        &state);
+}
+
+// A second start of the app lands here in the first one: bring its window to the front.
+void on_activate(GApplication*, gpointer data) {
+    auto& state = *static_cast<AppState*>(data);
+    if (GtkWindow* main = main_window(state)) {
+        gtk_widget_show(GTK_WIDGET(main));
+        gtk_window_present(main);
+    }
+}
+
+void on_shutdown(GApplication*, gpointer data) {
+    auto& state = *static_cast<AppState*>(data);
+    state.tray.reset();
+    state.windows.reset();
+    state.service.reset();
 }
 
 }  // namespace
 
 int run_shell(int argc, char** argv) {
     bool automation = false;
+    bool local_service = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--automation") == 0) {
+        const std::string_view arg = argv[i];
+        if (arg == "--automation") {
             automation = true;
+        } else if (arg == "--no-local-service") {
+            local_service = false;
+        } else if (arg == "--version") {
+            std::printf("%s %s\n", std::string(ShellConfig::product_name).c_str(),
+                        std::string(ShellConfig::version).c_str());
+            return 0;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
         } else {
             return usage_error(argv[i]);
         }
     }
+    // Tests bring their own service on a port of their own.
+    if (const char* env = g_getenv("ORVELLA_LOCAL_SERVICE"); env && std::string_view(env) == "off")
+        local_service = false;
 
     g_trace_startup = g_getenv("ORVELLA_TRACE_STARTUP") != nullptr;
     trace_startup("main");
@@ -178,74 +309,38 @@ int run_shell(int argc, char** argv) {
         return kContextFailureExit;
     }
 
+    const std::string app_id(ShellConfig::app_id);
+    // Both parts of WM_CLASS carry the app id, which the desktop entry's StartupWMClass names.
+    g_set_prgname(app_id.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fputs("error while running the application: cannot open the display\n", stderr);
         return kContextFailureExit;
     }
+    // GTK's initialisation sets the class from the program name with a capital first letter.
+    gdk_set_program_class(app_id.c_str());
     trace_startup("gtk initialised");
-    g_set_prgname(std::string(ShellConfig::app_id).c_str());
     g_set_application_name(std::string(ShellConfig::product_name).c_str());
 
-    GdkPixbuf* icon = make_icon_pixbuf(*context.value().icon);
-    gtk_window_set_default_icon(icon);
-    WebKitWebContext* web_context = make_web_context(context.value(), automation);
-    int exit_code = 0;
-    {
-        WindowManager windows(web_context, oauth, icon, automation);
-        if (automation)
-            g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started),
-                             &windows);
-        windows.on_last_window_closed([] { gtk_main_quit(); });
-        trace_startup("web context made");
-        trace_web_process_launch(web_context);
-        windows.create_main_window();
-        trace_main_view(windows.main_view());
-        trace_startup("main window created");
-        // Only for measuring what the notification-area icon costs; the product always has one.
-        const bool tray_wanted = g_getenv("ORVELLA_BENCH_NO_TRAY") == nullptr;
-
-        TrayMenu tray;
-        struct Setup {
-            TrayMenu* tray;
-            WindowManager* windows;
-            GdkPixbuf* icon;
-            int* exit_code;
-        } setup{&tray, &windows, icon, &exit_code};
-        // The tray is set up once the event loop runs; a failure there fails start-up.
-        if (tray_wanted)
-            g_idle_add(
-                [](gpointer p) -> gboolean {
-                    auto* s = static_cast<Setup*>(p);
-                    WindowManager* windows = s->windows;
-                    auto with_main = [windows](void (*action)(GtkWindow*)) {
-                        return [windows, action] {
-                            if (ShellWindow* main =
-                                    windows->find(std::string(ShellConfig::MainWindow::label)))
-                                action(main->window);
-                        };
-                    };
-                    Result<Unit> created = s->tray->create(
-                        s->icon,
-                        TrayActions{with_main([](GtkWindow* w) {
-                                        gtk_widget_show(GTK_WIDGET(w));
-                                        gtk_window_present(w);
-                                    }),
-                                    with_main([](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); }),
-                                    [] { gtk_main_quit(); }});
-                    if (!created) {
-                        std::fprintf(stderr, "start-up failed: %s\n", created.error().c_str());
-                        *s->exit_code = kContextFailureExit;
-                        gtk_main_quit();
-                    }
-                    trace_startup("tray created");
-                    return G_SOURCE_REMOVE;
-                },
-                &setup);
-        gtk_main();
-    }
-    g_object_unref(web_context);
-    g_object_unref(icon);
-    return exit_code;
+    AppState state;
+    state.oauth = &oauth;
+    state.automation = automation;
+    state.local_service = local_service;
+    state.icon = make_icon_pixbuf(*context.value().icon);
+    gtk_window_set_default_icon(state.icon);
+    state.web_context = make_web_context(context.value(), automation);
+    // Under automation every start is its own: a test may run several shells on one bus.
+    state.app = gtk_application_new(
+        app_id.c_str(), automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
+    g_signal_connect(state.app, "startup", G_CALLBACK(on_startup), &state);
+    g_signal_connect(state.app, "activate", G_CALLBACK(on_activate), &state);
+    g_signal_connect(state.app, "shutdown", G_CALLBACK(on_shutdown), &state);
+    // The arguments are read above; GApplication gets none, so it takes no options of its own.
+    char* app_argv[] = {argv[0], nullptr};
+    int status = g_application_run(G_APPLICATION(state.app), 1, app_argv);
+    g_object_unref(state.app);
+    g_object_unref(state.web_context);
+    g_object_unref(state.icon);
+    return status != 0 ? status : state.exit_code;
 }
 
 }  // namespace orvella
