@@ -155,7 +155,12 @@ class OfflineTracking(unittest.TestCase):
             current = self.svc.api("GET", "time-tracking/current/", token=token)
             return current and current.get("is_active") and current["activity_id"] == self.ids["Walk"]
 
-        self.session.wait(on_service, "Walk to run on the service", timeout=20, shot=f"{self.profile}-not-synced")
+        try:
+            self.session.wait(on_service, "Walk to run on the service", timeout=20, shot=f"{self.profile}-not-synced")
+        except AssertionError as error:
+            path = "time-tracking/sync-offline/"
+            raise AssertionError(f"{error}; the service answered {path} preflights "
+                                 f"{self.svc.requests('OPTIONS', path)}, posts {self.svc.requests('POST', path)}") from None
         names = {v: k for k, v in self.ids.items()}
         entries = [(names[e["activity_id"]], e["end_time"] is None) for e in self.service_entries(token)]
         self.assertEqual(entries, [("Deep work", False), ("Reading", False), ("Walk", True)])
