@@ -277,7 +277,8 @@ private:
         }
         // A chunked body without a token is held to the ordinary limit, so what actually arrives
         // decides; only a request that offers a token may reserve room for a large one.
-        if (!length && m_parser->chunked() && header.find(http::field::authorization) == header.end())
+        if (!length && m_parser->chunked() &&
+            header.find(http::field::authorization) == header.end())
             limit = m_app.config.body_limit;
         // The body is stored as it arrives, up to its announced length: only a signed-in
         // user may make the service take in a large one, and only within the shared budget.
