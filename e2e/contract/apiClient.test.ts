@@ -19,6 +19,39 @@ const DAY_MS = 86_400_000;
 /** Method name → the case that first ran it against the service. */
 const coverage = new Map<string, string>();
 
+/** "METHOD path" → the request headers the client sent, for every request it made. */
+const sent = new Map<string, Set<string>>();
+const SHELL_ORIGIN = "orvella://localhost";
+
+function recordingFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
+  const url = new URL(typeof input === "string" || input instanceof URL ? input : input.url);
+  const key = `${(init?.method ?? "GET").toUpperCase()} ${url.pathname}`;
+  const names = sent.get(key) ?? new Set<string>();
+  new Headers(init?.headers).forEach((_, name) => names.add(name.toLowerCase()));
+  sent.set(key, names);
+  return globalThis.fetch(input, init);
+}
+
+/** The answer to the preflight a page of `origin` sends before `method path` (no body, no token). */
+function preflight(origin: string, method: string, pathname: string, headers: string[]) {
+  return new Promise<{ status: number; headers: Record<string, string | string[] | undefined> }>((resolve, reject) => {
+    const req = httpRequest(`${server.origin}${pathname}`, {
+      method: "OPTIONS",
+      headers: {
+        Origin: origin,
+        "Access-Control-Request-Method": method,
+        ...(headers.length ? { "Access-Control-Request-Headers": headers.join(",") } : {}),
+      },
+    });
+    req.once("response", (response) => {
+      response.resume();
+      resolve({ status: response.statusCode ?? 0, headers: response.headers });
+    });
+    req.once("error", reject);
+    req.end();
+  });
+}
+
 /** Records every method called on the client, also those it calls on itself. */
 function recording(client: ApiClient): ApiClient {
   return new Proxy(client, {
@@ -50,12 +83,18 @@ function keep(answer: AuthResponse): AuthResponse {
 }
 
 /** A code or identity token from the service's development authorization page. */
-async function providerSecret(provider: "google" | "apple", kind: "code" | "id_token", who: string): Promise<string> {
+async function providerSecret(
+  provider: "google" | "apple",
+  kind: "code" | "id_token",
+  who: string,
+  extra: Record<string, string> = {},
+): Promise<string> {
   const query = new URLSearchParams({
     redirect_uri: LOOPBACK_REDIRECT,
     decision: "allow",
     email: who,
     response_type: kind,
+    ...extra,
   });
   const response = await fetch(`${server.origin}/dev/oauth/${provider}/decide?${query}`, { redirect: "manual" });
   const secret = new URL(response.headers.get("location") ?? "").searchParams.get(kind);
@@ -96,6 +135,7 @@ beforeAll(async () => {
       dev: new DevSettings(),
       replaceLocation: (path) => redirects.push(path),
       currentPath: () => "/track",
+      fetch: recordingFetch,
     }),
   );
 });
@@ -252,7 +292,8 @@ describe("life areas and activities", () => {
       expect(new_entry).toMatchObject({ activity_name: "Running", is_active: true });
       await client.stopTracking();
       expect(await client.getCurrentTracking()).toBeNull();
-      const today = await client.getTimeEntriesByDate(day(Date.now()));
+      // The day the entry started on, which a run across midnight would otherwise miss.
+      const today = await client.getTimeEntriesByDate(day(Date.parse(started.start_time)));
       expect(today.map((e) => e.id)).toContain(started.id);
       expect(today.every((e) => !e.is_active)).toBe(true);
     });
@@ -352,7 +393,13 @@ describe("social sign-in and ending accounts", () => {
     [
       "Google with a code",
       (who: string) =>
-        providerSecret("google", "code", who).then((c) => client.googleLoginWithCode(c, LOOPBACK_REDIRECT, "UTC")),
+        // The desktop page binds its code to a PKCE challenge (the pair from RFC 7636's example).
+        providerSecret("google", "code", who, {
+          code_challenge: "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM",
+          code_challenge_method: "S256",
+        }).then((c) =>
+          client.googleLoginWithCode(c, LOOPBACK_REDIRECT, "UTC", "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+        ),
     ],
     [
       "Apple with an identity token",
@@ -405,6 +452,32 @@ describe("outside the session", () => {
       expect(info[platform].version).toMatch(/^\d+(\.\d+)*$/);
       expect(info[platform].download_url).toContain(`/download/${platform}`);
     }
+  });
+
+  // The desktop shell's page has an origin of its own, so each of these requests is preceded by
+  // a preflight that carries no token and no body.
+  it("answers the preflight of every request the client made, by the CORS rules alone", async () => {
+    const simple = new Set(["accept", "accept-language", "content-language"]);
+    const refused: string[] = [];
+    for (const [key, names] of sent) {
+      const [method, pathname] = key.split(" ");
+      const headers = [...names].filter((name) => !simple.has(name)).sort();
+      const shell = await preflight(SHELL_ORIGIN, method, pathname, headers);
+      const allowedMethods = String(shell.headers["access-control-allow-methods"] ?? "").toUpperCase();
+      const allowedHeaders = String(shell.headers["access-control-allow-headers"] ?? "").toLowerCase();
+      if (
+        shell.status !== 204 ||
+        shell.headers["access-control-allow-origin"] !== SHELL_ORIGIN ||
+        !allowedMethods.split(/,\s*/).includes(method) ||
+        headers.some((name) => !allowedHeaders.split(/,\s*/).includes(name))
+      )
+        refused.push(`${key} from the shell: ${shell.status} ${JSON.stringify(shell.headers)}`);
+      const foreign = await preflight("http://evil.example", method, pathname, headers);
+      if (foreign.status !== 204 || Object.keys(foreign.headers).some((h) => h.startsWith("access-control-allow")))
+        refused.push(`${key} from a foreign page: ${foreign.status} ${JSON.stringify(foreign.headers)}`);
+    }
+    expect(sent.size).toBeGreaterThan(40);
+    expect(refused).toEqual([]);
   });
 
   it("a plain request reaches the service, and a stopped service is a network failure", async () => {

@@ -87,6 +87,9 @@ class BridgeTest(ShellSessionTest):
         refused = {
             ("open_url", None): "invalid args `url` for command `open_url`: missing required key url",
             ("open_url", 7): "invalid args `url` for command `open_url`: expected a string, got a number",
+            ("open_url", "file:///etc/passwd"):
+                'Refused to open "file:///etc/passwd": only http, https and mailto addresses are opened',
+            ("open_url", "-x"): 'Refused to open "-x": only http, https and mailto addresses are opened',
             ("no_such_command", None): "command no_such_command not found",
         }
         for (command, url), error in refused.items():
@@ -115,11 +118,12 @@ class BridgeTest(ShellSessionTest):
 
         thread = threading.Thread(target=browser)
         thread.start()
-        waited = self.invoke("wait_for_oauth_callback")
+        waited = self.invoke("wait_for_oauth_callback", {"state": "s"})
         thread.join(20)
         self.assertEqual(waited, {"ok": True, "value": {"code": "4/0Xy", "redirect_uri": "http://localhost:21849"}})
         self.assertIn("Authentication successful!", browser_saw[0])
-        self.assertEqual(self.invoke("wait_for_oauth_callback"), {"ok": False, "error": "No OAuth server running"})
+        self.assertEqual(self.invoke("wait_for_oauth_callback", {"state": "s"}),
+                         {"ok": False, "error": "No OAuth server running"})
 
     def test_window_theme_follows_the_page(self):
         s = self.session

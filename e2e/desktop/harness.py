@@ -55,9 +55,11 @@ class Desktop:
         self.opened_file = self.root / "opened-urls.txt"
         bin_dir = self.root / "bin"
         bin_dir.mkdir()
-        # Stands in for the system browser: records each address handed to the opener.
-        opener = bin_dir / "xdg-open"
-        opener.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{self.opened_file}'\n")
+        # Stands in for the system browser: records each address handed to the opener, which the
+        # shell runs as "gio open -- ADDRESS".
+        opener = bin_dir / "gio"
+        opener.write_text("#!/bin/sh\n[ \"$1\" = open ] && [ \"$2\" = -- ] || exit 64\n"
+                          f"printf '%s\\n' \"$3\" >> '{self.opened_file}'\n")
         opener.chmod(0o755)
         self.procs = []
         read_fd, write_fd = os.pipe()

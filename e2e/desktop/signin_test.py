@@ -1,6 +1,7 @@
 """Google and Apple sign-in through the real shell against the real service's development
 authorization pages: Google through the loopback listener (the system opener is the harness's
-recorder, and this test plays the browser), Apple through the shell's sign-in window."""
+recorder, and this test plays the browser and other callers of the port), Apple through the
+shell's sign-in window."""
 
 import html.parser
 import os
@@ -75,9 +76,9 @@ class _FormReader(html.parser.HTMLParser):
             self.fields[a["name"]] = a.get("value") or ""
 
 
-def play_browser_allow(authorize_url, email):
-    """Does what the system browser and the user would: open the page, press "Allow", follow the
-    redirect to the loopback address. Answers the loopback address it was sent to."""
+def allow_at_provider(authorize_url, email):
+    """Does what the user would on the authorization page: press "Allow". Answers the address the
+    page redirects the browser to."""
     with urllib.request.urlopen(authorize_url, timeout=10) as response:
         form = _FormReader()
         form.feed(response.read().decode())
@@ -88,10 +89,16 @@ def play_browser_allow(authorize_url, email):
         opener.open(decide, timeout=10)
         raise AssertionError("the authorization page did not redirect")
     except urllib.error.HTTPError as redirect:
-        location = redirect.headers["Location"]
-    with urllib.request.urlopen(location, timeout=10) as response:
-        response.read()
-    return location
+        return redirect.headers["Location"]
+
+
+def loopback_get(address):
+    """One GET to the loopback listener; answers the status and the body."""
+    try:
+        with urllib.request.urlopen(address, timeout=10) as response:
+            return response.status, response.read().decode()
+    except urllib.error.HTTPError as refused:
+        return refused.code, refused.read().decode()
 
 
 def setUpModule():
@@ -140,8 +147,20 @@ class SignInTest(unittest.TestCase):
         query = urllib.parse.parse_qs(urllib.parse.urlsplit(url).query)
         self.assertEqual(query["redirect_uri"], ["http://localhost:21849"])
         self.assertEqual(query["scope"], ["openid email profile"])
-        location = play_browser_allow(url, "desktop.google@example.com")
+        self.assertEqual(query["code_challenge_method"], ["S256"])
+        # While the sign-in is pending, anything on the machine can reach the port: an icon request
+        # and another account's code (a real one, from the same provider) are turned away.
+        their_code = urllib.parse.parse_qs(urllib.parse.urlsplit(allow_at_provider(
+            url.replace(query["state"][0], "theirs"), "attacker@example.com")).query)["code"][0]
+        for stray in ("http://localhost:21849/favicon.ico",
+                      "http://localhost:21849/?code=" + their_code,
+                      "http://localhost:21849/?code=" + their_code + "&state=theirs"):
+            self.assertEqual(loopback_get(stray)[0], 404, stray)
+        location = allow_at_provider(url, "desktop.google@example.com")
         self.assertTrue(location.startswith("http://localhost:21849"), location)
+        status, page = loopback_get(location)
+        self.assertEqual(status, 200)
+        self.assertIn("Authentication successful!", page)
         self.wait_for_track()
         stored = self.session.execute("return [localStorage.getItem('social_account'), "
                                       "JSON.parse(localStorage.getItem('user_data')).email]")

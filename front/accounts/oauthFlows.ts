@@ -1,5 +1,7 @@
 // The desktop sign-in flows of Google (system browser + loopback listener) and Apple (the
 // shell's sign-in window), written over injected bridge calls so they run without a shell in tests.
+import { randomState } from "./oauthPopup";
+import { createPkcePair } from "./pkce";
 
 export interface ShellCalls {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
@@ -14,6 +16,7 @@ export function googleAuthorizationURL(
   clientId: string,
   redirectUri: string,
   state?: string,
+  codeChallenge?: string,
 ): string {
   const url = new URL(endpoint);
   const query = new URLSearchParams({
@@ -25,6 +28,10 @@ export function googleAuthorizationURL(
     access_type: "offline",
   });
   if (state) query.set("state", state);
+  if (codeChallenge) {
+    query.set("code_challenge", codeChallenge);
+    query.set("code_challenge_method", "S256");
+  }
   url.search = query.toString();
   return url.toString();
 }
@@ -58,21 +65,29 @@ export interface GoogleDesktopOptions {
   shell: ShellCalls;
   endpoint: string;
   clientId: string;
-  login(code: string, redirectUri: string): Promise<unknown>;
+  login(code: string, redirectUri: string, codeVerifier: string): Promise<unknown>;
 }
 
 export async function runGoogleDesktopFlow(options: GoogleDesktopOptions): Promise<FlowOutcome> {
   const { shell, endpoint, clientId, login } = options;
   try {
+    // Any page or program on this machine can call the loopback port: the listener accepts only
+    // the redirect that carries this state, and the code it yields is worthless without the
+    // verifier, which never leaves this page except to the service.
+    const state = randomState();
+    const pkce = await createPkcePair();
     const port = portOf(await shell.invoke("start_oauth_server"));
     await shell.invoke("open_url", {
-      url: googleAuthorizationURL(endpoint, clientId, `http://localhost:${port}`),
+      url: googleAuthorizationURL(endpoint, clientId, `http://localhost:${port}`, state, pkce.challenge),
     });
-    const callback = (await shell.invoke("wait_for_oauth_callback")) as { code?: unknown; redirect_uri?: unknown };
+    const callback = (await shell.invoke("wait_for_oauth_callback", { state })) as {
+      code?: unknown;
+      redirect_uri?: unknown;
+    };
     const code = typeof callback?.code === "string" ? callback.code : "";
     const redirectUri = typeof callback?.redirect_uri === "string" ? callback.redirect_uri : "";
     if (!code) throw new Error("No authorization code received from Google");
-    await login(code, redirectUri);
+    await login(code, redirectUri, pkce.verifier);
     return { kind: "success" };
   } catch (error) {
     console.error("Desktop Google Sign-In Error:", error);
@@ -89,8 +104,12 @@ export interface AppleDesktopOptions {
   login(code: string, redirectUri: string, clientId: string): Promise<unknown>;
 }
 
-/** Waits for the sign-in window's redirect and reads the code or the error out of it. */
-function awaitAppleCallback(shell: ShellCalls): { code: Promise<string>; stop: () => void } {
+/**
+ * Waits for the sign-in window's redirect and reads the code or the error out of it. A code
+ * counts only with this attempt's state: the window may have wandered to a page that sends it
+ * to the redirect address with somebody else's code.
+ */
+function awaitAppleCallback(shell: ShellCalls, state: string): { code: Promise<string>; stop: () => void } {
   let unlisten: (() => void) | undefined;
   let stopped = false;
   const stop = () => {
@@ -112,8 +131,10 @@ function awaitAppleCallback(shell: ShellCalls): { code: Promise<string>; stop: (
         const error = url.searchParams.get("error");
         const value = url.searchParams.get("code");
         if (error) reject(new Error(`Apple sign-in error: ${error}`));
-        else if (value) resolve(value);
-        else reject(new Error("No authorization code received from Apple"));
+        else if (!value) reject(new Error("No authorization code received from Apple"));
+        else if (url.searchParams.get("state") !== state)
+          reject(new Error("Apple sign-in answer does not match this attempt"));
+        else resolve(value);
       })
       .then((off) => {
         if (stopped) off();
@@ -126,8 +147,9 @@ function awaitAppleCallback(shell: ShellCalls): { code: Promise<string>; stop: (
 export async function runAppleDesktopFlow(options: AppleDesktopOptions): Promise<FlowOutcome> {
   const { shell, endpoint, clientId, redirectOrigin, login } = options;
   try {
-    const url = appleAuthorizationURL(endpoint, clientId, redirectOrigin);
-    const callback = awaitAppleCallback(shell);
+    const state = randomState();
+    const url = appleAuthorizationURL(endpoint, clientId, redirectOrigin, state);
+    const callback = awaitAppleCallback(shell, state);
     try {
       await shell.invoke("open_oauth_webview", {
         url,

@@ -149,6 +149,20 @@ std::vector<std::int64_t> removed_between(const std::vector<EntrySpan>& before,
     return gone;
 }
 
+// An entry of no length (stopped in the millisecond it started) holds no time, so a timeline
+// cannot hold it. It stays as it was, unless the edit took the time around its instant.
+void keep_instants(const std::vector<EntrySpan>& before, std::vector<EntrySpan>& after,
+                   Millis edited_from, Millis edited_to) {
+    bool kept = false;
+    for (const auto& e : before) {
+        if (!e.end || *e.end != e.start || find_in(after, e.id)) continue;
+        if (edited_from < e.start && e.start < edited_to) continue;
+        after.push_back(e);
+        kept = true;
+    }
+    if (kept) sort_by_start(after);
+}
+
 }  // namespace
 
 void Timeline::paint(std::int64_t owner, Millis start, Millis end) {
@@ -250,6 +264,8 @@ AdjustOutcome adjust_boundary(const std::vector<EntrySpan>& entries, std::int64_
     }
     std::int64_t temp = -1;
     std::vector<EntrySpan> after = entries_of(t, activity_of, temp);
+    Millis edge = boundary == Boundary::End ? *target.end : target.start;
+    keep_instants(entries, after, std::min(c, edge), std::max(c, edge));
     AdjustOutcome out;
     out.changes = diff_lists(entries, after);
     out.entry = *find_in(after, entry_id);
@@ -310,6 +326,7 @@ CreateOutcome create_entry(const std::vector<EntrySpan>& entries, std::int64_t a
     t.paint(kNew, start, end);
     std::int64_t temp = -2;
     std::vector<EntrySpan> after = entries_of(t, activity_of, temp);
+    keep_instants(entries, after, start, end);
     std::int64_t survivor = merge_touching(after, kNew);
     CreateOutcome out;
     out.changes = diff_lists(entries, after);

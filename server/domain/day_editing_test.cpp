@@ -259,6 +259,21 @@ TEST(DayEditing, CreateEntryWinsOverWhatItCovers) {
     }
 }
 
+// A start stopped within its own millisecond leaves an entry of no length; an edit elsewhere
+// must neither report it gone nor delete it.
+TEST(DayEditing, AnEntryOfNoLengthOutlivesEditsThatDoNotCoverIt) {
+    const std::vector<EntrySpan> day = {closed(1, 10, 540, 600), closed(2, 20, 600, 660),
+                                        closed(5, 50, 700, 700)};
+    auto created = create_entry(day, 60, at(665), at(685), kNow);
+    EXPECT_EQ(created.merged_entry_ids, std::vector<std::int64_t>{});
+    EXPECT_EQ(after(day, created.changes), "1:10 540-600 2:20 600-660 -1:60 665-685 5:50 700-700");
+    EXPECT_EQ(create_entry(day, 60, at(690), at(710), kNow).merged_entry_ids,
+              std::vector<std::int64_t>{5});
+    auto moved = adjust_boundary(day, 1, Boundary::End, at(590), kNow);
+    EXPECT_TRUE(moved.removed_ids.empty());
+    EXPECT_EQ(after(day, moved.changes), "1:10 540-590 2:20 590-660 5:50 700-700");
+}
+
 TEST(DayEditing, CreateEntryRefusals) {
     struct Case {
         int from;

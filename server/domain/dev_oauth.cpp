@@ -10,6 +10,39 @@
 
 namespace orvella {
 
+namespace {
+
+// A grant is filed under the hash of its secret together with its PKCE challenge: only a caller
+// that holds the matching verifier can name it, and no row has to say which grants carry one.
+std::string grant_key(const std::string& secret, const std::string& code_challenge) {
+    return sha256_hex(code_challenge.empty() ? secret : secret + " " + code_challenge);
+}
+
+bool all_of_alphabet(std::string_view text, std::string_view extra) {
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && extra.find(c) == std::string_view::npos)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool is_pkce_verifier(std::string_view text) {
+    return text.size() >= 43 && text.size() <= 128 && all_of_alphabet(text, "-._~");
+}
+
+bool is_pkce_challenge(std::string_view text) {
+    return text.size() == 43 && all_of_alphabet(text, "-_");
+}
+
+std::string pkce_s256(std::string_view verifier) {
+    const std::string hex = sha256_hex(verifier);
+    std::string digest;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        digest.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return base64url(digest);
+}
+
 std::string DevOAuth::issue(DevGrant grant, Millis now) {
     std::string secret = "dev-" + grant.provider + "-" + random_token(24);
     // Grants nobody redeemed go once expired; only a hash of the secret is kept.
@@ -17,20 +50,22 @@ std::string DevOAuth::issue(DevGrant grant, Millis now) {
     m_db.exec(
         "INSERT INTO dev_oauth_grants(secret_hash, provider, email, redirect_uri, expires_at) "
         "VALUES (?, ?, ?, ?, ?)",
-        sha256_hex(secret), grant.provider, grant.email, grant.redirect_uri, grant.expires_at);
+        grant_key(secret, grant.code_challenge), grant.provider, grant.email, grant.redirect_uri,
+        grant.expires_at);
     return secret;
 }
 
 std::optional<DevGrant> DevOAuth::redeem(const std::string& secret, const std::string& provider,
-                                         Millis now) {
+                                         const std::string& code_verifier, Millis now) {
+    const std::string challenge = code_verifier.empty() ? "" : pkce_s256(code_verifier);
     // Deleting and reading in one statement: of two instances redeeming one code, one gets it.
     auto g = m_db.query_one(
         "DELETE FROM dev_oauth_grants WHERE secret_hash = ? "
         "RETURNING provider, email, redirect_uri, expires_at",
-        [](const Row& r) {
-            return DevGrant{r.text(0), r.text(1), r.text(2), r.int64(3)};
+        [&challenge](const Row& r) {
+            return DevGrant{r.text(0), r.text(1), r.text(2), r.int64(3), challenge};
         },
-        sha256_hex(secret));
+        grant_key(secret, challenge));
     if (!g || g->provider != provider || g->expires_at <= now) return std::nullopt;
     return g;
 }

@@ -360,6 +360,16 @@ private:
             send(not_found(), false, "", req.version(), "GET");
             return;
         }
+        // A browser names the page that opened the socket; only the pages CORS admits may hold a
+        // user's live channel. Clients that send no Origin (scripts, the service's own tests) are
+        // not browsers and carry their token as any API client does.
+        auto origin = req.find(http::field::origin);
+        if (origin != req.end() && !socket_origin_allowed(std::string(origin->value()),
+                                                          std::string(req[http::field::host]))) {
+            log("GET", t.path, 403, start);
+            send(forbidden("Origin not allowed."), false, "", req.version(), "GET");
+            return;
+        }
         std::optional<AuthUser> user;
         auto tok = t.query.find("token");
         if (tok != t.query.end()) {
@@ -375,6 +385,21 @@ private:
         m_stream.expires_never();
         std::make_shared<WsSession>(std::move(m_stream), m_app, std::move(*user))
             ->run(std::move(req));
+    }
+
+    // Besides the CORS list, a page of the same host as the request (the web host behind a proxy
+    // that keeps Host) may open the socket: a foreign page's browser sends our Host but its own
+    // Origin.
+    bool socket_origin_allowed(const std::string& origin, const std::string& host) const {
+        if (origin_allowed(m_app.config, origin) || origin == m_app.config.site()) return true;
+        auto scheme_end = origin.find("://");
+        if (scheme_end == std::string::npos || host.empty()) return false;
+        std::string_view authority = std::string_view(origin).substr(scheme_end + 3);
+        return authority.size() == host.size() &&
+               std::equal(authority.begin(), authority.end(), host.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
     }
 
     // One request on its way through the service; it lives until its answer is sent, which for a

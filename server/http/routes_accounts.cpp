@@ -57,7 +57,11 @@ HttpResponse provider_login(RouteContext& ctx, const std::string& provider) {
                                            : "authorization_code or identity_token is required.");
     auto* dev = ctx.app().dev_oauth.get();
     if (!dev) throw invalid(title + " sign-in is not configured on this service.");
-    auto grant = dev->redeem(code.empty() ? id_token : code, provider, ctx.now());
+    // A code requested with a PKCE challenge is good only with its verifier.
+    std::string verifier = code.empty() ? "" : str(body, "code_verifier");
+    if (!verifier.empty() && !is_pkce_verifier(verifier))
+        throw invalid("code_verifier must be 43 to 128 letters, digits or the characters - . _ ~.");
+    auto grant = dev->redeem(code.empty() ? id_token : code, provider, verifier, ctx.now());
     if (!grant) throw invalid("Invalid or expired " + title + " authorization.");
     if (!code.empty()) {
         // As with the real providers, the code is only good for the address it was issued to.

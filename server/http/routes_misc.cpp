@@ -33,14 +33,28 @@ std::vector<std::string> redirect_origins(App& app) {
     return {app.config.site(), app.config.own_origin};
 }
 
-HttpResponse authorize_page(RouteContext& ctx, const std::string& provider) {
+// The refusal for an authorization request the stand-in cannot honour, or nothing.
+std::optional<HttpResponse> refuse_request(RouteContext& ctx) {
     auto redirect = ctx.query("redirect_uri").value_or("");
     if (redirect.empty() || !is_allowed_redirect(redirect, redirect_origins(ctx.app())))
         return html(400,
                     "<h1>Invalid request</h1><p>The redirect_uri is missing or not allowed.</p>");
+    // PKCE as the real providers take it; only the S256 method, the one the app sends.
+    if (auto challenge = ctx.query("code_challenge");
+        challenge && (ctx.query("code_challenge_method").value_or("") != "S256" ||
+                      !is_pkce_challenge(*challenge)))
+        return html(400,
+                    "<h1>Invalid request</h1><p>The code_challenge must be an S256 challenge "
+                    "with code_challenge_method=S256.</p>");
+    return std::nullopt;
+}
+
+HttpResponse authorize_page(RouteContext& ctx, const std::string& provider) {
+    if (auto refusal = refuse_request(ctx)) return *refusal;
     std::string title = provider == "google" ? "Google" : "Apple";
     std::string hidden;
-    for (const char* key : {"redirect_uri", "state", "response_type", "client_id"})
+    for (const char* key : {"redirect_uri", "state", "response_type", "client_id", "code_challenge",
+                            "code_challenge_method"})
         if (auto v = ctx.query(key))
             hidden += "<input type=\"hidden\" name=\"" + std::string(key) + "\" value=\"" +
                       html_escape(*v) + "\">";
@@ -62,10 +76,8 @@ HttpResponse authorize_page(RouteContext& ctx, const std::string& provider) {
 }
 
 HttpResponse decide(RouteContext& ctx, const std::string& provider) {
+    if (auto refusal = refuse_request(ctx)) return *refusal;
     auto redirect = ctx.query("redirect_uri").value_or("");
-    if (redirect.empty() || !is_allowed_redirect(redirect, redirect_origins(ctx.app())))
-        return html(400,
-                    "<h1>Invalid request</h1><p>The redirect_uri is missing or not allowed.</p>");
     // Checked above: an absolute address without user-info or control characters.
     boost::urls::url target(redirect);
     auto params = target.params();
@@ -77,10 +89,12 @@ HttpResponse decide(RouteContext& ctx, const std::string& provider) {
         if (email.empty() || email.size() > 254 || at == std::string::npos || at == 0 ||
             at + 1 == email.size())
             return html(400, "<h1>Invalid e-mail</h1><p>Go back and enter an address.</p>");
-        DevGrant grant{provider, email, redirect, ctx.now() + 10 * 60 * 1000};
-        std::string secret = ctx.app().dev_oauth->issue(grant, ctx.now());
         bool id_token =
             ctx.query("response_type").value_or("code").find("id_token") != std::string::npos;
+        // The challenge binds a code to its exchange; an identity token has no exchange.
+        DevGrant grant{provider, email, redirect, ctx.now() + 10 * 60 * 1000,
+                       id_token ? "" : ctx.query("code_challenge").value_or("")};
+        std::string secret = ctx.app().dev_oauth->issue(grant, ctx.now());
         params.append({id_token ? "id_token" : "code", secret});
     }
     if (auto state = ctx.query("state")) params.append({"state", *state});

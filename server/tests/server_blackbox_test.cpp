@@ -548,6 +548,47 @@ TEST_F(Service, GoogleAndAppleCodesFromTheDevelopmentPages) {
     EXPECT_EQ(without.status, 400) << without.body;
 }
 
+// The desktop's Google sign-in sends a PKCE challenge; the stand-in binds the code to it, as the
+// real provider does, so a code taken from the loopback redirect is useless without the verifier.
+TEST_F(Service, ACodeRequestedWithAChallengeNeedsItsVerifier) {
+    const std::string verifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
+    const std::string query =
+        "redirect_uri=http://localhost:21849&state=s1&code_challenge="
+        "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256";
+    auto page = server->get("/dev/oauth/google/authorize?" + query);
+    ASSERT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("name=\"code_challenge_method\" value=\"S256\""), std::string::npos);
+    for (std::string bad : {"code_challenge_method=plain", "code_challenge_method=S256x"}) {
+        auto refused = server->get(
+            "/dev/oauth/google/authorize?redirect_uri=http://"
+            "localhost:21849&code_challenge=abc&" +
+            bad);
+        EXPECT_EQ(refused.status, 400) << bad;
+    }
+    auto allow =
+        server->get("/dev/oauth/google/decide?" + query + "&decision=allow&email=pkce@example.com");
+    ASSERT_EQ(allow.status, 302);
+    auto location = allow.headers["location"];
+    auto code = location.substr(location.find("code=") + 5);
+    code = code.substr(0, code.find('&'));
+    auto login = [&](std::optional<std::string> code_verifier) {
+        json::object body{{"authorization_code", code},
+                          {"redirect_uri", "http://localhost:21849"},
+                          {"timezone", "UTC"}};
+        if (code_verifier) body["code_verifier"] = *code_verifier;
+        return server->post("/api/auth/google/", json::serialize(body));
+    };
+    auto without = login(std::nullopt);
+    EXPECT_EQ(without.status, 400);
+    EXPECT_EQ(without.obj()["detail"], "Invalid or expired Google authorization.");
+    EXPECT_EQ(login(std::string(43, 'a')).status, 400);
+    EXPECT_EQ(login("short").obj()["detail"],
+              "code_verifier must be 43 to 128 letters, digits or the characters - . _ ~.");
+    auto with = login(verifier);
+    ASSERT_EQ(with.status, 200) << with.body;
+    EXPECT_EQ(with.obj()["user"].at("email"), "pkce@example.com");
+}
+
 TEST(ServiceWithoutDev, StandInsAreOffAndProviderSignInIsAClearRefusal) {
     TempDir dir;
     // The helper passes --dev; a later flag turns it off again.

@@ -183,11 +183,15 @@ private:
 // A live-channel client with blocking reads bounded by a timeout.
 class LiveClient {
 public:
-    LiveClient(int port, const std::string& token) : m_ws(m_ioc) {
+    // With an origin, the handshake carries it as a browser's would.
+    LiveClient(int port, const std::string& token, const std::string& origin = "") : m_ws(m_ioc) {
         auto& sock = beast::get_lowest_layer(m_ws);
         sock.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
         timeval tv{5, 0};
         ::setsockopt(sock.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (!origin.empty())
+            m_ws.set_option(websocket::stream_base::decorator(
+                [origin](websocket::request_type& req) { req.set(http::field::origin, origin); }));
         m_ws.handshake("127.0.0.1", "/ws/time-tracking/?token=" + token);
     }
     void send(const std::string& text) { m_ws.write(net::buffer(text)); }

@@ -59,10 +59,13 @@ void CommandDispatcher::dispatch(std::string_view command, const boost::json::va
         reply(port ? CommandResult(boost::json::value(port.value()))
                    : CommandResult(make_error(port.error())));
     } else if (command == "wait_for_oauth_callback") {
-        wait_for_oauth_callback(m_oauth, [reply](Result<OAuthCallbackResult> result) {
-            reply(result ? CommandResult(to_json(result.value()))
-                         : CommandResult(make_error(result.error())));
-        });
+        Result<Unit> checked = check_string_args(command, args, {"state"});
+        if (!checked) return reply(make_error(checked.error()));
+        wait_for_oauth_callback(m_oauth, string_arg(args, "state"),
+                                [reply](Result<OAuthCallbackResult> result) {
+                                    reply(result ? CommandResult(to_json(result.value()))
+                                                 : CommandResult(make_error(result.error())));
+                                });
     } else if (command == "open_oauth_webview") {
         Result<Unit> checked =
             check_string_args(command, args, {"url", "redirectPrefix", "label", "title"});

@@ -55,6 +55,8 @@ TEST(CommandDispatcher, RejectsBadArgumentsBeforeRunning) {
          R"({"url":"https://a","redirectPrefix":true,"label":"l","title":"t"})",
          "invalid args `redirectPrefix` for command `open_oauth_webview`: expected a string, got a "
          "boolean"},
+        {"wait_for_oauth_callback", "{}",
+         "invalid args `state` for command `wait_for_oauth_callback`: missing required key state"},
         {"delete_everything", "{}", "command delete_everything not found"},
         {"", "{}", "command  not found"},
     };
@@ -94,7 +96,7 @@ TEST(CommandDispatcher, RunsTheListenerCommands) {
     OAuthState oauth(0);  // port 0: the system picks one, so the test never collides
     RecordingHost host;
     CommandDispatcher dispatcher(oauth, host);
-    EXPECT_EQ(dispatch(dispatcher, "wait_for_oauth_callback", "{}").text,
+    EXPECT_EQ(dispatch(dispatcher, "wait_for_oauth_callback", R"({"state":"s"})").text,
               "No OAuth server running");
     Outcome started = dispatch(dispatcher, "start_oauth_server", "{}");
     EXPECT_TRUE(started.ok);

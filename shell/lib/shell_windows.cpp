@@ -20,11 +20,6 @@ bool is_own_origin(const char* uri) {
     return text.starts_with(origin) && (text.size() == origin.size() || text[origin.size()] == '/');
 }
 
-// Only web and mail links leave the app window for the system's opener.
-bool is_external_link(std::string_view uri) {
-    return uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:");
-}
-
 // Holds the page's pending reply; answered on the main thread whichever thread finishes the
 // command.
 struct PendingReply {

@@ -21,17 +21,24 @@ bool running_under_wsl() {
 
 }  // namespace
 
+bool is_external_link(std::string_view uri) {
+    return uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:");
+}
+
 std::vector<Launcher> default_launchers() {
     std::vector<Launcher> launchers;
+    // wslview knows no "--" (it would glue it onto the address); the address it gets has passed
+    // is_external_link, so it begins with a scheme and never reads as an option.
     if (running_under_wsl()) launchers.push_back({"wslview"});
-    launchers.push_back({"xdg-open"});
-    launchers.push_back({"gio", "open"});
-    launchers.push_back({"gnome-open"});
-    launchers.push_back({"kde-open"});
+    // Not xdg-open: it refuses "--", and "gio open" is what it runs on most desktops anyway.
+    launchers.push_back({"gio", "open", "--"});
     return launchers;
 }
 
 Result<Unit> open_with_launchers(const std::vector<Launcher>& launchers, const std::string& url) {
+    if (!is_external_link(url))
+        return make_error("Refused to open \"" + url +
+                          "\": only http, https and mailto addresses are opened");
     std::string last_error = "no URL opener configured";
     for (const Launcher& launcher : launchers) {
         std::vector<gchar*> argv;

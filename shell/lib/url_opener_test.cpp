@@ -48,6 +48,24 @@ TEST_F(OpenerTest, FirstStartableLauncherDecides) {
     EXPECT_EQ(recorded_args(), "open\n" + url + "\n");
 }
 
+TEST_F(OpenerTest, OnlyWebAndMailAddressesReachAnOpener) {
+    for (const std::string url : {"file:///etc/passwd", "-x", "--help", "javascript:alert(1)",
+                                  "orvella://localhost/track", " https://example.org", ""}) {
+        Result<Unit> opened = open_with_launchers({{program("ok", 0)}}, url);
+        ASSERT_FALSE(opened) << url;
+        EXPECT_EQ(opened.error(), "Refused to open \"" + url +
+                                      "\": only http, https and mailto addresses are opened");
+        EXPECT_EQ(recorded_args(), "") << url << " reached the opener";
+    }
+    for (const std::string url :
+         {"https://example.org/a", "http://localhost:8000/", "mailto:a@b.c"}) {
+        ASSERT_TRUE(open_with_launchers({{program("ok", 0), "open", "--"}}, url)) << url;
+        EXPECT_EQ(recorded_args(), "open\n--\n" + url + "\n");
+    }
+    // The opener in use ends its options before the address.
+    EXPECT_EQ(default_launchers().back(), (Launcher{"gio", "open", "--"}));
+}
+
 TEST_F(OpenerTest, FailureNamesTheProgramAndStatus) {
     const std::string fails = program("fails", 3);
     Result<Unit> opened = open_with_launchers({{fails}, {program("ok", 0)}}, "https://example.org");

@@ -31,7 +31,8 @@ export interface AuthContextValue extends AuthState {
   login(email: string, password: string): Promise<void>;
   signup(input: SignupInput): Promise<void>;
   loginWithGoogle(idToken: string): Promise<void>;
-  loginWithGoogleCode(code: string, redirectUri: string): Promise<void>;
+  /** `codeVerifier`: the PKCE verifier when the authorization request carried a challenge. */
+  loginWithGoogleCode(code: string, redirectUri: string, codeVerifier?: string): Promise<void>;
   loginWithApple(identityToken: string, firstName: string, lastName: string): Promise<void>;
   loginWithAppleCode(code: string, redirectUri: string, clientId: string): Promise<void>;
   logout(): Promise<void>;
@@ -119,8 +120,12 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         ),
       loginWithGoogle: (idToken) =>
         signIn(() => apiClient.googleLogin(idToken, deviceTimeZone()), "Google login failed", true),
-      loginWithGoogleCode: (code, redirectUri) =>
-        signIn(() => apiClient.googleLoginWithCode(code, redirectUri, deviceTimeZone()), "Google login failed", true),
+      loginWithGoogleCode: (code, redirectUri, codeVerifier) =>
+        signIn(
+          () => apiClient.googleLoginWithCode(code, redirectUri, deviceTimeZone(), codeVerifier),
+          "Google login failed",
+          true,
+        ),
       loginWithApple: (identityToken, firstName, lastName) =>
         signIn(
           () => apiClient.appleLogin(identityToken, firstName, lastName, deviceTimeZone()),

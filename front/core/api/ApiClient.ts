@@ -296,10 +296,17 @@ export class ApiClient {
     return this.signIn("auth/google/", { id_token: idToken, timezone, registration_source: hostKind() });
   }
 
-  googleLoginWithCode(code: string, redirectUri: string, timezone: string): Promise<AuthResponse> {
+  /** `codeVerifier` goes with a code whose authorization request carried a PKCE challenge. */
+  googleLoginWithCode(
+    code: string,
+    redirectUri: string,
+    timezone: string,
+    codeVerifier?: string,
+  ): Promise<AuthResponse> {
     return this.signIn("auth/google/", {
       authorization_code: code,
       redirect_uri: redirectUri,
+      ...(codeVerifier ? { code_verifier: codeVerifier } : {}),
       timezone,
       registration_source: hostKind(),
     });
