@@ -5,6 +5,7 @@ the real service once the app is back online, through the requests the shell's o
 import datetime
 import re
 import unittest
+import urllib.error
 import uuid
 
 from harness import ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, store_sign_in
@@ -88,6 +89,11 @@ class OfflineTracking(unittest.TestCase):
     def status_line(self):
         return self.session.execute(STATUS_LINE)
 
+    def pending_shown(self):
+        """The count of the offline status line, or None when it does not say the app is offline."""
+        match = OFFLINE_PENDING.match(self.status_line() or "")
+        return int(match.group(1)) if match else None
+
     # What the user does.
 
     def open_in_sidebar(self, label):
@@ -130,10 +136,8 @@ class OfflineTracking(unittest.TestCase):
         # Deep work's end is kept too when the switch found its mirror; either way Reading is closed, Walk open.
         expected = ([("Reading", False), ("Walk", True)], [("Deep work", False), ("Reading", False), ("Walk", True)])
         self.session.wait(lambda: kept() in expected, "Walk's open segment in the journal")
-        pending = len(kept())
-        self.session.wait(lambda: OFFLINE_PENDING.match(self.status_line() or "")
-                          and int(OFFLINE_PENDING.match(self.status_line()).group(1)) == pending,
-                          "the offline status line with the pending count")
+        self.pending = len(kept())
+        self.session.wait(lambda: self.pending_shown() == self.pending, "the offline status line with the pending count")
         self.session.screenshot(f"{self.profile}-offline")
         self.assertEqual(self.svc.requests("POST", "time-tracking/sync-offline/")[self.syncs_before:], [])
 
@@ -165,7 +169,7 @@ class OfflineTracking(unittest.TestCase):
         entries = [(names[e["activity_id"]], e["end_time"] is None) for e in self.service_entries(token)]
         self.assertEqual(entries, [("Deep work", False), ("Reading", False), ("Walk", True)])
         self.session.wait(lambda: self.journal()["segments"] == [], "the device's journal to empty")
-        self.assertFalse(OFFLINE_PENDING.match(self.status_line() or ""))
+        self.assertIsNone(self.pending_shown())
         self.open_in_sidebar("Track")
         self.wait_running("Walk")
         self.assertIn(200, self.svc.requests("POST", "time-tracking/sync-offline/")[self.syncs_before:])
@@ -181,12 +185,13 @@ class BackOnlineTest(OfflineTracking):
     def test_switches_survive_a_restart_and_sync_after_it(self):
         self.switch_twice_offline()
         self.session.quit()
-        # The same profile: the shell starts again on what the device kept, still forced offline.
+        # The same profile: the shell starts again on what the device kept, still forced offline,
+        # and its start page forwards to tracking.
         desktop.set_profile(self.profile)
         self.session = Session(desktop)
-        self.session.navigate(ORIGIN + "/track")
+        self.session.wait(lambda: self.session.url() == ORIGIN + "/track", "the start page to forward to /track")
         self.wait_running("Walk")
-        self.session.wait(lambda: OFFLINE_PENDING.match(self.status_line() or ""), "the offline status line")
+        self.session.wait(lambda: self.pending_shown() == self.pending, "the offline status line after the restart")
         self.set_force_offline(False)
         self.assert_synced(self.token)
 
@@ -213,15 +218,18 @@ class ExpiredTokenTest(OfflineTracking):
         self.switch_twice_offline()
         old = self.session.execute("return localStorage.getItem('access_token')")
         self.svc.api("POST", "dev/clock/advance/", {"milliseconds": (ACCESS_MINUTES * 60 + 5) * 1000})
-        with self.assertRaises(Exception) as refused:
+        with self.assertRaises(urllib.error.HTTPError) as refused:
             self.svc.api("GET", "auth/profile/", token=old)
-        self.assertEqual(getattr(refused.exception, "code", None), 401, "the service still takes the old token")
+        self.assertEqual(refused.exception.code, 401, "the service still takes the old token")
         self.session.execute("window.__expired = 0;"
                              "addEventListener('auth:session-expired', () => { window.__expired += 1; });")
 
         self.set_force_offline(False)
-        new = self.session.wait(lambda: (lambda t: t != old and t)(
-            self.session.execute("return localStorage.getItem('access_token')")), "a refreshed access token")
+        def refreshed():
+            token = self.session.execute("return localStorage.getItem('access_token')")
+            return token if token and token != old else None
+
+        new = self.session.wait(refreshed, "a refreshed access token")
         self.assert_synced(new)
         # Still signed in: no expiry, the page where the user left it, the profile readable.
         self.assertEqual(self.session.execute("return window.__expired"), 0)
