@@ -47,6 +47,33 @@ def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
         time.sleep(interval)
 
 
+def _parent(pid):
+    try:
+        return int(Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def descendants(pid):
+    """Process ids below `pid`."""
+    parents = {int(e.name): _parent(e.name) for e in Path("/proc").iterdir() if e.name.isdigit()}
+    found, queue = [], [pid]
+    while queue:
+        pid = queue.pop()
+        below = [child for child, parent in parents.items() if parent == pid]
+        found += below
+        queue += below
+    return found
+
+
+def running(pid):
+    """Whether the process still runs (a zombie that waits for its parent has ended)."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
 class Desktop:
     """One X display with a window manager, private HOME/XDG folders and a fake URL opener."""
 
@@ -227,11 +254,15 @@ class Session:
         return self.cmd("GET", "/window/handles")
 
     def quit(self):
+        """Ends the session and waits until the shell and its web and network processes are gone, so
+        that a shell started next on the same profile finds everything they wrote and nothing held."""
+        started = descendants(self.driver.pid)
         try:
             self._call("DELETE", f"/session/{self.id}", timeout=20)
         except Exception:
             pass
         self._stop_driver()
+        wait_for(lambda: not any(map(running, started)), timeout=30, what="the shell's processes to end")
 
     def _stop_driver(self):
         self.log.close()
