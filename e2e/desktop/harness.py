@@ -7,6 +7,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -64,6 +65,13 @@ def descendants(pid):
         found += below
         queue += below
     return found
+
+
+def command_name(pid):
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return None
 
 
 def running(pid):
@@ -149,6 +157,13 @@ class Desktop:
         ids = [wid for wid, owner, t in self.windows() if t == title and (pid is None or owner == pid)]
         return bool(ids) and subprocess.run(["wmctrl", "-i", "-c", ids[0]], env=self.env).returncode == 0
 
+    def close_windows(self, pid):
+        """Asks the window manager to close every window of a process; False when it shows none."""
+        ids = [wid for wid, owner, _ in self.windows() if owner == pid]
+        for wid in ids:
+            subprocess.run(["wmctrl", "-i", "-c", wid], env=self.env)
+        return bool(ids)
+
     def close(self):
         for proc in self.procs + [self.wm, self.xvfb]:
             if proc.poll() is None:
@@ -170,6 +185,7 @@ class Session:
     """A WebDriver session on the shell, through its own WebKitWebDriver process."""
 
     def __init__(self, desktop):
+        self.desktop = desktop
         self.port = free_port()
         # The shell inherits the driver's output; keep it for a failing test's report.
         self.log = open(desktop.root / f"driver-{self.port}.log", "wb")
@@ -257,12 +273,24 @@ class Session:
         """Ends the session and waits until the shell and its web and network processes are gone, so
         that a shell started next on the same profile finds everything they wrote and nothing held."""
         started = descendants(self.driver.pid)
+        shells = [pid for pid in started if command_name(pid) == "orvella"]
         try:
             self._call("DELETE", f"/session/{self.id}", timeout=20)
+            closed = True
         except Exception:
-            pass
+            closed = False
         self._stop_driver()
-        wait_for(lambda: not any(map(running, started)), timeout=30, what="the shell's processes to end")
+        if not closed:
+            # WebKitWebDriver at times answers "no such window" and leaves the browser running: close
+            # the shell's windows as the user would, or end it when it shows none.
+            for pid in filter(running, shells):
+                if not self.desktop.close_windows(pid):
+                    os.kill(pid, signal.SIGTERM)
+        try:
+            wait_for(lambda: not any(map(running, started)), timeout=30, what="the shell's processes to end")
+        except AssertionError as error:
+            left = [f"{pid} {command_name(pid)}" for pid in started if running(pid)]
+            raise AssertionError(f"{error}: {left}") from None
 
     def _stop_driver(self):
         self.log.close()
