@@ -3,7 +3,6 @@
 import os
 import socket
 import threading
-import time
 import unittest
 from pathlib import Path
 
@@ -209,7 +208,8 @@ class IsolationTest(ShellSessionTest):
                     self.session.execute("const a = document.createElement('a'); a.href = arguments[0];"
                                          "a.textContent = 'out'; document.body.appendChild(a); a.click();", target)
                     wait_for(lambda: target in desktop.opened_urls(), what="the link to reach the system opener")
-                    time.sleep(0.5)
+                    # The opener runs once the shell has decided on the load; reading the address
+                    # waits for a load still in progress, so a page that got through would show here.
                     self.assertTrue(self.session.url().startswith(ORIGIN + "/"))
                     self.assertEqual(self.session.execute("return typeof window.__ORVELLA__"), "object")
         finally:
@@ -284,7 +284,8 @@ class LastWindowTest(unittest.TestCase):
             wait_for(lambda: "Sign in with Apple" in desktop.window_titles(pid), what="the sign-in window")
             self.assertTrue(desktop.close_window("Orvella", pid))
             wait_for(lambda: "Orvella" not in desktop.window_titles(pid), what="the main window to close")
-            time.sleep(1)
+            # The program's own loop still answers its tray menu after handling the close.
+            self.assertEqual([label.replace("_", "") for _, label in watcher.menu(item)[0]], ["Show", "Hide", "Quit"])
             self.assertTrue(watcher.has_owner(item[0]), "the program ended while a window was open")
             self.assertTrue(desktop.close_window("Sign in with Apple", pid))
             wait_for(lambda: not watcher.has_owner(item[0]), what="the program to end")

@@ -1,10 +1,13 @@
 """Desktop test harness: Xvfb, a window manager, WebKitWebDriver, a local web server and the
 session-bus side of the tray, around the real orvella binary. Standard library plus python3-gi."""
 
+import base64
 import http.server
 import json
 import os
+import re
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -22,6 +25,9 @@ from gi.repository import Gio, GLib  # noqa: E402
 REPO = Path(__file__).resolve().parents[2]
 ORVELLA = Path(os.environ.get("ORVELLA_BIN", REPO / "build" / "bin" / "orvella")).resolve()
 FRONT = Path(os.environ.get("ORVELLA_FRONT_DIR", REPO / "build" / "front")).resolve()
+SERVER = Path(os.environ.get("ORVELLA_SERVER_BIN", REPO / "build" / "bin" / "orvella-server")).resolve()
+# Screenshots stay inside the checkout's build folder, beside the other build output.
+SHOTS = Path(os.environ.get("ORVELLA_DESKTOP_SHOTS", REPO / "build" / "e2e-desktop" / "shots")).resolve()
 ORIGIN = "orvella://localhost"
 
 
@@ -40,6 +46,40 @@ def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting for {what}")
         time.sleep(interval)
+
+
+def _parent(pid):
+    try:
+        return int(Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def descendants(pid):
+    """Process ids below `pid`."""
+    parents = {int(e.name): _parent(e.name) for e in Path("/proc").iterdir() if e.name.isdigit()}
+    found, queue = [], [pid]
+    while queue:
+        pid = queue.pop()
+        below = [child for child, parent in parents.items() if parent == pid]
+        found += below
+        queue += below
+    return found
+
+
+def command_name(pid):
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return None
+
+
+def running(pid):
+    """Whether the process still runs (a zombie that waits for its parent has ended)."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
 
 
 class Desktop:
@@ -119,6 +159,13 @@ class Desktop:
         ids = [wid for wid, owner, t in self.windows() if t == title and (pid is None or owner == pid)]
         return bool(ids) and subprocess.run(["wmctrl", "-i", "-c", ids[0]], env=self.env).returncode == 0
 
+    def close_windows(self, pid):
+        """Asks the window manager to close every window of a process; False when it shows none."""
+        ids = [wid for wid, owner, _ in self.windows() if owner == pid]
+        for wid in ids:
+            subprocess.run(["wmctrl", "-i", "-c", wid], env=self.env)
+        return bool(ids)
+
     def close(self):
         for proc in self.procs + [self.wm, self.xvfb]:
             if proc.poll() is None:
@@ -140,6 +187,7 @@ class Session:
     """A WebDriver session on the shell, through its own WebKitWebDriver process."""
 
     def __init__(self, desktop):
+        self.desktop = desktop
         self.port = free_port()
         # The shell inherits the driver's output; keep it for a failing test's report.
         self.log = open(desktop.root / f"driver-{self.port}.log", "wb")
@@ -191,6 +239,32 @@ class Session:
     def url(self):
         return self.cmd("GET", "/url")
 
+    def screenshot(self, name):
+        """Saves the window as build/e2e-desktop/shots/<name>.png (or under ORVELLA_DESKTOP_SHOTS)."""
+        SHOTS.mkdir(parents=True, exist_ok=True)
+        path = SHOTS / (re.sub(r"[^\w.-]+", "_", name) + ".png")
+        path.write_bytes(base64.b64decode(self.cmd("GET", "/screenshot")))
+        return path
+
+    def wait(self, predicate, what, timeout=15.0, shot=None):
+        """Waits for a state of the page; when it never comes, keeps a screenshot of the window."""
+        try:
+            return wait_for(predicate, timeout=timeout, what=what)
+        except AssertionError as error:
+            try:
+                path = self.screenshot(shot or what)
+            except Exception as failed:  # the window may be gone; the timeout is the news
+                path = f"(no screenshot: {failed})"
+            raise AssertionError(f"{error}; window: {path}") from None
+
+    def find(self, selector):
+        element = self.cmd("POST", "/element", {"using": "css selector", "value": selector})
+        return next(iter(element.values()))
+
+    def click(self, selector):
+        """Clicks as the user does: WebDriver scrolls to the element and sends a real pointer click."""
+        self.cmd("POST", f"/element/{self.find(selector)}/click", {})
+
     def navigate(self, url):
         self.cmd("POST", "/url", {"url": url})
 
@@ -198,11 +272,27 @@ class Session:
         return self.cmd("GET", "/window/handles")
 
     def quit(self):
+        """Ends the session and waits until the shell and its web and network processes are gone, so
+        that a shell started next on the same profile finds everything they wrote and nothing held."""
+        started = descendants(self.driver.pid)
+        shells = [pid for pid in started if command_name(pid) == "orvella"]
         try:
             self._call("DELETE", f"/session/{self.id}", timeout=20)
+            closed = True
         except Exception:
-            pass
+            closed = False
         self._stop_driver()
+        if not closed:
+            # WebKitWebDriver at times answers "no such window" and leaves the browser running: close
+            # the shell's windows as the user would, or end it when it shows none.
+            for pid in filter(running, shells):
+                if not self.desktop.close_windows(pid):
+                    os.kill(pid, signal.SIGTERM)
+        try:
+            wait_for(lambda: not any(map(running, started)), timeout=30, what="the shell's processes to end")
+        except AssertionError as error:
+            left = [f"{pid} {command_name(pid)}" for pid in started if running(pid)]
+            raise AssertionError(f"{error}: {left}") from None
 
     def _stop_driver(self):
         self.log.close()
@@ -370,3 +460,63 @@ def expected_asset(request_path):
         if (FRONT / candidate).is_file():
             return (FRONT / candidate).read_text()
     raise AssertionError("the UI export has no index.html")
+
+
+class Service:
+    """orvella-server on a free loopback port with a fresh data directory and the development
+    stand-ins; `args` adds flags. Its request log (one line per request) is kept, so that a test can
+    wait until the page's own request has reached the service."""
+
+    def __init__(self, *args):
+        self.data_dir = tempfile.mkdtemp(prefix="orvella-service-")
+        self.proc = subprocess.Popen([str(SERVER), "--host", "127.0.0.1", "--port", "0", "--dev",
+                                      "--data-dir", self.data_dir, *args],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.log = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self._read_log, daemon=True).start()
+        self.origin = None
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and self.origin is None:
+            line = self.proc.stdout.readline()
+            if not line:
+                break
+            match = re.search(r"listening on (http://\S+)", line)
+            if match:
+                self.origin = match.group(1).rstrip("/")
+        if not self.origin:
+            self.close()
+            raise RuntimeError(f"orvella-server did not start: {self.log}")
+
+    def _read_log(self):
+        for line in self.proc.stderr:
+            with self._lock:
+                self.log.append(line.rstrip("\n"))
+
+    def requests(self, method, path):
+        """Statuses of the logged requests with this method and path (without the query), in order."""
+        pattern = re.compile(rf"^{re.escape(method)} {re.escape('/api/' + path)} (\d+) ")
+        with self._lock:
+            return [int(m.group(1)) for m in map(pattern.match, self.log) if m]
+
+    def api(self, method, path, body=None, token=None):
+        return service_api(self.origin, method, path, body, token)
+
+    def sign_up(self, email):
+        return self.api("POST", "auth/signup/", {
+            "email": email, "password": "correct-horse-1", "password_confirm": "correct-horse-1",
+            "turnstile_token": "e2e-stand-in", "timezone": "UTC", "registration_source": "desktop"})
+
+    def create_activity(self, token, name):
+        return self.api("POST", "activities/", {
+            "name": name, "icon": None, "icon_color": None, "parent_id": None, "trackable": True,
+            "assignments": [], "goal": None}, token)["id"]
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+        shutil.rmtree(self.data_dir, ignore_errors=True)

@@ -153,28 +153,25 @@ class PhaseEndSoundTest(unittest.TestCase):
 
     def test_phase_end_plays_its_sound_without_a_gesture(self):
         s = self.session
-        now_ms = s.execute("return Date.now()")
-        # A focus session kept on this device, as a previous run leaves it, whose phase ends fifteen
-        # seconds from now; the page takes it up at start and ends the phase on its own clock.
-        ends_at = now_ms + 15_000
-        record = {
-            "active": True, "phase": "focus", "isPaused": False, "focusActivityId": None, "breakActivityId": None,
-            "preferredBreakActivityId": None, "sessionNumber": 1, "seriesNumber": 1,
-            "phaseStartTime": _iso(ends_at - 60_000), "phaseDurationMs": 60_000,
-            "autoSwitch": True, "promptActivitySwitch": True, "extraFocusMs": 300_000, "extraBreakMs": 60_000,
-            "focusDurationMs": 60_000, "shortBreakDurationMs": 60_000, "longBreakDurationMs": 60_000,
-            "sessionsBeforeLongBreak": 4, "soundFocusEnd": FOCUS_END_SOUND, "soundBreakEnd": "gentle-alarm",
-            "soundExtraTime": "sorted",
-        }
-        s.execute("localStorage.setItem('pomodoro_state', arguments[0])", json.dumps(record))
-        s.navigate(ORIGIN + "/")
-        self.assertTrue(s.execute(WATCH_SOUNDS))
-        self.assertLess(s.execute("return Date.now()"), ends_at - 1000, "the page loaded too late to watch the sound")
+        # A focus session kept on this device, as a previous run leaves it, whose phase ends a while
+        # from now; the page takes it up at start and ends the phase on its own clock. The sound is
+        # watched from the page's load on, so a load that took longer than the lead starts again
+        # with a longer one.
+        lead_ms = 15_000
+        while True:
+            ends_at = s.execute("return Date.now()") + lead_ms
+            s.execute("localStorage.setItem('pomodoro_state', arguments[0])", json.dumps(focus_record(ends_at)))
+            s.navigate(ORIGIN + "/")
+            self.assertTrue(s.execute(WATCH_SOUNDS))
+            if s.execute("return Date.now()") < ends_at - 1000:
+                break
+            lead_ms *= 2
+            self.assertLess(lead_ms, 600_000, "the page never loaded before its phase ended")
         sound.record()
 
         try:
             played = wait_for(lambda: [e for e in s.execute("return window.__sounds") if "endedAt" in e or e.get("ended")],
-                              timeout=30, what="the phase-end sound to finish playing")
+                              timeout=lead_ms / 1000 + 30, what="the phase-end sound to finish playing")
         except AssertionError as error:
             # Say what did start: a context held "suspended" means autoplay was refused.
             raise AssertionError(f"{error}; sounds started: {s.execute('return window.__sounds')}") from None
@@ -204,6 +201,19 @@ class PhaseEndSoundTest(unittest.TestCase):
             self.assertEqual(report, ["/report?context=suspended&element=NotAllowedError"])
         finally:
             server.close()
+
+
+def focus_record(ends_at):
+    """The stored pomodoro state of a one-minute focus phase that ends at `ends_at` (epoch ms)."""
+    return {
+        "active": True, "phase": "focus", "isPaused": False, "focusActivityId": None, "breakActivityId": None,
+        "preferredBreakActivityId": None, "sessionNumber": 1, "seriesNumber": 1,
+        "phaseStartTime": _iso(ends_at - 60_000), "phaseDurationMs": 60_000,
+        "autoSwitch": True, "promptActivitySwitch": True, "extraFocusMs": 300_000, "extraBreakMs": 60_000,
+        "focusDurationMs": 60_000, "shortBreakDurationMs": 60_000, "longBreakDurationMs": 60_000,
+        "sessionsBeforeLongBreak": 4, "soundFocusEnd": FOCUS_END_SOUND, "soundBreakEnd": "gentle-alarm",
+        "soundExtraTime": "sorted",
+    }
 
 
 def _iso(epoch_ms):
