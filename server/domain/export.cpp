@@ -290,7 +290,7 @@ void ExportStream::write_head(Db& db, std::string& out) {
             };
             auto rows = db.query_all(
                 "SELECT id, name, icon, icon_color, parent_id, position, trackable, goal_json, "
-                "deleted_at IS NOT NULL FROM activities WHERE user_id=? ORDER BY id",
+                "CASE WHEN deleted_at IS NULL THEN 0 ELSE 1 END FROM activities WHERE user_id=? ORDER BY id",
                 [](const Row& r) {
                     return Row_{r.int64(0),      r.text(1),      r.opt_text(2),
                                 r.opt_text(3),   r.opt_text(7),  r.opt_int64(4),

@@ -695,7 +695,7 @@ struct Existing {
 
 std::vector<Existing> load_existing(Db& db, std::int64_t user_id) {
     auto rows = db.query_all(
-        "SELECT id, name, parent_id, trackable, deleted_at IS NOT NULL FROM activities WHERE "
+        "SELECT id, name, parent_id, trackable, CASE WHEN deleted_at IS NULL THEN 0 ELSE 1 END FROM activities WHERE "
         "user_id=? ORDER BY id",
         [](const Row& r) {
             return Existing{r.int64(0), r.text(1), r.opt_int64(2), r.int64(3) != 0,
