@@ -401,8 +401,7 @@ describe("export and import", () => {
   });
 
   it("previews, imports once and names the line of a bad file", async () => {
-    const content =
-      '[\n{"id":1,"start":"20240304T090000Z","end":"20240304T100000Z","tags":["contract import"]}\n]\n';
+    const content = '[\n{"id":1,"start":"20240304T090000Z","end":"20240304T100000Z","tags":["contract import"]}\n]\n';
     const plan = await client.previewImport({ format: "timewarrior", content });
     expect(plan.entries_to_add).toBe(1);
     expect(plan.activities.map((a) => [a.path, a.existing_id])).toEqual([["contract import", null]]);
