@@ -17,7 +17,7 @@ namespace json = boost::json;
 
 struct ExportStream::ActivityInfo {
     std::string name;
-    std::string path;  // "Work / Coding"
+    std::string path;   // "Work / Coding"
     std::string areas;  // "Work 60%; Health 40%"
     std::vector<std::string> area_names;
 };
@@ -159,18 +159,25 @@ ExportStream::~ExportStream() = default;
 
 const char* ExportStream::content_type() const {
     switch (m_request.format) {
-        case ExportFormat::Csv: return "text/csv; charset=utf-8";
-        case ExportFormat::Ics: return "text/calendar; charset=utf-8";
-        default: return "application/json";
+        case ExportFormat::Csv:
+            return "text/csv; charset=utf-8";
+        case ExportFormat::Ics:
+            return "text/calendar; charset=utf-8";
+        default:
+            return "application/json";
     }
 }
 
 std::string ExportStream::file_name() const {
     switch (m_request.format) {
-        case ExportFormat::Csv: return "orvella-entries.csv";
-        case ExportFormat::Ics: return "orvella-entries.ics";
-        case ExportFormat::Timewarrior: return "orvella-timewarrior.json";
-        default: return "orvella-export.json";
+        case ExportFormat::Csv:
+            return "orvella-entries.csv";
+        case ExportFormat::Ics:
+            return "orvella-entries.ics";
+        case ExportFormat::Timewarrior:
+            return "orvella-timewarrior.json";
+        default:
+            return "orvella-export.json";
     }
 }
 
@@ -290,11 +297,12 @@ void ExportStream::write_head(Db& db, std::string& out) {
             };
             auto rows = db.query_all(
                 "SELECT id, name, icon, icon_color, parent_id, position, trackable, goal_json, "
-                "CASE WHEN deleted_at IS NULL THEN 0 ELSE 1 END FROM activities WHERE user_id=? ORDER BY id",
+                "CASE WHEN deleted_at IS NULL THEN 0 ELSE 1 END FROM activities WHERE user_id=? "
+                "ORDER BY id",
                 [](const Row& r) {
-                    return Row_{r.int64(0),      r.text(1),      r.opt_text(2),
-                                r.opt_text(3),   r.opt_text(7),  r.opt_int64(4),
-                                r.int64(5),      r.int64(6) != 0, r.int64(8) != 0};
+                    return Row_{r.int64(0),    r.text(1),       r.opt_text(2),
+                                r.opt_text(3), r.opt_text(7),   r.opt_int64(4),
+                                r.int64(5),    r.int64(6) != 0, r.int64(8) != 0};
                 },
                 uid);
             std::unordered_map<std::int64_t, const Row_*> by_id;
@@ -381,10 +389,10 @@ void ExportStream::write_head(Db& db, std::string& out) {
             append_ics_line(out, "X-WR-TIMEZONE:" + ics_text(m_request.zone));
             break;
         case ExportFormat::Timewarrior: {
-            Millis from = m_request.window ? m_request.window->start
-                                           : std::numeric_limits<Millis>::min();
-            Millis to = m_request.window ? m_request.window->end
-                                         : std::numeric_limits<Millis>::max();
+            Millis from =
+                m_request.window ? m_request.window->start : std::numeric_limits<Millis>::min();
+            Millis to =
+                m_request.window ? m_request.window->end : std::numeric_limits<Millis>::max();
             m_remaining_ids = db.query_value<std::int64_t>(
                                     "SELECT COUNT(*) FROM time_entries WHERE user_id=? AND "
                                     "start_ms < ? AND (end_ms IS NULL OR end_ms > ? OR "
@@ -404,8 +412,7 @@ void ExportStream::write_entries(Db& db, std::string& out) {
         std::optional<Millis> end;
         Millis updated;
     };
-    Millis from =
-        m_request.window ? m_request.window->start : std::numeric_limits<Millis>::min();
+    Millis from = m_request.window ? m_request.window->start : std::numeric_limits<Millis>::min();
     Millis to = m_request.window ? m_request.window->end : std::numeric_limits<Millis>::max();
     auto page = db.query_all(
         "SELECT id, activity_id, start_ms, end_ms, updated_at FROM time_entries WHERE user_id=? "
@@ -531,10 +538,17 @@ void ExportStream::write_entries(Db& db, std::string& out) {
 
 void ExportStream::write_tail(std::string& out) {
     switch (m_request.format) {
-        case ExportFormat::Json: out += "\n]}\n"; break;
-        case ExportFormat::Csv: break;
-        case ExportFormat::Ics: append_ics_line(out, "END:VCALENDAR"); break;
-        case ExportFormat::Timewarrior: out += "\n]\n"; break;
+        case ExportFormat::Json:
+            out += "\n]}\n";
+            break;
+        case ExportFormat::Csv:
+            break;
+        case ExportFormat::Ics:
+            append_ics_line(out, "END:VCALENDAR");
+            break;
+        case ExportFormat::Timewarrior:
+            out += "\n]\n";
+            break;
     }
 }
 

@@ -63,8 +63,8 @@ void check_lines(std::string_view content) {
         std::size_t end = content.find('\n', start);
         if (end == std::string_view::npos) end = content.size();
         if (end - start > kImportLineLimit)
-            fail(line, "The line is longer than " + std::to_string(kImportLineLimit) +
-                           " characters.");
+            fail(line,
+                 "The line is longer than " + std::to_string(kImportLineLimit) + " characters.");
         start = end + 1;
         ++line;
     }
@@ -109,7 +109,8 @@ std::vector<int> element_lines(std::string_view text, std::string_view key) {
             case '{':
                 ++depth;
                 if (c == '[' && target < 0 &&
-                    ((key.empty() && depth == 1) || (!key.empty() && depth == 2 && last_key == key))) {
+                    ((key.empty() && depth == 1) ||
+                     (!key.empty() && depth == 2 && last_key == key))) {
                     target = depth;
                     expect_element = true;
                 }
@@ -219,8 +220,8 @@ ParsedImport parse_orvella(std::string_view content, Millis now) {
         ImportedActivity a;
         std::int64_t id = whole(o, "id", line);
         a.key = std::to_string(id);
-        std::string name = checked_name(opt_text(o, "name", line).value_or(""), line,
-                                        "An activity");
+        std::string name =
+            checked_name(opt_text(o, "name", line).value_or(""), line, "An activity");
         if (const auto* p = field(o, "parent_id"); p && !p->is_null()) {
             auto parent = activity_index.find(whole(o, "parent_id", line));
             if (parent == activity_index.end())
@@ -247,7 +248,8 @@ ParsedImport parse_orvella(std::string_view content, Millis now) {
             }
         }
         if (!a.shares.empty() && total != 100)
-            fail(line, "Total percentage must equal 100% (current: " + std::to_string(total) + "%)");
+            fail(line,
+                 "Total percentage must equal 100% (current: " + std::to_string(total) + "%)");
         if (const auto* g = field(o, "goal"); g && !g->is_null()) {
             auto goal = goal_from_stored(json::serialize(*g));
             if (!goal) fail(line, "The goal is not a goal.");
@@ -258,7 +260,8 @@ ParsedImport parse_orvella(std::string_view content, Millis now) {
             if (goal->custom_schedule) {
                 draft.schedule_type = goal->custom_schedule->type;
                 draft.schedule.emplace();
-                for (auto& [k, m] : goal->custom_schedule->schedule) draft.schedule->emplace_back(k, m);
+                for (auto& [k, m] : goal->custom_schedule->schedule)
+                    draft.schedule->emplace_back(k, m);
             }
             try {
                 a.goal = validate_goal(draft);
@@ -280,7 +283,8 @@ ParsedImport parse_orvella(std::string_view content, Millis now) {
             auto it = activity_index.find(whole(o, "activity_id", line));
             if (it == activity_index.end()) fail(line, "A tile names an activity not in the file.");
             std::int64_t col = whole(o, "col", line), row = whole(o, "row", line);
-            if (col < 0 || col > 11 || row < 0 || row > 100000) fail(line, "A tile is off the board.");
+            if (col < 0 || col > 11 || row < 0 || row > 100000)
+                fail(line, "A tile is off the board.");
             out.activities[it->second].tile = std::make_pair(col, row);
         }
     }
@@ -568,7 +572,8 @@ ParsedImport parse_csv(ImportFormat format, std::string_view content, Millis now
                        std::string_view zone) {
     auto records = read_csv(content);
     const char* tracker = format == ImportFormat::TogglCsv ? "Toggl Track" : "Clockify";
-    if (records.empty()) fail(1, std::string("This is not a ") + tracker + " CSV file: it is empty.");
+    if (records.empty())
+        fail(1, std::string("This is not a ") + tracker + " CSV file: it is empty.");
     const auto& header = records.front();
     std::unordered_map<std::string, std::size_t> col;
     for (std::size_t i = 0; i < header.cells.size(); ++i) col[lower(trim(header.cells[i]))] = i;
@@ -587,11 +592,14 @@ ParsedImport parse_csv(ImportFormat format, std::string_view content, Millis now
     auto description = find({"description"});
     auto path_col = find({"activity path"});
     std::string missing;
-    if (!start_date) missing = "Start date";
-    else if (!start_time) missing = "Start time";
+    if (!start_date)
+        missing = "Start date";
+    else if (!start_time)
+        missing = "Start time";
     else if (!duration && !(end_date && end_time))
         missing = format == ImportFormat::TogglCsv ? "Duration" : "Duration (h)";
-    else if (!project && !description) missing = "Project";
+    else if (!project && !description)
+        missing = "Project";
     if (!missing.empty())
         fail(1, std::string("This is not a ") + tracker + " CSV file: it has no \"" + missing +
                     "\" column.");
@@ -604,8 +612,8 @@ ParsedImport parse_csv(ImportFormat format, std::string_view content, Millis now
         const auto& rec = records[r];
         int line = rec.line;
         if (rec.cells.size() != header.cells.size())
-            fail(line, "The row has " + std::to_string(rec.cells.size()) + " cells; the header has " +
-                           std::to_string(header.cells.size()) + ".");
+            fail(line, "The row has " + std::to_string(rec.cells.size()) +
+                           " cells; the header has " + std::to_string(header.cells.size()) + ".");
         auto cell = [&](std::optional<std::size_t> c) -> std::string {
             return c ? trim(rec.cells[*c]) : std::string();
         };
@@ -613,7 +621,8 @@ ParsedImport parse_csv(ImportFormat format, std::string_view content, Millis now
         // apostrophe that Orvella's own export puts before such text is taken off again.
         auto text = [&](std::optional<std::size_t> c, const char* name) -> std::string {
             std::string v = cell(c);
-            if (v.size() > 1 && v[0] == '\'' && std::string_view("=+-@").find(v[1]) != std::string::npos)
+            if (v.size() > 1 && v[0] == '\'' &&
+                std::string_view("=+-@").find(v[1]) != std::string::npos)
                 return v.substr(1);
             if (!v.empty() && std::string_view("=+-@").find(v[0]) != std::string::npos)
                 fail(line, std::string("The \"") + name + "\" cell starts with \"" + v[0] +
@@ -695,11 +704,12 @@ struct Existing {
 
 std::vector<Existing> load_existing(Db& db, std::int64_t user_id) {
     auto rows = db.query_all(
-        "SELECT id, name, parent_id, trackable, CASE WHEN deleted_at IS NULL THEN 0 ELSE 1 END FROM activities WHERE "
+        "SELECT id, name, parent_id, trackable, CASE WHEN deleted_at IS NULL THEN 0 ELSE 1 END "
+        "FROM activities WHERE "
         "user_id=? ORDER BY id",
         [](const Row& r) {
-            return Existing{r.int64(0), r.text(1), r.opt_int64(2), r.int64(3) != 0,
-                            r.int64(4) != 0, {}, {}};
+            return Existing{r.int64(0), r.text(1), r.opt_int64(2), r.int64(3) != 0, r.int64(4) != 0,
+                            {},         {}};
         },
         user_id);
     std::unordered_map<std::int64_t, const Existing*> by_id;
@@ -749,7 +759,7 @@ enum class EntryFate { Add, Duplicate, Overlap };
 struct FullPlan {
     ImportPlan plan;
     std::vector<std::optional<std::int64_t>> targets;  // per file activity: existing id
-    std::vector<EntryFate> fates;                        // per file entry
+    std::vector<EntryFate> fates;                      // per file entry
 };
 
 FullPlan make_plan(Db& db, std::int64_t user_id, const ParsedImport& file,
@@ -768,7 +778,8 @@ FullPlan make_plan(Db& db, std::int64_t user_id, const ParsedImport& file,
     std::unordered_set<std::string> keys;
     for (const auto& a : file.activities) keys.insert(a.key);
     for (const auto& [key, id] : mapping) {
-        if (!keys.count(key)) throw field_error("mapping", "The file has no activity \"" + key + "\".");
+        if (!keys.count(key))
+            throw field_error("mapping", "The file has no activity \"" + key + "\".");
         auto it = by_id.find(id);
         if (it == by_id.end() || it->second->deleted || !it->second->trackable)
             throw field_error("mapping", "Choose an activity you can track.");
@@ -922,9 +933,12 @@ ParsedImport parse_import(ImportFormat format, std::string_view content, Millis 
                           std::string_view zone) {
     check_lines(content);
     switch (format) {
-        case ImportFormat::Orvella: return parse_orvella(content, now);
-        case ImportFormat::Timewarrior: return parse_timewarrior(content, now);
-        default: return parse_csv(format, content, now, zone);
+        case ImportFormat::Orvella:
+            return parse_orvella(content, now);
+        case ImportFormat::Timewarrior:
+            return parse_timewarrior(content, now);
+        default:
+            return parse_csv(format, content, now, zone);
     }
 }
 
@@ -946,8 +960,8 @@ ImportResult apply_import(Db& db, std::int64_t user_id, const ParsedImport& file
             "SELECT id FROM areas WHERE user_id=? AND lower(name)=lower(?) ORDER BY id LIMIT 1",
             user_id, area.name);
         if (!found) {
-            auto top = db.query_value<std::int64_t>("SELECT MAX(position) FROM areas WHERE user_id=?",
-                                                    user_id);
+            auto top = db.query_value<std::int64_t>(
+                "SELECT MAX(position) FROM areas WHERE user_id=?", user_id);
             found = db.insert(
                 "INSERT INTO areas(user_id, name, color, position, created_at, updated_at) VALUES "
                 "(?, ?, ?, ?, ?, ?)",
@@ -970,17 +984,19 @@ ImportResult apply_import(Db& db, std::int64_t user_id, const ParsedImport& file
             "INSERT INTO activities(user_id, name, icon, icon_color, parent_id, position, "
             "trackable, goal_json, deleted_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, "
             "?, ?, ?, ?, ?)",
-            user_id, a.path.back(), a.icon, a.icon_color, parent, next_position(db, user_id, parent),
-            a.trackable, goal, deleted, now, now);
+            user_id, a.path.back(), a.icon, a.icon_color, parent,
+            next_position(db, user_id, parent), a.trackable, goal, deleted, now, now);
         full.targets[i] = id;
         ++result.activities_created;
         if (a.trackable)
             for (auto& [ref, pct] : a.shares)
-                db.exec("INSERT INTO activity_areas(activity_id, area_id, percentage) VALUES (?, ?, ?)",
-                        id, area_ids.at(ref), pct);
+                db.exec(
+                    "INSERT INTO activity_areas(activity_id, area_id, percentage) VALUES (?, ?, ?)",
+                    id, area_ids.at(ref), pct);
         if (a.tile && !a.deleted)
-            db.exec("INSERT INTO tile_positions(user_id, activity_id, col, row) VALUES (?, ?, ?, ?)",
-                    user_id, id, a.tile->first, a.tile->second);
+            db.exec(
+                "INSERT INTO tile_positions(user_id, activity_id, col, row) VALUES (?, ?, ?, ?)",
+                user_id, id, a.tile->first, a.tile->second);
     }
 
     auto insert = db.statement(
@@ -996,7 +1012,8 @@ ImportResult apply_import(Db& db, std::int64_t user_id, const ParsedImport& file
     tx.commit();
     result.plan = std::move(full.plan);
     for (std::size_t i = 0; i < file.activities.size(); ++i)
-        if (!result.plan.activities[i].existing_id) result.plan.activities[i].existing_id = full.targets[i];
+        if (!result.plan.activities[i].existing_id)
+            result.plan.activities[i].existing_id = full.targets[i];
     return result;
 }
 

@@ -34,8 +34,8 @@ struct ImportedArea {
 };
 
 struct ImportedActivity {
-    std::string key;                 // unique in the file: the id there, or the path
-    std::vector<std::string> path;   // names from the top of the tree
+    std::string key;                    // unique in the file: the id there, or the path
+    std::vector<std::string> path;      // names from the top of the tree
     std::optional<std::size_t> parent;  // index into the activities
     std::optional<std::string> icon;
     std::optional<std::string> icon_color;
@@ -89,7 +89,7 @@ struct ImportPlan {
     std::vector<std::string> areas_created;
     std::int64_t entries_in_file = 0;
     std::int64_t entries_to_add = 0;
-    std::int64_t duplicates = 0;  // already there: skipped
+    std::int64_t duplicates = 0;     // already there: skipped
     std::int64_t overlap_count = 0;  // overlap what is there: skipped, the existing time kept
     std::vector<Overlap> overlaps;   // the first kListedOverlaps of them
     std::optional<Millis> first_start;

@@ -645,11 +645,12 @@ private:
         st->keep_alive = keep_alive;
         st->serializer.emplace(st->header);
         m_stream.expires_after(kReadTimeout);
-        http::async_write_header(m_stream, *st->serializer,
-                                 [self = shared_from_this(), st](beast::error_code ec, std::size_t) {
-                                     if (ec) return self->close();
-                                     self->next_piece(st);
-                                 });
+        http::async_write_header(
+            m_stream, *st->serializer,
+            [self = shared_from_this(), st](beast::error_code ec, std::size_t) {
+                if (ec) return self->close();
+                self->next_piece(st);
+            });
     }
 
     void next_piece(const std::shared_ptr<Streamed>& st) {

@@ -38,7 +38,8 @@ std::optional<Interval> export_window(RouteContext& ctx) {
 
 HttpResponse export_data(RouteContext& ctx) {
     auto format = parse_export_format(ctx.query("format").value_or(""));
-    if (!format) throw field_error("format", "Must be \"json\", \"csv\", \"ics\" or \"timewarrior\".");
+    if (!format)
+        throw field_error("format", "Must be \"json\", \"csv\", \"ics\" or \"timewarrior\".");
     ExportRequest request;
     request.user_id = ctx.user_id();
     request.email = ctx.user().email;
@@ -116,36 +117,32 @@ json::object plan_json(const ImportPlan& plan) {
     }
     json::array areas;
     for (const auto& a : plan.areas_created) areas.emplace_back(a);
-    return json::object{{"entries_in_file", plan.entries_in_file},
-                        {"entries_to_add", plan.entries_to_add},
-                        {"duplicates", plan.duplicates},
-                        {"overlap_count", plan.overlap_count},
-                        {"overlaps", std::move(overlaps)},
-                        {"first_start", time_or_null(plan.first_start)},
-                        {"last_end", time_or_null(plan.last_end)},
-                        {"activities", std::move(activities)},
-                        {"areas_created", std::move(areas)}};
+    return json::object{
+        {"entries_in_file", plan.entries_in_file}, {"entries_to_add", plan.entries_to_add},
+        {"duplicates", plan.duplicates},           {"overlap_count", plan.overlap_count},
+        {"overlaps", std::move(overlaps)},         {"first_start", time_or_null(plan.first_start)},
+        {"last_end", time_or_null(plan.last_end)}, {"activities", std::move(activities)},
+        {"areas_created", std::move(areas)}};
 }
 
 HttpResponse import_preview(RouteContext& ctx) {
     const auto& request = ctx.prepared<ImportRequest>();
-    return ok(plan_json(plan_import(ctx.db(), ctx.user_id(), *request.file, request.mapping,
-                                    ctx.now())));
+    return ok(
+        plan_json(plan_import(ctx.db(), ctx.user_id(), *request.file, request.mapping, ctx.now())));
 }
 
 HttpResponse import_apply(RouteContext& ctx) {
     const auto& request = ctx.prepared<ImportRequest>();
-    auto result =
-        apply_import(ctx.db(), ctx.user_id(), *request.file, request.mapping, ctx.now());
+    auto result = apply_import(ctx.db(), ctx.user_id(), *request.file, request.mapping, ctx.now());
     json::object body = plan_json(result.plan);
     body["entries_added"] = result.entries_added;
     body["activities_created"] = result.activities_created;
     if (result.entries_added) ctx.broadcast(json::object{{"type", "entry_created"}});
     if (result.running_started)
         if (auto running = running_entry(ctx.db(), ctx.user_id()))
-            ctx.broadcast(json::object{
-                {"type", "current_state"},
-                {"entry", entry_json(*running, ctx.user().timezone, ctx.now())}});
+            ctx.broadcast(
+                json::object{{"type", "current_state"},
+                             {"entry", entry_json(*running, ctx.user().timezone, ctx.now())}});
     return ok(body);
 }
 

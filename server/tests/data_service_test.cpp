@@ -69,8 +69,8 @@ protected:
         token = sign_up(port, "data@example.com", "Europe/Berlin");
     }
     std::int64_t area(const std::string& as, const char* name, const char* color) {
-        auto r = request(port, "POST", "/api/areas/", json::object{{"name", name}, {"color", color}},
-                         as);
+        auto r = request(port, "POST", "/api/areas/",
+                         json::object{{"name", name}, {"color", color}}, as);
         EXPECT_TRUE(r.status == 201 || r.status == 200) << json::serialize(r.body);
         return id_of(r);
     }
@@ -116,22 +116,21 @@ TEST_F(DataService, JsonRoundTripGivesANewAccountTheSameStatistics) {
     auto job = area(token, "Job", "#111111");
     auto health = area(token, "Health", "#222222");
     auto work = activity(token, "Work", nullptr, false);
-    auto coding = activity(token, "Coding", json::value(work), true,
-                           json::array{json::object{{"area_id", job}, {"percentage", 70}},
-                                       json::object{{"area_id", health}, {"percentage", 30}}},
-                           json::object{{"goalType", "minimum"},
-                                        {"targetMinutes", 120},
-                                        {"periodType", "workday"}});
+    auto coding = activity(
+        token, "Coding", json::value(work), true,
+        json::array{json::object{{"area_id", job}, {"percentage", 70}},
+                    json::object{{"area_id", health}, {"percentage", 30}}},
+        json::object{{"goalType", "minimum"}, {"targetMinutes", 120}, {"periodType", "workday"}});
     auto sleep = activity(token, "Sleep", nullptr, true,
                           json::array{json::object{{"area_id", health}, {"percentage", 100}}});
     auto reading = activity(token, "=Reading, \"notes\"", json::value(work), true);
-    ASSERT_EQ(request(port, "POST", "/api/tile-positions/save/",
-                      json::object{{"positions",
-                                    json::array{json::object{
-                                        {"activityId", sleep}, {"col", 3}, {"row", 1}}}}},
-                      token)
-                  .status,
-              200);
+    ASSERT_EQ(
+        request(port, "POST", "/api/tile-positions/save/",
+                json::object{{"positions", json::array{json::object{
+                                               {"activityId", sleep}, {"col", 3}, {"row", 1}}}}},
+                token)
+            .status,
+        200);
     // A year from 2024-01-01 (local Berlin): every fourth day coding, reading, and a night's
     // sleep that crosses midnight, so days, weeks and months split entries.
     Millis day0 = *parse_iso("2023-12-31T23:00:00Z");
@@ -168,14 +167,16 @@ TEST_F(DataService, JsonRoundTripGivesANewAccountTheSameStatistics) {
                 for (auto* report : {&a, &b})
                     for (auto& item : report->at("items").as_array()) {
                         item.as_object().erase("id");
-                        if (item.at("name") == "=Reading, \"notes\"") item.as_object().erase("color");
+                        if (item.at("name") == "=Reading, \"notes\"")
+                            item.as_object().erase("color");
                     }
                 EXPECT_EQ(json::serialize(a), json::serialize(b)) << q;
             }
         }
     }
-    auto custom = "/api/statistics/?period_type=custom&start_date=2024-01-01&end_date=2024-12-31"
-                  "&group_by=area";
+    auto custom =
+        "/api/statistics/?period_type=custom&start_date=2024-01-01&end_date=2024-12-31"
+        "&group_by=area";
     auto ca = request(port, "GET", custom, {}, token).body.as_object();
     auto cb = request(port, "GET", custom, {}, fresh).body.as_object();
     EXPECT_EQ(ca.at("total_minutes"), cb.at("total_minutes"));
@@ -283,7 +284,8 @@ TEST_F(DataService, IcsIsReadBackByPythonIcalendar) {
     }
     test::TempDir dir;
     std::string path = dir.path() + "/entries.ics";
-    std::ofstream(path, std::ios::binary) << get_text(port, "/api/data/export/?format=ics", token).body;
+    std::ofstream(path, std::ios::binary)
+        << get_text(port, "/api/data/export/?format=ics", token).body;
     std::string script =
         "import icalendar,sys\n"
         "cal=icalendar.Calendar.from_ical(open(sys.argv[1],'rb').read())\n"
@@ -294,7 +296,8 @@ TEST_F(DataService, IcsIsReadBackByPythonIcalendar) {
         "e.decoded('DTEND').strftime('%Y%m%dT%H%M%S%z')+'|'+str(e['SUMMARY'])+'|'+cats)\n";
     std::ofstream(dir.path() + "/read.py") << script;
     // Debian's interpreter, which has Debian's python3-icalendar.
-    auto out = run("/usr/bin/python3 " + shell_quoted(dir.path() + "/read.py") + " " + shell_quoted(path));
+    auto out =
+        run("/usr/bin/python3 " + shell_quoted(dir.path() + "/read.py") + " " + shell_quoted(path));
     std::string expected;
     for (std::size_t i = 0; i < spans.size(); ++i) {
         auto utc = [](Millis m) {
@@ -468,7 +471,8 @@ TEST_F(DataService, BadFilesAreRefusedWithTheLineAndStoreNothing) {
         {"wrong column", "toggl", "Email,Project,Begin,Start time,Duration\nx,y,z,09:00,01:00:00\n",
          "Line 1: This is not a Toggl Track CSV file: it has no \"Start date\" column."},
         {"end before start", "timewarrior",
-         "[\n{\"id\":2,\"start\":\"20240304T090000Z\",\"end\":\"20240304T100000Z\",\"tags\":[\"a\"]},"
+         "[\n{\"id\":2,\"start\":\"20240304T090000Z\",\"end\":\"20240304T100000Z\",\"tags\":[\"a\"]"
+         "},"
          "\n{\"id\":1,\"start\":\"20240305T090000Z\",\"end\":\"20240305T080000Z\",\"tags\":[\"a\"]}"
          "\n]\n",
          "Line 3: The end is before the start."},
@@ -492,10 +496,9 @@ TEST_F(DataService, BadFilesAreRefusedWithTheLineAndStoreNothing) {
         for (bool preview : {true, false}) {
             auto r = import(port, token, c.format, c.content, preview);
             EXPECT_EQ(r.status, 400) << c.name;
-            std::string detail =
-                r.body.is_object() && r.body.as_object().contains("detail")
-                    ? std::string(r.body.at("detail").as_string())
-                    : json::serialize(r.body);
+            std::string detail = r.body.is_object() && r.body.as_object().contains("detail")
+                                     ? std::string(r.body.at("detail").as_string())
+                                     : json::serialize(r.body);
             EXPECT_EQ(detail.substr(0, c.detail.size()), c.detail) << c.name << ": " << detail;
         }
     }
