@@ -333,6 +333,46 @@ std::optional<Millis> parse_compact_utc(std::string_view s) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(tp.time_since_epoch()).count();
 }
 
+// The activity's place in the tree: a path written as Orvella writes it ("Work / Coding"), when
+// it ends in the activity's name; otherwise the name alone at the top.
+std::vector<std::string> path_of(const std::string& name, std::string_view written) {
+    std::vector<std::string> parts;
+    for (std::size_t at; (at = written.find(" / ")) != std::string_view::npos;) {
+        parts.push_back(trim(written.substr(0, at)));
+        written.remove_prefix(at + 3);
+    }
+    parts.push_back(trim(written));
+    bool usable = parts.size() > 1 && parts.back() == name;
+    for (auto& p : parts) usable = usable && !p.empty() && utf8_length(p) <= kNameLimit;
+    if (!usable) return {name};
+    return parts;
+}
+
+// The index of the path's activity in the file, adding it and the folders above it when new.
+std::size_t add_activity_path(ParsedImport& out, std::map<std::string, std::size_t>& by_key,
+                              const std::vector<std::string>& path) {
+    std::optional<std::size_t> parent;
+    std::string key;
+    for (std::size_t depth = 0; depth < path.size(); ++depth) {
+        if (depth) key += '\x1f';
+        key += path[depth];
+        auto [it, added] = by_key.emplace(key, out.activities.size());
+        if (added) {
+            ImportedActivity a;
+            a.key = key;
+            a.path.assign(path.begin(), path.begin() + std::ptrdiff_t(depth) + 1);
+            a.parent = parent;
+            a.trackable = depth + 1 == path.size();
+            out.activities.push_back(std::move(a));
+        } else if (depth + 1 == path.size()) {
+            // Time tracked on a folder of another path: the catalogue keeps it on a trackable one.
+            out.activities[it->second].trackable = true;
+        }
+        parent = it->second;
+    }
+    return *parent;
+}
+
 // Each set of tags is one activity; an annotation that Orvella wrote ("Work / Coding", ending in
 // the tag) gives back the activity's place in the tree.
 ParsedImport parse_timewarrior(std::string_view content, Millis now) {
@@ -370,43 +410,10 @@ ParsedImport parse_timewarrior(std::string_view content, Millis now) {
         }
         if (name.empty()) name = "Untagged";
         name = checked_name(name, line, "An activity");
-        std::vector<std::string> path;
-        if (auto note = opt_text(o, "annotation", line)) {
-            std::string_view rest = *note;
-            std::vector<std::string> parts;
-            for (std::size_t at; (at = rest.find(" / ")) != std::string_view::npos;) {
-                parts.push_back(trim(rest.substr(0, at)));
-                rest.remove_prefix(at + 3);
-            }
-            parts.push_back(trim(rest));
-            bool usable = parts.size() > 1 && parts.back() == name;
-            for (auto& p : parts) usable = usable && !p.empty() && utf8_length(p) <= kNameLimit;
-            if (usable) path = std::move(parts);
-        }
-        if (path.empty()) path.push_back(name);
-        // The folders above an annotated activity are activities of the file too.
-        std::optional<std::size_t> parent;
-        std::string key;
-        for (std::size_t depth = 0; depth < path.size(); ++depth) {
-            if (depth) key += '\x1f';
-            key += path[depth];
-            auto [it, added] = by_key.emplace(key, out.activities.size());
-            if (added) {
-                ImportedActivity a;
-                a.key = key;
-                a.path.assign(path.begin(), path.begin() + std::ptrdiff_t(depth) + 1);
-                a.parent = parent;
-                a.trackable = depth + 1 == path.size();
-                out.activities.push_back(std::move(a));
-            } else if (depth + 1 == path.size()) {
-                out.activities[it->second].trackable = true;
-            }
-            parent = it->second;
-        }
-        out.entries.push_back({line, *parent, *start, end});
+        auto note = opt_text(o, "annotation", line);
+        std::size_t activity = add_activity_path(out, by_key, path_of(name, note.value_or("")));
+        out.entries.push_back({line, activity, *start, end});
     }
-    // A folder of one interval's annotation that another interval tracks stays trackable; the
-    // catalogue keeps time on folders anyway.
     return out;
 }
 
@@ -652,41 +659,9 @@ ParsedImport parse_csv(ImportFormat format, std::string_view content, Millis now
         if (name.empty()) name = desc;
         if (name.empty()) name = "No project";
         name = checked_name(name, line, "An activity");
-        std::vector<std::string> path;
-        if (path_col) {
-            std::string_view rest;
-            std::string full = text(path_col, "Activity path");
-            rest = full;
-            std::vector<std::string> parts;
-            for (std::size_t at; (at = rest.find(" / ")) != std::string_view::npos;) {
-                parts.push_back(trim(rest.substr(0, at)));
-                rest.remove_prefix(at + 3);
-            }
-            parts.push_back(trim(rest));
-            bool usable = parts.size() > 1 && parts.back() == name;
-            for (auto& p : parts) usable = usable && !p.empty() && utf8_length(p) <= kNameLimit;
-            if (usable) path = std::move(parts);
-        }
-        if (path.empty()) path.push_back(name);
-        std::optional<std::size_t> parent;
-        std::string key;
-        for (std::size_t depth = 0; depth < path.size(); ++depth) {
-            if (depth) key += '\x1f';
-            key += path[depth];
-            auto [it, added] = by_key.emplace(key, out.activities.size());
-            if (added) {
-                ImportedActivity a;
-                a.key = key;
-                a.path.assign(path.begin(), path.begin() + std::ptrdiff_t(depth) + 1);
-                a.parent = parent;
-                a.trackable = depth + 1 == path.size();
-                out.activities.push_back(std::move(a));
-            } else if (depth + 1 == path.size()) {
-                out.activities[it->second].trackable = true;
-            }
-            parent = it->second;
-        }
-        out.entries.push_back({line, *parent, start, end});
+        std::string path = path_col ? text(path_col, "Activity path") : std::string();
+        std::size_t activity = add_activity_path(out, by_key, path_of(name, path));
+        out.entries.push_back({line, activity, start, end});
     }
     return out;
 }

@@ -255,8 +255,17 @@ TEST_F(DataService, ExportsEachFormatForARange) {
         at = end + 2;
     }
 
-    // Another user's export holds none of it; bad parameters are refused.
+    // Read back, the annotation gives the activity its place under its folder again.
     auto other = sign_up(port, "other@example.com");
+    auto plan = import(port, other, "timewarrior", tw.body, true);
+    ASSERT_EQ(plan.status, 200) << json::serialize(plan.body);
+    std::vector<std::string> paths;
+    for (auto& a : plan.body.at("activities").as_array())
+        paths.push_back(std::string(a.at("path").as_string()) +
+                        (a.at("trackable").as_bool() ? "" : " (folder)"));
+    EXPECT_EQ(paths, (std::vector<std::string>{"Work (folder)", "Work / =SUM(A1)"}));
+
+    // Another user's export holds none of it; bad parameters are refused.
     EXPECT_EQ(json::parse(get_text(port, "/api/data/export/?format=json", other).body)
                   .at("entries")
                   .as_array()
