@@ -66,6 +66,7 @@ const SETTINGS_PAGES: [string, string][] = [
   ["areas", "Areas"],
   ["pomodoro", "Pomodoro"],
   ["general", "General"],
+  ["data", "Data"],
   ["notifications", "Notifications"],
   ["help", "Help"],
   ["downloads", "Downloads"],

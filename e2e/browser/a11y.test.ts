@@ -28,6 +28,7 @@ const SIGNED_IN = [
   "/settings/areas",
   "/settings/pomodoro",
   "/settings/general",
+  "/settings/data",
   "/settings/notifications",
   "/settings/help",
   "/settings/downloads",

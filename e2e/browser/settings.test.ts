@@ -19,7 +19,15 @@ describe("settings", () => {
     const ids = await wide
       .locator("[data-testid^=tab-]")
       .evaluateAll((tabs) => tabs.map((t) => t.getAttribute("data-testid")));
-    expect(ids).toEqual(["tab-activities", "tab-areas", "tab-pomodoro", "tab-general", "tab-downloads", "tab-help"]);
+    expect(ids).toEqual([
+      "tab-activities",
+      "tab-areas",
+      "tab-pomodoro",
+      "tab-general",
+      "tab-data",
+      "tab-downloads",
+      "tab-help",
+    ]);
     const settings = new SettingsPage(wide);
     await settings.openTab("downloads");
     await wide.getByText("Get the Linux app").waitFor();

@@ -384,6 +384,36 @@ describe("life areas and activities", () => {
   });
 });
 
+describe("export and import", () => {
+  it("exports each format of a range as it streams in, and refuses a range it cannot read", async () => {
+    const seen: number[] = [];
+    const file = await client.exportData({ format: "json", periodType: "all" }, (bytes) => seen.push(bytes));
+    const doc = JSON.parse(await file.text());
+    expect(doc.format).toBe("orvella");
+    expect(doc.entries.length).toBeGreaterThan(0);
+    expect(seen.at(-1)).toBe(file.size);
+    for (const format of ["csv", "ics", "timewarrior"] as const) {
+      const part = await client.exportData({ format, periodType: "year", date: day(Date.now()), weekStartDay: 1 });
+      expect(part.size).toBeGreaterThan(0);
+    }
+    const refused = await client.exportData({ format: "csv", periodType: "custom" }).catch((e) => e);
+    expect(refused).toBeInstanceOf(HttpError);
+  });
+
+  it("previews, imports once and names the line of a bad file", async () => {
+    const content = '[\n{"id":1,"start":"20240304T090000Z","end":"20240304T100000Z","tags":["contract import"]}\n]\n';
+    const plan = await client.previewImport({ format: "timewarrior", content });
+    expect(plan.entries_to_add).toBe(1);
+    expect(plan.activities.map((a) => [a.path, a.existing_id])).toEqual([["contract import", null]]);
+    const done = await client.importData({ format: "timewarrior", content });
+    expect(done.entries_added).toBe(1);
+    expect((await client.importData({ format: "timewarrior", content })).duplicates).toBe(1);
+    const bad = await client.importData({ format: "timewarrior", content: "[\n{" }).catch((e) => e);
+    expect(bad).toBeInstanceOf(HttpError);
+    expect(bad.message).toMatch(/^Line 2: /);
+  });
+});
+
 describe("social sign-in and ending accounts", () => {
   it.each([
     [

@@ -1,6 +1,7 @@
 // The settings entries in their order, and which of them this host shows.
 import {
   Bell,
+  Database,
   Download,
   FolderTree,
   HelpCircle,
@@ -12,7 +13,7 @@ import {
 } from "lucide-react";
 
 export type SettingsEntryId =
-  "activities" | "areas" | "pomodoro" | "notifications" | "general" | "downloads" | "help" | "developer";
+  "activities" | "areas" | "pomodoro" | "notifications" | "general" | "data" | "downloads" | "help" | "developer";
 
 export interface SettingsEntry {
   id: SettingsEntryId;
@@ -51,6 +52,13 @@ export const SETTINGS_ENTRIES: SettingsEntry[] = [
     description: "Theme and display preferences",
     href: "/settings/general",
     icon: Palette,
+  },
+  {
+    id: "data",
+    label: "Data",
+    description: "Export your data or import it from other trackers",
+    href: "/settings/data",
+    icon: Database,
   },
   {
     id: "downloads",

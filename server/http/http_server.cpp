@@ -268,7 +268,8 @@ private:
         std::string_view target = header.target();
         // A preflight carries no token and no body: it is answered by the CORS rules alone.
         bool sync = header.method() != http::verb::options &&
-                    target.substr(0, kSyncPath.size()) == kSyncPath;
+                    (target.substr(0, kSyncPath.size()) == kSyncPath ||
+                     target.substr(0, kImportPath.size()) == kImportPath);
         std::size_t limit = sync ? m_app.config.sync_body_limit : m_app.config.body_limit;
         auto length = m_parser->content_length();
         if (length && *length > limit) {
@@ -296,6 +297,8 @@ private:
     }
 
     static constexpr std::string_view kSyncPath = "/api/time-tracking/sync-offline/";
+    // A file brought in from another tracker may be as large as the journal.
+    static constexpr std::string_view kImportPath = "/api/data/import/";
 
     // Nullopt when the large body may be read (its bytes are then reserved); otherwise the answer.
     std::optional<HttpResponse> refuse_large_body(std::size_t bytes) {
@@ -602,6 +605,10 @@ private:
 
     void send(HttpResponse r, bool keep_alive, const std::string&, unsigned version,
               const std::string& method) {
+        if (r.stream && method != "HEAD") {
+            send_streamed(std::move(r), keep_alive, version);
+            return;
+        }
         auto res = std::make_shared<http::response<http::string_body>>(
             static_cast<http::status>(r.status), version);
         res->set(http::field::server, "orvella-server");
@@ -622,6 +629,67 @@ private:
                 }
                 self->do_read();
             });
+    }
+
+    // A body produced piece by piece (an export): chunked, each piece made under the store lock
+    // only for as long as it takes, so other requests run between the pieces.
+    struct Streamed {
+        http::response<http::empty_body> header;
+        std::optional<http::response_serializer<http::empty_body>> serializer;
+        std::function<bool(std::string&)> produce;
+        std::string piece;
+        bool more = true;
+        bool keep_alive = false;
+    };
+    static constexpr std::size_t kStreamPiece = 256 * 1024;
+
+    void send_streamed(HttpResponse r, bool keep_alive, unsigned version) {
+        auto st = std::make_shared<Streamed>();
+        st->header = http::response<http::empty_body>(static_cast<http::status>(r.status), version);
+        st->header.set(http::field::server, "orvella-server");
+        if (!r.content_type.empty()) st->header.set(http::field::content_type, r.content_type);
+        for (auto& [k, v] : r.headers) st->header.insert(k, v);
+        st->header.keep_alive(keep_alive);
+        st->header.chunked(true);
+        st->produce = std::move(r.stream);
+        st->keep_alive = keep_alive;
+        st->serializer.emplace(st->header);
+        m_stream.expires_after(kReadTimeout);
+        http::async_write_header(
+            m_stream, *st->serializer,
+            [self = shared_from_this(), st](beast::error_code ec, std::size_t) {
+                if (ec) return self->close();
+                self->next_piece(st);
+            });
+    }
+
+    void next_piece(const std::shared_ptr<Streamed>& st) {
+        st->piece.clear();
+        try {
+            std::lock_guard lock(m_app.lock);
+            while (st->more && st->piece.size() < kStreamPiece) st->more = st->produce(st->piece);
+        } catch (const std::exception& e) {
+            // The status is already sent: all that can be done is to cut the body short, which
+            // the client sees as a broken download rather than a complete file.
+            write_log_line(std::string("export failed: ") + e.what() + "\n");
+            close();
+            return;
+        }
+        m_stream.expires_after(kReadTimeout);
+        auto done = [self = shared_from_this(), st](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            if (st->more) return self->next_piece(st);
+            net::async_write(self->m_stream, http::make_chunk_last(),
+                             [self, st](beast::error_code ec2, std::size_t) {
+                                 if (ec2 || !st->keep_alive) return self->close();
+                                 self->do_read();
+                             });
+        };
+        if (st->piece.empty()) {
+            done({}, 0);
+            return;
+        }
+        net::async_write(m_stream, http::make_chunk(net::buffer(st->piece)), std::move(done));
     }
 
     void close() {

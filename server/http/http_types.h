@@ -2,6 +2,7 @@
 // network library.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -35,6 +36,9 @@ struct HttpResponse {
     std::string body;
     std::string content_type = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
+    // When set, the body is sent chunked as this produces it: each call (under the store lock)
+    // appends the next piece and answers false after the last one. `body` is then ignored.
+    std::function<bool(std::string&)> stream;
 };
 
 }  // namespace orvella

@@ -9,6 +9,7 @@ void register_all_routes(Router& router) {
     register_misc_routes(router);
     register_editing_routes(router);
     register_stats_routes(router);
+    register_data_routes(router);
 }
 
 }  // namespace orvella

@@ -38,6 +38,8 @@ void register_misc_routes(Router& router);
 void register_editing_routes(Router& router);
 // Statistics and history.
 void register_stats_routes(Router& router);
+// Export and import of the user's data.
+void register_data_routes(Router& router);
 
 void register_all_routes(Router& router);
 

@@ -15,6 +15,7 @@
 #include "asset_table.h"
 #include "local_service.h"
 #include "oauth_listener.h"
+#include "save_dialog.h"
 #include "shell_config.h"
 #include "shell_windows.h"
 #include "tray_menu.h"
@@ -108,6 +109,7 @@ WebKitWebContext* make_web_context(const ShellContext& shell, bool automation) {
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_asset_scheme(context, *shell.assets);
+    ask_where_downloads_go(context);
     if (automation) webkit_web_context_set_automation_allowed(context, TRUE);
     return context;
 }

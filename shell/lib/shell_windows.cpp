@@ -234,6 +234,11 @@ gboolean WindowManager::on_app_policy(WebKitWebView*, WebKitPolicyDecision* deci
         auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         const char* uri = webkit_uri_request_get_uri(
             webkit_response_policy_decision_get_request(response_decision));
+        // A file the page made and hands over as a download (an export) is saved, not shown.
+        if (uri && std::string_view(uri).starts_with("blob:") && is_own_origin(uri + 5)) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
         if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision) &&
             !is_own_origin(uri)) {
             if (uri && is_external_link(uri)) window->manager->open_external(uri);

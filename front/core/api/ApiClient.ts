@@ -20,6 +20,8 @@ import {
   CurrentEntrySchema,
   DesktopVersionInfoSchema,
   EntryChangeResultSchema,
+  ImportPlanSchema,
+  ImportResultSchema,
   OfflineSyncResponseSchema,
   PosthogIdentitySchema,
   ProfileAnswerSchema,
@@ -44,6 +46,10 @@ import type {
   DeleteActivityMode,
   DesktopVersionInfo,
   EntryChangeResult,
+  ExportParams,
+  ImportInput,
+  ImportPlan,
+  ImportResult,
   OfflineSyncRequest,
   OfflineSyncResponse,
   PosthogIdentity,
@@ -590,6 +596,68 @@ export class ApiClient {
     );
   }
 
+  // Export and import.
+
+  /**
+   * The export file, read as the service streams it; `onProgress` gets the bytes received so
+   * far. No overall time limit: a long history takes as long as its transfer.
+   */
+  async exportData(params: ExportParams, onProgress?: (bytes: number) => void, retried = false): Promise<Blob> {
+    const { tokens, connectivity } = this.deps;
+    if (connectivity.isForcedOffline()) {
+      connectivity.reportServiceReachable(false);
+      throw new NetworkError("Forced offline (developer settings): data/export/");
+    }
+    const token = tokens.getAccessToken();
+    const headers: Record<string, string> = { "X-Client-Type": hostKind(), "X-Client-Version": CLIENT_VERSION };
+    if (token) headers.Authorization = `Bearer ${token}`;
+    let response: Response;
+    try {
+      response = await this.deps.fetch(`${this.getBaseURL()}data/export/?${exportQuery(params)}`, { headers });
+    } catch (error) {
+      throw this.transportFailure(error, false, "data/export/");
+    }
+    connectivity.reportServiceReachable(true);
+    if (response.status === 401 && token) {
+      if (!retried && (await this.refreshToken())) return this.exportData(params, onProgress, true);
+      this.handleSessionExpired();
+      throw new SessionExpiredError();
+    }
+    if (!response.ok) {
+      let body: unknown;
+      try {
+        body = JSON.parse(await response.text());
+      } catch {
+        body = undefined;
+      }
+      const fields = body !== null && typeof body === "object" ? (body as Record<string, unknown>) : undefined;
+      throw new HttpError(extractErrorMessage(body, response.statusText), response.status, fields);
+    }
+    const type = response.headers.get("Content-Type") ?? "application/octet-stream";
+    if (!response.body) return new Blob([await response.arrayBuffer()], { type });
+    const reader = response.body.getReader();
+    const parts: Uint8Array[] = [];
+    let received = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      received += value.byteLength;
+      onProgress?.(received);
+    }
+    return new Blob(parts as BlobPart[], { type });
+  }
+
+  /** What an import of the file would do; stores nothing. */
+  async previewImport(input: ImportInput): Promise<ImportPlan> {
+    return this.read(ImportPlanSchema, "data/import/preview/", { method: "POST", body: importBody(input) });
+  }
+
+  /** Imports the file in one transaction; a bad file stores nothing and names its line. */
+  async importData(input: ImportInput): Promise<ImportResult> {
+    return this.read(ImportResultSchema, "data/import/", { method: "POST", body: importBody(input) });
+  }
+
   /** Desktop release information, always from the default service and never cached. */
   async getDesktopVersion(): Promise<DesktopVersionInfo> {
     const response = await this.deps.fetch(`${defaultApiBaseURL()}desktop-version/`, {
@@ -607,6 +675,25 @@ function query(params: Record<string, string | number | null | undefined>): stri
     if (value !== undefined && value !== null) search.append(key, String(value));
   }
   return search.toString();
+}
+
+/** The export query: the format, then the range as the statistics name it. */
+export function exportQuery(p: ExportParams): string {
+  const search = new URLSearchParams();
+  search.append("format", p.format);
+  search.append("period_type", p.periodType);
+  if (p.periodType === "custom") {
+    if (p.startDate) search.append("start_date", p.startDate);
+    if (p.endDate) search.append("end_date", p.endDate);
+  } else if (p.periodType !== "all" && p.date) {
+    search.append("date", p.date);
+  }
+  if (p.weekStartDay !== undefined) search.append("week_start_day", String(p.weekStartDay));
+  return search.toString();
+}
+
+function importBody(input: ImportInput): Record<string, unknown> {
+  return { format: input.format, content: input.content, mapping: input.mapping ?? null };
 }
 
 /** The statistics query in the order the service documents. */

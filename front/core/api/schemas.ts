@@ -183,6 +183,40 @@ export const ActivityIdListSchema = v.nullish(v.array(id));
 /** The running entry; null, an empty body or 204 mean nothing runs. */
 export const CurrentEntrySchema = v.nullish(TimeEntrySchema);
 
+// Export and import of the user's data.
+export const ImportActivityPlanSchema = v.object({
+  key: text,
+  path: text,
+  trackable: v.boolean(),
+  existing_id: v.nullable(id),
+  existing_path: optionalText,
+  entry_count: v.number(),
+});
+export const ImportOverlapSchema = v.object({
+  line: v.number(),
+  start: when,
+  end: v.nullable(when),
+  activity: text,
+  existing_entry_id: v.nullable(id),
+  other_line: v.nullable(v.number()),
+});
+export const ImportPlanSchema = v.object({
+  entries_in_file: v.number(),
+  entries_to_add: v.number(),
+  duplicates: v.number(),
+  overlap_count: v.number(),
+  overlaps: v.array(ImportOverlapSchema),
+  first_start: v.nullable(when),
+  last_end: v.nullable(when),
+  activities: v.array(ImportActivityPlanSchema),
+  areas_created: v.array(text),
+});
+export const ImportResultSchema = v.object({
+  ...ImportPlanSchema.entries,
+  entries_added: v.number(),
+  activities_created: v.number(),
+});
+
 /** "items[2].color" for an issue's place in the answer; empty for the answer itself. */
 function issuePath(issue: v.BaseIssue<unknown>): string {
   let out = "";

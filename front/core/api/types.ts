@@ -89,3 +89,26 @@ export interface OfflineSyncRequest {
   offline_until: string;
   client_now: string;
 }
+
+// Export and import of the user's data.
+export type ImportPlan = Out<typeof S.ImportPlanSchema>;
+export type ImportResult = Out<typeof S.ImportResultSchema>;
+export type ImportOverlap = Out<typeof S.ImportOverlapSchema>;
+export type ImportActivityPlan = Out<typeof S.ImportActivityPlanSchema>;
+export type ExportFormat = "json" | "csv" | "ics" | "timewarrior";
+export type ImportFormat = "orvella" | "timewarrior" | "toggl" | "clockify";
+/** "all", or a statistics period kind with its date (custom: its first and last day). */
+export interface ExportParams {
+  format: ExportFormat;
+  periodType: "all" | "day" | "week" | "month" | "quarter" | "year" | "custom";
+  date?: string;
+  startDate?: string;
+  endDate?: string;
+  weekStartDay?: number;
+}
+export interface ImportInput {
+  format: ImportFormat;
+  content: string;
+  /** Activity key of the file → the existing activity to use instead of making one. */
+  mapping?: Record<string, number>;
+}

@@ -1,0 +1,6 @@
+// "/settings/data": export of any range and import from other trackers.
+import { DataSettings } from "@front/settings/data/DataSettings";
+
+export default function DataSettingsPage() {
+  return <DataSettings />;
+}
