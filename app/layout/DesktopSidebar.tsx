@@ -7,7 +7,7 @@ import { useAuth } from "@front/accounts/session/AuthProvider";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { AboutDialog } from "@front/settings/AboutDialog";
 import { UpdateDot, useAboutTooltip } from "@front/settings/UpdateDot";
-import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
+import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { cn } from "@front/ui/cn";
 import { layer } from "@front/ui/layers";
 import { Logo } from "@front/ui/Logo";

@@ -5,7 +5,7 @@ import { X } from "lucide-react";
 import { apiClient } from "@front/core/api/ApiClient";
 import { useAuth } from "@front/accounts/session/AuthProvider";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
-import { readTrackingCount } from "@front/tracking/nudgeCounter";
+import { readTrackingCount } from "@front/core/tracking/nudgeCounter";
 
 export const NUDGE_THRESHOLD = 5;
 

@@ -13,7 +13,7 @@ import {
 import { apiClient } from "@front/core/api/ApiClient";
 import { useAuth } from "@front/accounts/session/AuthProvider";
 import { SoundPlayer } from "@front/sounds/SoundPlayer";
-import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
+import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { haptic } from "@front/ui/haptics";
 import { PomodoroMachine, type PomodoroViewState } from "./PomodoroMachine";
 

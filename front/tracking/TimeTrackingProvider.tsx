@@ -1,16 +1,6 @@
 // The one running entry every screen shares, kept in step with the service by requests, the live
 // channel, a 15-second poll and a re-read on visibility, with the offline journal as fallback.
-import {
-  createContext,
-  useCallback,
-  useContext,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-  type MutableRefObject,
-  type ReactNode,
-} from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { apiClient } from "@front/core/api/ApiClient";
 import { errorMessage, isSessionExpiredError } from "@front/core/api/errors";
 import type { TimeEntry } from "@front/core/api/types";
@@ -24,32 +14,17 @@ import { useAuth } from "@front/accounts/session/AuthProvider";
 import { useIsForcedOffline, useIsOnline } from "@front/core/stores/ConnectivityState";
 import { localDateString } from "@front/core/time/dates";
 import { haptic } from "@front/ui/haptics";
+import {
+  TimeTrackingContext,
+  type PomodoroMessageHandler,
+  type TimeTrackingContextValue,
+} from "@front/core/tracking/useTimeTracking";
 import { afterNextPaint } from "./nextPaint";
-import { incrementTrackingCount } from "./nudgeCounter";
+import { incrementTrackingCount } from "@front/core/tracking/nudgeCounter";
 import { acceptsResultFor, activitySnapshot, entryChanged, provisionalEntry } from "./provisional";
 
 export const POLL_MS = 15_000;
 export const CONFIRM_DELAY_MS = 500;
-
-export type PomodoroMessageHandler = (message: LiveMessage) => void;
-
-export interface TimeTrackingState extends TrackingSlice {
-  isWebSocketConnected: boolean;
-}
-
-export interface TimeTrackingContextValue extends TimeTrackingState {
-  startTracking(activityId: number): Promise<void>;
-  switchTracking(activityId: number): Promise<void>;
-  stopTracking(): Promise<void>;
-  deleteTimeEntry(entryId: number): Promise<void>;
-  refreshCurrentTracking(): Promise<void>;
-  clearError(): void;
-  refreshNotification(): void;
-  wsSend(message: Record<string, unknown>): void;
-  onPomodoroMessage: MutableRefObject<PomodoroMessageHandler | null>;
-}
-
-const TimeTrackingContext = createContext<TimeTrackingContextValue | null>(null);
 
 const SIGNED_OUT: TrackingSlice = { currentEntry: null, isLoading: false, error: null };
 
@@ -296,25 +271,4 @@ export function TimeTrackingProvider({ children }: { children: ReactNode }) {
   );
 
   return <TimeTrackingContext.Provider value={value}>{children}</TimeTrackingContext.Provider>;
-}
-
-export function useTimeTracking(): TimeTrackingContextValue {
-  const context = useContext(TimeTrackingContext);
-  if (!context) throw new Error("useTimeTracking must be used within a TimeTrackingProvider");
-  return context;
-}
-
-/** The caller pattern of every activity control: toggle, switch or start. */
-export async function toggleActivity(
-  tracking: Pick<TimeTrackingContextValue, "currentEntry" | "startTracking" | "switchTracking" | "stopTracking">,
-  activity: { id: number; trackable: boolean },
-): Promise<void> {
-  if (!activity.trackable) return;
-  try {
-    if (tracking.currentEntry?.activity_id === activity.id) await tracking.stopTracking();
-    else if (tracking.currentEntry) await tracking.switchTracking(activity.id);
-    else await tracking.startTracking(activity.id);
-  } catch (error) {
-    console.error("Failed to update tracking:", error);
-  }
 }
