@@ -69,15 +69,12 @@ export function PomodoroProvider({ children }: { children: ReactNode }) {
     };
   }, [machine, player]);
 
-  // Service messages reach us through the tracking provider's slot, read at delivery time.
-  const slot = tracking.onPomodoroMessage;
+  // Service messages reach us through the tracking store, which hands it the pomodoro's own.
+  const { setPomodoroHandler } = tracking;
   useEffect(() => {
-    const handler = machine.applyMessage;
-    slot.current = handler;
-    return () => {
-      if (slot.current === handler) slot.current = null;
-    };
-  }, [slot, machine]);
+    setPomodoroHandler(machine.applyMessage);
+    return () => setPomodoroHandler(null);
+  }, [setPomodoroHandler, machine]);
 
   // A change from one signed-in user to another value ends the session; the first id seen does not.
   const userId = auth.isAuthenticated && auth.user ? auth.user.id : null;

@@ -1,9 +1,7 @@
 // What every screen reads of the running entry, and the one way to toggle an activity from a control.
-import { createContext, useContext, type MutableRefObject } from "react";
+import { createContext, useContext, useMemo, useSyncExternalStore } from "react";
 import type { TrackingSlice } from "@front/core/live/effects";
-import type { LiveMessage } from "@front/core/live/LiveChannel";
-
-export type PomodoroMessageHandler = (message: LiveMessage) => void;
+import type { PomodoroMessageHandler, TrackingStore } from "./TrackingStore";
 
 export interface TimeTrackingState extends TrackingSlice {
   isWebSocketConnected: boolean;
@@ -18,15 +16,42 @@ export interface TimeTrackingContextValue extends TimeTrackingState {
   clearError(): void;
   refreshNotification(): void;
   wsSend(message: Record<string, unknown>): void;
-  onPomodoroMessage: MutableRefObject<PomodoroMessageHandler | null>;
+  /** The pomodoro's handler for its own live messages; null unregisters. */
+  setPomodoroHandler(handler: PomodoroMessageHandler | null): void;
 }
 
-export const TimeTrackingContext = createContext<TimeTrackingContextValue | null>(null);
+/** What the provider shares: the store, and the live channel it opened for it. */
+export interface TimeTrackingLink {
+  store: TrackingStore;
+  isConnected: boolean;
+  send(message: Record<string, unknown>): void;
+}
+
+export const TimeTrackingContext = createContext<TimeTrackingLink | null>(null);
+
+const noop = () => {};
 
 export function useTimeTracking(): TimeTrackingContextValue {
-  const context = useContext(TimeTrackingContext);
-  if (!context) throw new Error("useTimeTracking must be used within a TimeTrackingProvider");
-  return context;
+  const link = useContext(TimeTrackingContext);
+  if (!link) throw new Error("useTimeTracking must be used within a TimeTrackingProvider");
+  const { store, isConnected, send } = link;
+  const state = useSyncExternalStore(store.subscribe, store.getState);
+  return useMemo<TimeTrackingContextValue>(
+    () => ({
+      ...state,
+      isWebSocketConnected: isConnected,
+      startTracking: store.startTracking,
+      switchTracking: store.switchTracking,
+      stopTracking: store.stopTracking,
+      deleteTimeEntry: store.deleteTimeEntry,
+      refreshCurrentTracking: store.refreshCurrentTracking,
+      clearError: store.clearError,
+      refreshNotification: noop,
+      wsSend: send,
+      setPomodoroHandler: store.setPomodoroHandler,
+    }),
+    [state, store, isConnected, send],
+  );
 }
 
 /** The caller pattern of every activity control: toggle, switch or start. */
