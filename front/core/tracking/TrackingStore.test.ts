@@ -9,27 +9,12 @@ import { SyncStatus } from "../offline/SyncStatus";
 import { OfflineTracking } from "../offline/tracking";
 import { ConnectivityState } from "../stores/ConnectivityState";
 import { makeActivity } from "../testing/activityFixture";
+import { makeEntry } from "../testing/entryFixture";
 import { CONFIRM_DELAY_MS, POLL_MS, TrackingStore } from "./TrackingStore";
 
 const USER = 7;
 
-function entry(id: number, activityId: number): TimeEntry {
-  const start = "2026-03-02T08:00:00.000Z";
-  return {
-    id,
-    activity_id: activityId,
-    activity_name: `A${activityId}`,
-    activity_icon: null,
-    activity_icon_color: null,
-    start_time: start,
-    end_time: null,
-    duration: null,
-    is_active: true,
-    today_start_time: start,
-    created_at: start,
-    updated_at: start,
-  };
-}
+const entry = makeEntry;
 
 type Call = "start" | "switch" | "stop" | "current";
 
