@@ -6,21 +6,32 @@ const mayImport = {
   ui: ["core"],
   accounts: ["core", "ui"],
   sounds: ["core", "ui"],
+  catalogue: ["core", "ui"],
   settings: ["core", "ui", "accounts"],
-  catalogue: ["core", "ui", "accounts"],
-  timeline: ["core", "ui", "accounts", "catalogue"],
-  statistics: ["core", "ui", "accounts", "catalogue", "timeline"],
-  pomodoro: ["core", "ui", "accounts", "catalogue", "sounds"],
-  tracking: ["core", "ui", "accounts", "catalogue", "pomodoro", "statistics", "timeline"],
+  timeline: ["core", "ui", "catalogue"],
+  statistics: ["core", "ui", "catalogue", "timeline"],
+  pomodoro: ["core", "ui", "catalogue", "sounds"],
+  tracking: ["core", "ui", "catalogue", "pomodoro", "statistics", "timeline"],
 };
+// A subsystem's tests may also mount the real session provider of accounts.
+const testsMayImport = ["accounts"];
+const TEST = "[.]test[.]tsx?$";
 
-const arrows = Object.entries(mayImport).map(([from, allowed]) => ({
-  name: `${from}-imports`,
-  comment: `front/${from} may import only ${allowed.length ? allowed.map((n) => `front/${n}`).join(", ") : "itself"}.`,
-  severity: "error",
-  from: { path: `^front/${from}/` },
-  to: { path: `^(app/|front/(?!(?:${[from, ...allowed].join("|")})/)[^/]+/)` },
-}));
+function arrow(from, allowed, tests) {
+  const names = [from, ...allowed].join("|");
+  return {
+    name: `${from}-imports${tests ? "-in-tests" : ""}`,
+    comment: `front/${from}${tests ? " tests" : ""} may import only ${allowed.length ? allowed.map((n) => `front/${n}`).join(", ") : "itself"}.`,
+    severity: "error",
+    from: tests ? { path: `^front/${from}/.*${TEST}` } : { path: `^front/${from}/`, pathNot: TEST },
+    to: { path: `^(app/|front/(?!(?:${names})/)[^/]+/)` },
+  };
+}
+
+const arrows = Object.entries(mayImport).flatMap(([from, allowed]) => [
+  arrow(from, allowed, false),
+  arrow(from, [...new Set([...allowed, ...(from === "core" || from === "ui" ? [] : testsMayImport)])], true),
+]);
 
 /** @type {import('dependency-cruiser').IConfiguration} */
 module.exports = {

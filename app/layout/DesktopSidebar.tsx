@@ -3,7 +3,7 @@ import { Link, useLocation } from "react-router";
 import { BarChart3, Clock, History, Info, LogOut, Moon, Settings, Sun, User, WifiOff } from "lucide-react";
 import type { LucideIcon } from "lucide-react";
 import { PRODUCT_NAME } from "@front/core/config";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { AboutDialog } from "@front/settings/AboutDialog";
 import { UpdateDot, useAboutTooltip } from "@front/settings/UpdateDot";

@@ -4,7 +4,7 @@ import { LogOut } from "lucide-react";
 import { apiClient } from "@front/core/api/ApiClient";
 import type { User } from "@front/core/api/types";
 import { dataCache } from "@front/core/cache/DataCache";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { Button } from "@front/ui/button";
 import { useResendVerification } from "@front/accounts/ResendVerificationProvider";

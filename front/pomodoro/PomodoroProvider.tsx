@@ -11,7 +11,7 @@ import {
   type ReactNode,
 } from "react";
 import { apiClient } from "@front/core/api/ApiClient";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { SoundPlayer } from "@front/sounds/SoundPlayer";
 import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { haptic } from "@front/ui/haptics";

@@ -1,7 +1,7 @@
 // Creates the tracking store for the signed-in user and opens the live channel that feeds it.
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { useLiveChannel } from "@front/core/live/useLiveChannel";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useIsForcedOffline, useIsOnline } from "@front/core/stores/ConnectivityState";
 import { TrackingStore } from "@front/core/tracking/TrackingStore";
 import { TimeTrackingContext, type TimeTrackingLink } from "@front/core/tracking/useTimeTracking";

@@ -1,5 +1,5 @@
 import { Play, X } from "lucide-react";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { profilePhaseMinutes, profileSessionsPerSeries } from "../display";
 import { usePomodoro } from "../PomodoroProvider";

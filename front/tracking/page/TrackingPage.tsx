@@ -6,7 +6,7 @@ import type { Activity } from "@front/core/api/types";
 import { useActivities } from "@front/catalogue/cache/useActivities";
 import { useAreas } from "@front/catalogue/cache/useAreas";
 import { OfflineStatusLine } from "@front/ui/OfflineNotice";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { usesLifeAreas } from "@front/catalogue/areas/areaRules";
 import { useMinWidth } from "@front/ui/useMediaQuery";
