@@ -1,5 +1,5 @@
 // What each live message changes: pure functions over plain state, applied by the tracking
-// provider and by the day timeline.
+// store and by the day timeline.
 import type { TimeEntry } from "../api/types";
 import { localMidnight } from "../time/dates";
 import { isKnownLiveMessage, type LiveMessage } from "./messages";
@@ -17,7 +17,7 @@ export interface TrackingEffect {
   refresh: boolean;
   /** Seconds to add to an activity's today time. */
   addTracked?: { activityId: number; seconds: number };
-  /** The message belongs to the pomodoro provider. */
+  /** The message belongs to the pomodoro. */
   pomodoro?: boolean;
   /** The message type is not known. */
   unknown?: boolean;
@@ -46,7 +46,7 @@ function finished(entry: TimeEntry | null, now: Date): TrackingEffect["addTracke
   return { activityId: entry.activity_id, seconds: todaysPartSeconds(entry, now) };
 }
 
-/** The tracking provider's reaction to one live message. */
+/** The tracking store's reaction to one live message. */
 export function trackingEffect(state: TrackingSlice, message: LiveMessage, now: Date = new Date()): TrackingEffect {
   const current = state.currentEntry;
   if (!isKnownLiveMessage(message)) return { state, refresh: false, unknown: true };

@@ -114,7 +114,6 @@ export class TrackingStore {
     if (userId === null) {
       this.loadDone = false;
       this.set(SIGNED_OUT);
-      this.followRunning();
       return;
     }
     this.doc.addEventListener("visibilitychange", this.onVisible);
