@@ -1,5 +1,7 @@
 // Lint rules for the UI. The import rules keep the layers pointing one way:
 // front/core (logic, no UI kit) <- front/ui (shared components) <- subsystems <- app (routes).
+// Which subsystem may import which, and that no module imports itself round a loop, is checked by
+// dependency-cruiser (.dependency-cruiser.cjs), run beside ESLint by scripts/check-code.sh.
 import js from "@eslint/js";
 import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
@@ -62,5 +64,10 @@ export default tseslint.config(
     // Node scripts that also hand functions to a browser page to evaluate there.
     files: ["**/*.{js,mjs}"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
+  {
+    // Tool settings in CommonJS (dependency-cruiser reads its rules this way).
+    files: ["**/*.cjs"],
+    languageOptions: { sourceType: "commonjs", globals: globals.node },
   },
 );

@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { useLocation } from "react-router";
 import { analytics, identifyUser } from "@front/core/session/analytics";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 
 /** Page views and the signed-in identity; renders nothing and calls nothing without a key. */
 export function AnalyticsSetup() {

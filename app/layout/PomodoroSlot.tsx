@@ -2,7 +2,7 @@
 // screens load as a chunk of their own, fetched ahead as soon as the profile turns pomodoro on, so
 // the first page stays small and a phase end never waits for the network.
 import { lazy, Suspense, useEffect } from "react";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { overlayVisible } from "@front/pomodoro/display";
 import { PomodoroProvider, usePomodoro } from "@front/pomodoro/PomodoroProvider";
 import { PomodoroSidebarButton as SidebarButton } from "@front/pomodoro/PomodoroSidebarButton";

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { Link } from "react-router";
 import { Menu, Moon, Sun, X } from "lucide-react";
 import { Dialog } from "radix-ui";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { Logo, WordMark } from "@front/ui/Logo";
 import { cn } from "@front/ui/cn";
 import { layer } from "@front/ui/layers";

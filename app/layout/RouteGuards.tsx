@@ -1,6 +1,6 @@
 // The session rules of the route table.
 import { Navigate, Outlet, useLocation } from "react-router";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { isDesktopShell } from "@front/core/shell/bridge";
 import { FullScreenSpinner } from "@front/ui/Spinner";
 import { PublicHeader } from "./PublicHeader";

@@ -1,5 +1,5 @@
 import { Navigate } from "react-router";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { tokenStore } from "@front/core/stores/TokenStore";
 
 /**

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { TriangleAlert } from "lucide-react";
 import { apiClient } from "@front/core/api/ApiClient";
 import { errorMessage, isSessionExpiredError } from "@front/core/api/errors";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { deviceTimeZone } from "@front/core/time/deviceTimeZone";
 import { zoneLabel, zonesDiffer } from "@front/core/time/timezoneMismatch";
 import { Button } from "@front/ui/button";

@@ -1,4 +1,4 @@
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useRootFullscreen } from "./useRootFullscreen";
 
 /** The sidebar and the page indent show for a signed-in user, outside sign-in calls and fullscreen. */

@@ -4,11 +4,11 @@ import { LogOut } from "lucide-react";
 import { apiClient } from "@front/core/api/ApiClient";
 import type { User } from "@front/core/api/types";
 import { dataCache } from "@front/core/cache/DataCache";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { Button } from "@front/ui/button";
 import { useResendVerification } from "@front/accounts/ResendVerificationProvider";
-import { useRefreshCurrentTracking } from "@front/accounts/trackingRefresh";
+import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { Card, CollapsibleSection, OFFLINE_HINT } from "@front/accounts/profile/Collapsible";
 import { ClearDataCard, DeleteAccountCard } from "@front/accounts/profile/DangerSections";
 import { PasswordForm } from "@front/accounts/profile/PasswordForms";
@@ -25,7 +25,7 @@ export default function ProfilePage() {
   const { user: sessionUser, socialAccount, updateUser, logout } = useAuth();
   const online = useIsOnline();
   const { resendLoading, resendCooldown, canResend, resendVerificationEmail } = useResendVerification();
-  const refreshCurrentTracking = useRefreshCurrentTracking();
+  const { refreshCurrentTracking } = useTimeTracking();
   const [user, setUser] = useState<User | null>(sessionUser);
   const [passwordOpen, setPasswordOpen] = useState(false);
 

@@ -5,7 +5,7 @@ import { useIsDevMode } from "@front/core/stores/DevSettings";
 import { shownEntries, WIDE_SETTINGS_PX } from "@front/settings/entries";
 import { PageFrame } from "@front/ui/PageFrame";
 import { PageTitle } from "@front/ui/PageTitle";
-import { useMinWidth } from "@front/settings/useMediaQuery";
+import { useMinWidth } from "@front/ui/useMediaQuery";
 
 export default function SettingsIndexPage() {
   const wide = useMinWidth(WIDE_SETTINGS_PX);

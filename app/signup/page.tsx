@@ -2,7 +2,7 @@
 import { useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router";
 import { PRODUCT_NAME } from "@front/core/config";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { deviceTimeZone } from "@front/core/time/deviceTimeZone";
 import { Button } from "@front/ui/button";
 import { Captcha } from "@front/accounts/Captcha";

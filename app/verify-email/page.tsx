@@ -4,7 +4,7 @@ import { CheckCircle2, Loader2, XCircle } from "lucide-react";
 import { Link, useNavigate, useParams } from "react-router";
 import { apiClient } from "@front/core/api/ApiClient";
 import type { User } from "@front/core/api/types";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { tokenStore } from "@front/core/stores/TokenStore";
 import { Button } from "@front/ui/button";
 import { messageOf } from "@front/accounts/formRules";

@@ -3,7 +3,7 @@ import { useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { apiClient } from "@front/core/api/ApiClient";
 import { config, webSiteURL } from "@front/core/config";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { invoke, isDesktopShell, listen } from "@front/core/shell/bridge";
 import { cn } from "@front/ui/cn";
 import {

@@ -1,7 +1,7 @@
 // The minimised timer as a pill for the top of the tracking board; pressing it restores the overlay.
 import { useEffect, useState } from "react";
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { cn } from "@front/ui/cn";
 import { profilePhaseMinutes, profileSessionsPerSeries, timeText } from "./display";
 import { usePomodoro } from "./PomodoroProvider";

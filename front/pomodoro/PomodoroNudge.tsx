@@ -3,9 +3,9 @@ import { useEffect, useState } from "react";
 import { Link } from "react-router";
 import { X } from "lucide-react";
 import { apiClient } from "@front/core/api/ApiClient";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
-import { readTrackingCount } from "@front/tracking/nudgeCounter";
+import { readTrackingCount } from "@front/core/tracking/nudgeCounter";
 
 export const NUDGE_THRESHOLD = 5;
 

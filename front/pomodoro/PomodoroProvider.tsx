@@ -11,9 +11,9 @@ import {
   type ReactNode,
 } from "react";
 import { apiClient } from "@front/core/api/ApiClient";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { SoundPlayer } from "@front/sounds/SoundPlayer";
-import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
+import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { haptic } from "@front/ui/haptics";
 import { PomodoroMachine, type PomodoroViewState } from "./PomodoroMachine";
 
@@ -69,15 +69,12 @@ export function PomodoroProvider({ children }: { children: ReactNode }) {
     };
   }, [machine, player]);
 
-  // Service messages reach us through the tracking provider's slot, read at delivery time.
-  const slot = tracking.onPomodoroMessage;
+  // Service messages reach us through the tracking store, which hands it the pomodoro's own.
+  const { setPomodoroHandler } = tracking;
   useEffect(() => {
-    const handler = machine.applyMessage;
-    slot.current = handler;
-    return () => {
-      if (slot.current === handler) slot.current = null;
-    };
-  }, [slot, machine]);
+    setPomodoroHandler(machine.applyMessage);
+    return () => setPomodoroHandler(null);
+  }, [setPomodoroHandler, machine]);
 
   // A change from one signed-in user to another value ends the session; the first id seen does not.
   const userId = auth.isAuthenticated && auth.user ? auth.user.id : null;

@@ -1,5 +1,5 @@
 import { Timer } from "lucide-react";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { cn } from "@front/ui/cn";
 import { Tooltip } from "@front/ui/tooltip";
 import { usePomodoro } from "./PomodoroProvider";

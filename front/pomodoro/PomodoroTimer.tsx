@@ -1,6 +1,6 @@
 // The full-window pomodoro overlay above every page: Ready, the phase-change prompt, or the timer.
 import { useEffect, useRef, type KeyboardEvent } from "react";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { cn } from "@front/ui/cn";
 import { overlayVisible } from "./display";
 import { usePomodoro } from "./PomodoroProvider";

@@ -7,7 +7,7 @@ import { cn } from "@front/ui/cn";
 import { PageFrame } from "@front/ui/PageFrame";
 import { shownEntries, WIDE_SETTINGS_PX, type SettingsEntryId, SETTINGS_ENTRIES } from "./entries";
 import { PageTitle } from "@front/ui/PageTitle";
-import { useMinWidth } from "./useMediaQuery";
+import { useMinWidth } from "@front/ui/useMediaQuery";
 
 export function SettingsFrame({ activeId, children }: { activeId?: SettingsEntryId; children: ReactNode }) {
   const wide = useMinWidth(WIDE_SETTINGS_PX);

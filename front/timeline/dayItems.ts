@@ -1,7 +1,7 @@
 // The day strip's layout rules: which entries a day shows and how, the gaps and shared boundaries
 // between them, and the heights and scales that turn pointer movement into time.
 import type { TimeEntry } from "@front/core/api/types";
-import { parseLocalDate } from "@front/statistics/periods/calendar";
+import { parseLocalDate } from "@front/core/time/calendar";
 
 export { parseLocalDate };
 

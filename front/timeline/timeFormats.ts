@@ -37,4 +37,4 @@ export function shortDuration(seconds: number, hoursWithMinutes = false): string
 }
 
 /** The strip's header total: whole minutes, rounded, as 3h 25m or 0h 40m. */
-export { formatDayTotal as dayTotal } from "@front/statistics/periods/durations";
+export { formatDayTotal as dayTotal } from "@front/core/time/durations";

@@ -1,5 +1,5 @@
 import type { TimeEntry } from "@front/core/api/types";
-import { liveSecondsSinceStart, liveSecondsToday, useElapsedClock } from "./ElapsedClock";
+import { liveSecondsSinceStart, liveSecondsToday, useElapsedClock } from "@front/core/tracking/ElapsedClock";
 
 /** "h:mm:ss" for a number of whole seconds. */
 export function formatClock(seconds: number): string {

@@ -4,7 +4,8 @@ import type { TimeEntry } from "@front/core/api/types";
 import { dataCache } from "@front/core/cache/DataCache";
 import { offlineJournal } from "@front/core/offline/OfflineJournal";
 import { AuthProvider } from "@front/accounts/session/AuthProvider";
-import { TimeTrackingProvider, useTimeTracking, type TimeTrackingContextValue } from "./TimeTrackingProvider";
+import { useTimeTracking, type TimeTrackingContextValue } from "@front/core/tracking/useTimeTracking";
+import { TimeTrackingProvider } from "./TimeTrackingProvider";
 
 const USER = { id: 7, email: "a@b.c", timezone: "UTC" };
 

@@ -6,7 +6,7 @@ import { defaultApiBaseURL, config } from "@front/core/config";
 import { apiClient } from "@front/core/api/ApiClient";
 import { dataCache } from "@front/core/cache/DataCache";
 import { offlineJournal, syncOfflineJournal, type OfflineSegment } from "@front/core/offline";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { connectivityState, useIsForcedOffline, useIsOnline } from "@front/core/stores/ConnectivityState";
 import { devSettings, useIsDevMode } from "@front/core/stores/DevSettings";
 import { Button } from "@front/ui/button";

@@ -4,7 +4,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { apiClient } from "@front/core/api/ApiClient";
 import type { User } from "@front/core/api/types";
 import { OfflineNotice } from "@front/ui/OfflineNotice";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { DURATION_FIELDS, EXTRA_TIME_FIELDS, SOUND_FIELDS } from "@front/pomodoro/settingsFields";
 import { SettingsCard } from "@front/settings/SettingsCard";

@@ -1,6 +1,6 @@
 // "/settings/areas": the switch, and while areas are in use the area manager.
 import { useAreas } from "@front/catalogue/cache/useAreas";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { AreaManager } from "./AreaManager";
 import { usesLifeAreas } from "./areaRules";

@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { apiClient } from "@front/core/api/ApiClient";
 import { dataCache } from "@front/core/cache/DataCache";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { cn } from "@front/ui/cn";
 import { usesLifeAreas } from "./areaRules";

@@ -3,7 +3,7 @@
 import type { Activity, ActivityInput } from "@front/core/api/types";
 import { useActivities } from "@front/catalogue/cache/useActivities";
 import { useAreas } from "@front/catalogue/cache/useAreas";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { usesLifeAreas } from "@front/catalogue/areas/areaRules";
 import { ActivityForm } from "./ActivityForm";
 

@@ -2,7 +2,7 @@
 import type { Activity, DeleteActivityMode } from "@front/core/api/types";
 import { useActivities } from "@front/catalogue/cache/useActivities";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
-import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
+import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { DeleteActivityFlow, type DeleteDialogVariant } from "./DeleteActivityFlow";
 
 export type { DeleteDialogVariant } from "./DeleteActivityFlow";

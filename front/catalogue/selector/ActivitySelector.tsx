@@ -4,7 +4,7 @@ import { ChevronsUpDown, X } from "lucide-react";
 import { Dialog, Popover } from "radix-ui";
 import type { Activity } from "@front/core/api/types";
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
-import { useMinWidth } from "@front/settings/useMediaQuery";
+import { useMinWidth } from "@front/ui/useMediaQuery";
 import { cn } from "@front/ui/cn";
 import type { SelectorTab } from "./choices";
 import { SelectorPanel } from "./SelectorPanel";

@@ -4,7 +4,7 @@ import { Plus } from "lucide-react";
 import type { Activity } from "@front/core/api/types";
 import { useActivities } from "@front/catalogue/cache/useActivities";
 import { useAreas } from "@front/catalogue/cache/useAreas";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { usesLifeAreas } from "@front/catalogue/areas/areaRules";
 import { OFFLINE_HINT, OfflineHint } from "@front/catalogue/areas/OfflineHint";

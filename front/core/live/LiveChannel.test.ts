@@ -103,6 +103,37 @@ describe("LiveChannel", () => {
     expect(console.error).toHaveBeenCalledWith("WebSocket: Failed to parse message");
   });
 
+  it.each([
+    [
+      "an entry that is not a record",
+      { type: "tracking_started", entry: 7 },
+      'WebSocket: Dropped a "tracking_started" message: entry: ',
+    ],
+    [
+      "an entry missing a field",
+      { type: "current_state", entry: { id: 1 } },
+      'WebSocket: Dropped a "current_state" message: entry.activity_id: ',
+    ],
+    [
+      "ids that are not numbers",
+      { type: "entries_adjusted", removed_entry_ids: ["3"] },
+      'WebSocket: Dropped a "entries_adjusted" message: removed_entry_ids.0: ',
+    ],
+    ["an error without its text", { type: "error" }, 'WebSocket: Dropped a "error" message: message: '],
+  ])("drops a message with %s whole, warns, and keeps the channel", (_, message, warning) => {
+    const { onMessage, last } = open();
+    last().open();
+    last().receive(message);
+    last().receive({ type: "entry_deleted", entry_id: 4 });
+    last().receive({ type: "something_new", value: 1 });
+    expect(onMessage.mock.calls).toEqual([
+      [{ type: "entry_deleted", entry_id: 4 }],
+      [{ type: "something_new", value: 1 }],
+    ]);
+    expect(console.warn).toHaveBeenCalledWith(expect.stringContaining(warning));
+    expect(last().readyState).toBe(1);
+  });
+
   it("pings every 30 s and closes a dead connection, reopening after 2 s", () => {
     const { last } = open();
     const first = last();

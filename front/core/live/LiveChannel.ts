@@ -2,6 +2,9 @@
 // with back-off (2, 4, 8, 16, then 30 s) for at most ten attempts in a row.
 import { apiClient, type ApiClient } from "../api/ApiClient";
 import { tokenStore, type TokenStore } from "../stores/TokenStore";
+import { readLiveMessage, type LiveMessage } from "./messages";
+
+export type { LiveMessage };
 
 export const HEARTBEAT_MS = 30_000;
 export const DEAD_AFTER_MS = 40_000;
@@ -10,11 +13,6 @@ export const MAX_RECONNECT_ATTEMPTS = 10;
 // Socket ready states, spelled out so scripted sockets in tests need not copy the constants.
 const CONNECTING = 0;
 const OPEN = 1;
-
-export interface LiveMessage {
-  type: string;
-  [key: string]: unknown;
-}
 
 export interface LiveChannelOptions {
   onMessage: (message: LiveMessage) => void;
@@ -135,19 +133,26 @@ export class LiveChannel {
     };
     socket.onmessage = (event: MessageEvent) => {
       if (!current()) return;
-      let message: LiveMessage;
+      let frame: { type: string; [key: string]: unknown };
       try {
-        message = JSON.parse(String(event.data)) as LiveMessage;
-        if (!message || typeof message !== "object" || typeof message.type !== "string") throw new Error("no type");
+        frame = JSON.parse(String(event.data));
+        if (!frame || typeof frame !== "object" || typeof frame.type !== "string") throw new Error("no type");
       } catch {
         console.error("WebSocket: Failed to parse message");
         return;
       }
-      if (message.type === "pong") {
+      const reading = readLiveMessage(frame);
+      if (!reading.ok) {
+        console.warn(
+          `WebSocket: Dropped a "${reading.type}" message: ${reading.field || "message"}: ${reading.problem}`,
+        );
+        return;
+      }
+      if (reading.message.type === "pong") {
         this.lastPong = this.now();
         return;
       }
-      this.options.onMessage(message);
+      this.options.onMessage(reading.message);
     };
     socket.onerror = (event: Event) => {
       if (!current()) return;

@@ -1,8 +1,8 @@
 // What each live message changes: pure functions over plain state, applied by the tracking
-// provider and by the day timeline.
+// store and by the day timeline.
 import type { TimeEntry } from "../api/types";
 import { localMidnight } from "../time/dates";
-import type { LiveMessage } from "./LiveChannel";
+import { isKnownLiveMessage, type LiveMessage } from "./messages";
 
 export interface TrackingSlice {
   currentEntry: TimeEntry | null;
@@ -17,18 +17,19 @@ export interface TrackingEffect {
   refresh: boolean;
   /** Seconds to add to an activity's today time. */
   addTracked?: { activityId: number; seconds: number };
-  /** The message belongs to the pomodoro provider. */
+  /** The message belongs to the pomodoro. */
   pomodoro?: boolean;
   /** The message type is not known. */
   unknown?: boolean;
 }
 
-function asEntry(value: unknown): TimeEntry | null {
-  return value && typeof value === "object" ? (value as TimeEntry) : null;
+// Messages reach these functions checked by the channel (./messages), so fields are read as typed.
+function asEntry(value: TimeEntry | null | undefined): TimeEntry | null {
+  return value ?? null;
 }
 
-function asIds(value: unknown): number[] {
-  return Array.isArray(value) ? value.filter((v): v is number => typeof v === "number") : [];
+function asIds(value: number[] | null | undefined): number[] {
+  return value ?? [];
 }
 
 /** Seconds of a finished entry that lie in today (local calendar), never negative. */
@@ -45,9 +46,10 @@ function finished(entry: TimeEntry | null, now: Date): TrackingEffect["addTracke
   return { activityId: entry.activity_id, seconds: todaysPartSeconds(entry, now) };
 }
 
-/** The tracking provider's reaction to one live message. */
+/** The tracking store's reaction to one live message. */
 export function trackingEffect(state: TrackingSlice, message: LiveMessage, now: Date = new Date()): TrackingEffect {
   const current = state.currentEntry;
+  if (!isKnownLiveMessage(message)) return { state, refresh: false, unknown: true };
   switch (message.type) {
     case "current_state":
       return { state: { currentEntry: asEntry(message.entry), isLoading: false, error: null }, refresh: false };
@@ -98,13 +100,14 @@ export function trackingEffect(state: TrackingSlice, message: LiveMessage, now: 
       return { state, refresh: true };
     case "error":
       return {
-        state: { ...state, error: typeof message.message === "string" ? message.message : null },
+        state: { ...state, error: message.message },
         refresh: false,
       };
     case "pomodoro_state":
     case "pomodoro_state_changed":
       return { state, refresh: false, pomodoro: true };
     default:
+      // "pong" stays inside the channel.
       return { state, refresh: false, unknown: true };
   }
 }
@@ -141,6 +144,7 @@ export function timelineEffect(
   const dayStart = localMidnight(day);
   const dayEnd = new Date(dayStart.getFullYear(), dayStart.getMonth(), dayStart.getDate() + 1, 0, 0, 0, -1);
   const belongs = (e: TimeEntry) => entryBelongsToDay(e, dayStart, dayEnd, now);
+  if (!isKnownLiveMessage(message)) return entries;
   switch (message.type) {
     case "tracking_started": {
       const entry = asEntry(message.entry);

@@ -1,6 +1,6 @@
 import { Play, X } from "lucide-react";
-import { useAuth } from "@front/accounts/session/AuthProvider";
-import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
+import { useAuth } from "@front/core/session/useAuth";
+import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { profilePhaseMinutes, profileSessionsPerSeries } from "../display";
 import { usePomodoro } from "../PomodoroProvider";
 import { ActivityChip } from "./ActivityChip";

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { Minimize2, Pause, Play, RotateCcw, SkipForward } from "lucide-react";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { cn } from "@front/ui/cn";
 import {
   isFlashing,

@@ -1,6 +1,6 @@
 import type { Activity } from "@front/core/api/types";
 import { useDataCache } from "@front/core/cache/useDataCache";
-import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
+import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 
 const selectActivities = (state: { activities: Activity[] }) => state.activities;
 

@@ -2,7 +2,7 @@
 import { Target } from "lucide-react";
 import type { Activity, Area } from "@front/core/api/types";
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
-import { toggleActivity, useTimeTracking } from "@front/tracking/TimeTrackingProvider";
+import { toggleActivity, useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { cn } from "@front/ui/cn";
 import { formatGoalDuration } from "@front/statistics/periods";
 import { activityStripe, goalOf, scheduledCountText, type GoalField } from "./goalViewRules";

@@ -7,7 +7,7 @@ import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { DayTimeline } from "@front/timeline/DayTimeline";
 import { PeriodNavigator } from "@front/statistics/navigator/PeriodNavigator";
 import { localDateString, parseLocalDate, periodBounds, sameDay, weekStartDay } from "@front/statistics/periods";
-import { useMinWidth } from "@front/settings/useMediaQuery";
+import { useMinWidth } from "@front/ui/useMediaQuery";
 import { Button } from "@front/ui/button";
 import { PageFrame } from "@front/ui/PageFrame";
 import { PageTitle } from "@front/ui/PageTitle";

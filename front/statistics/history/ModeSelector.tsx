@@ -1,7 +1,7 @@
 // The choice of day, week, month or year: a tab row on wide screens, a round menu button on narrow ones.
 import { DropdownMenu } from "radix-ui";
 import { CalendarRange } from "lucide-react";
-import { useMinWidth } from "@front/settings/useMediaQuery";
+import { useMinWidth } from "@front/ui/useMediaQuery";
 import { cn } from "@front/ui/cn";
 import { HISTORY_MODES, MODE_LABELS, type HistoryMode } from "./historyState";
 

@@ -1,6 +1,6 @@
 // The month mode: compact day sections, Monday-started week sections, or one group list.
 import { useMemo } from "react";
-import { useElapsedClock } from "@front/tracking/ElapsedClock";
+import { useElapsedClock } from "@front/core/tracking/ElapsedClock";
 import {
   daysOfMonth,
   daysWindow,

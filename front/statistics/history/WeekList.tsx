@@ -1,6 +1,6 @@
 // The week mode: the seven days with their entries or activity groups, or one group list.
 import { useMemo } from "react";
-import { useElapsedClock } from "@front/tracking/ElapsedClock";
+import { useElapsedClock } from "@front/core/tracking/ElapsedClock";
 import {
   daysOfWeek,
   daysWindow,

@@ -4,7 +4,7 @@ import type { GroupBy, PercentageBase, StatisticsParams, StatisticsReport } from
 import { useActivities } from "@front/catalogue/cache/useActivities";
 import { useAreas } from "@front/catalogue/cache/useAreas";
 import { dataCache } from "@front/core/cache/DataCache";
-import { useAuth } from "@front/accounts/session/AuthProvider";
+import { useAuth } from "@front/core/session/useAuth";
 import { PageFrame } from "@front/ui/PageFrame";
 import { PageTitle } from "@front/ui/PageTitle";
 import {

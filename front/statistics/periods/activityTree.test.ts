@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Activity, Area, StatisticsItem } from "@front/core/api/types";
 import { buildActivityTree, flattenTree, ownTimeNote } from "./activityTree";
-import { formatCompactDuration } from "./durations";
+import { formatCompactDuration } from "@front/core/time/durations";
 import { makeActivity } from "@front/core/testing/activityFixture";
 
 function activity(id: number, parent_id: number | null, assignments: [number, number][] = []): Activity {

@@ -1,5 +1,5 @@
 // The minutes a report period offers, the base of the "% of" figure on the statistics page.
-import { addDays, localMidnight, parseLocalDate } from "./calendar";
+import { addDays, localMidnight, parseLocalDate } from "@front/core/time/calendar";
 
 /**
  * Minutes from the first day's midnight to now while the period is still running, otherwise the

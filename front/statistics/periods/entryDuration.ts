@@ -1,6 +1,6 @@
 // Time of single entries as the history lists add it up, clipped to the day or period shown.
 import type { TimeEntry } from "@front/core/api/types";
-import type { TimeWindow } from "./calendar";
+import type { TimeWindow } from "@front/core/time/calendar";
 
 export type DurationEntry = Pick<TimeEntry, "start_time" | "end_time" | "duration" | "is_active" | "today_start_time">;
 

@@ -1,6 +1,6 @@
 // The lists of days, weeks and months that the history and the goal views walk through.
-import { addDays, daysInMonth, localMidnight, startOfWeek } from "./calendar";
-import type { PeriodBounds } from "./periodKinds";
+import { addDays, daysInMonth, localMidnight, startOfWeek } from "@front/core/time/calendar";
+import type { PeriodBounds } from "@front/core/time/periodKinds";
 
 /** The seven dates of the week that starts on `first`. */
 export function daysOfWeek(first: Date): Date[] {

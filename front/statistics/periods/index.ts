@@ -16,11 +16,11 @@
 //
 // The bar that steps through periods is a component: `PeriodNavigator` in
 // @front/statistics/navigator/PeriodNavigator (with `SegmentedControl` beside it).
-export * from "./calendar";
-export * from "./periodKinds";
+export * from "@front/core/time/calendar";
+export * from "@front/core/time/periodKinds";
 export * from "./enumerations";
-export * from "./durations";
-export * from "./dateFormats";
+export * from "@front/core/time/durations";
+export * from "@front/core/time/dateFormats";
 export * from "./entryDuration";
 export * from "./activityTree";
 export * from "./availableMinutes";

@@ -2,7 +2,7 @@ import { act, render } from "@testing-library/react";
 import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Activity, TimeEntry } from "@front/core/api/types";
-import { provisionalEntry } from "../provisional";
+import { provisionalEntry } from "@front/core/tracking/provisional";
 import { ActivityTile, type TileHandlers } from "./ActivityTile";
 import { makeActivity } from "@front/core/testing/activityFixture";
 

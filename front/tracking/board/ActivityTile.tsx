@@ -1,6 +1,6 @@
 // One square of the board: icon, name, time, goal line, fill and the running marks. Memoised; only
 // the running tile follows the shared clock, redrawing once a minute and writing its seconds between.
-import { memo, useRef, type CSSProperties, type MouseEvent, type TouchEvent } from "react";
+import { memo, useRef, type CSSProperties } from "react";
 import { Target, TrendingDown, TrendingUp } from "lucide-react";
 import type { Activity, GoalType, TimeEntry } from "@front/core/api/types";
 import { evaluateGoal, formatGoalDuration, goalTargetForDate } from "@front/catalogue/goals/goals";
@@ -10,16 +10,10 @@ import { TILE_CARRY_MIN, trackedSeconds } from "../displaySeconds";
 import { formatShortClock } from "../timeFormats";
 import { PressRing } from "./PressRing";
 import { STATUS_COLORS, statusKey, tileFill } from "./tileColors";
-import { TileOptionsMenu, type TileMenuAction } from "./TileOptionsMenu";
+import { TileOptionsMenu, type TileHandlers } from "./TileOptionsMenu";
 import { tileSecondsWriter, useDisplayedSeconds } from "./useDisplayedSeconds";
 
-export interface TileHandlers {
-  tap(activityId: number): void;
-  mouseDown(activityId: number, event: MouseEvent): void;
-  touchStart(activityId: number, event: TouchEvent): void;
-  menuOpenChange(activityId: number, open: boolean): void;
-  menuAction(activityId: number, action: TileMenuAction): void;
-}
+export type { TileHandlers };
 
 export interface ActivityTileProps {
   activity: Activity;

@@ -1,12 +1,20 @@
 // The "Activity options" button and menu of a tile: a click opens it with a mouse; on touch a
 // 400 ms press opens it and a quick tap counts as a tap on the tile.
-import { memo, useRef } from "react";
+import { memo, useRef, type MouseEvent, type TouchEvent } from "react";
 import { DropdownMenu } from "radix-ui";
 import { BarChart3, MoreVertical, Pencil, Trash2 } from "lucide-react";
 import { cn } from "@front/ui/cn";
 import { layer } from "@front/ui/layers";
 import { haptic } from "@front/ui/haptics";
-import type { TileHandlers } from "./ActivityTile";
+
+// What a tile hands its activity's gestures and menu choices to; the board gives one set to all.
+export interface TileHandlers {
+  tap(activityId: number): void;
+  mouseDown(activityId: number, event: MouseEvent): void;
+  touchStart(activityId: number, event: TouchEvent): void;
+  menuOpenChange(activityId: number, open: boolean): void;
+  menuAction(activityId: number, action: TileMenuAction): void;
+}
 
 export type TileMenuAction = "edit" | "statistics" | "delete";
 

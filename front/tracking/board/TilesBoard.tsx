@@ -7,7 +7,7 @@ import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { Button } from "@front/ui/button";
 import { cn } from "@front/ui/cn";
 import { Floating, layer } from "@front/ui/layers";
-import { toggleActivity, useTimeTracking } from "../TimeTrackingProvider";
+import { toggleActivity, useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import type { ActivityViewProps } from "../lists/viewProps";
 import { statisticsDetailsPath } from "../lists/statisticsLink";
 import { ActivityTile, type TileHandlers } from "./ActivityTile";

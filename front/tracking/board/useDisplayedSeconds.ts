@@ -2,7 +2,7 @@
 import { useRef, type RefObject } from "react";
 import type { TimeEntry } from "@front/core/api/types";
 import { localDateString } from "@front/core/time/dates";
-import { liveSecondsToday, useElapsedClockWriter } from "../ElapsedClock";
+import { liveSecondsToday, useElapsedClockWriter } from "@front/core/tracking/ElapsedClock";
 import { initialCarry, stepCarry, type CarryState } from "../displaySeconds";
 import { formatShortClock } from "../timeFormats";
 

@@ -2,8 +2,8 @@
 import { lazy, Suspense, useState } from "react";
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { localDateString } from "@front/core/time/dates";
-import { addDays, parseLocalDate } from "@front/statistics/periods/calendar";
-import { formatDayMonthYear, formatWeekdayLong } from "@front/statistics/periods/dateFormats";
+import { addDays, parseLocalDate } from "@front/core/time/calendar";
+import { formatDayMonthYear, formatWeekdayLong } from "@front/core/time/dateFormats";
 
 // The timeline is heavy and only needed once this pane is shown.
 const DayTimeline = lazy(() => import("@front/timeline/DayTimeline").then((m) => ({ default: m.DayTimeline })));

@@ -7,7 +7,7 @@ import { dataCache } from "@front/core/cache/DataCache";
 import { localDateString } from "@front/core/time/dates";
 import { weekStartDay } from "@front/core/time/weekStart";
 import { goalTargetForPeriod } from "@front/catalogue/goals/goals";
-import { liveSecondsToday } from "../ElapsedClock";
+import { liveSecondsToday } from "@front/core/tracking/ElapsedClock";
 import { activitiesForPeriod, minutesByActivity, type TrackPeriod } from "../periodData";
 
 interface PeriodMinutes {
