@@ -46,4 +46,7 @@ struct EntryCreation {
 EntryCreation edit_create(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis start,
                           Millis end, Millis now);
 
+// Deletes one entry and logs it for undo; false when the user has no such entry.
+bool edit_delete(Db& db, std::int64_t user_id, std::int64_t entry_id, Millis now);
+
 }  // namespace orvella
