@@ -33,6 +33,7 @@ import {
   TimeEntryListSchema,
   TimeEntrySchema,
   TokenRefreshSchema,
+  UndoResultSchema,
   VerifyEmailResultSchema,
 } from "./schemas";
 import type {
@@ -56,6 +57,7 @@ import type {
   StatisticsReport,
   TilePosition,
   TimeEntry,
+  UndoResult,
   User,
   VerifyEmailResult,
 } from "./types";
@@ -598,6 +600,16 @@ export class ApiClient {
     });
     if (!response.ok) throw new HttpError(`API Error: ${response.statusText}`, response.status);
     return checkAnswer(DesktopVersionInfoSchema, await response.json(), "desktop-version/");
+  }
+
+  // Undo and redo of the user's day edits.
+
+  undoEdit(): Promise<UndoResult> {
+    return this.read(UndoResultSchema, "time-tracking/undo/", { method: "POST" });
+  }
+
+  redoEdit(): Promise<UndoResult> {
+    return this.read(UndoResultSchema, "time-tracking/redo/", { method: "POST" });
   }
 }
 

@@ -170,6 +170,12 @@ export const OfflineSyncResponseSchema = v.object({
 export const EntryChangeResultSchema = v.object({ entry: TimeEntrySchema, merged_entry_ids: v.array(id) });
 export const SplitEntryResultSchema = v.object({ first_entry: TimeEntrySchema, second_entry: TimeEntrySchema });
 export const SwitchResultSchema = v.object({ new_entry: TimeEntrySchema });
+/** What an undo or redo wrote back: the entries as they now are and the ids it removed. */
+export const UndoResultSchema = v.object({
+  summary: text,
+  entries: v.array(TimeEntrySchema),
+  removed_entry_ids: v.array(id),
+});
 
 export const VerifyEmailResultSchema = v.object({ message: text, user: v.optional(UserSchema) });
 export const PosthogIdentitySchema = v.object({ distinct_id: text, hash: text });
