@@ -56,6 +56,9 @@ import { dayTotal } from "./timeFormats";
 import { useBoundaryDrag } from "./useBoundaryDrag";
 import { useDayEntries } from "./useDayEntries";
 import { useIsDark } from "./useIsDark";
+import { describeChanges } from "./editSummary";
+import { onEntriesRestored, useUndo } from "./undo";
+import { timelineEffect } from "@front/core/live/effects";
 import "./timeline.css";
 
 export interface DayTimelineProps {
@@ -114,6 +117,15 @@ export function DayTimeline({
   const sectionRef = useRef<HTMLElement>(null);
   const [refusal, setRefusal] = useState<{ message: string; top: number; date: string } | null>(null);
 
+  const { offerUndo } = useUndo();
+  useEffect(
+    () =>
+      onEntriesRestored((answer) =>
+        setEntries((list) => timelineEffect(list, { type: "entries_restored", ...answer }, dayDate)),
+      ),
+    [setEntries, dayDate],
+  );
+
   const afterEdit = useCallback(
     (withTracking = true) => {
       void refetchActivities(true);
@@ -131,9 +143,11 @@ export function DayTimeline({
       }
       const boundary = ctx.edge === "top" ? "end" : "start";
       const neighbourId = ctx.shared ? (ctx.edge === "top" ? ctx.around.above?.id : ctx.around.below?.id) : undefined;
+      const moved = applyBoundary(entries, { entryId: ctx.entry.id, boundary, time: outcome.time, neighbourId });
       setEntries((list) => applyBoundary(list, { entryId: ctx.entry.id, boundary, time: outcome.time, neighbourId }));
       apiClient
         .adjustBoundary(ctx.entry.id, boundary, new Date(outcome.time).toISOString(), date)
+        .then((summary) => offerUndo(summary ?? describeChanges(entries, moved)))
         .catch((error: unknown) => {
           if (isSessionExpiredError(error)) return;
           console.error("adjustBoundary failed; reconciling:", error);
@@ -145,7 +159,7 @@ export function DayTimeline({
         })
         .finally(() => afterEdit());
     },
-    [entries, setEntries, date, afterEdit, reload],
+    [entries, setEntries, date, afterEdit, reload, offerUndo],
   );
 
   useEffect(() => {
@@ -234,6 +248,10 @@ export function DayTimeline({
       const answer = await apiClient.replaceActivity(item.id, activityId, date);
       setEntries((list) => applyEntryChange(list, answer, item.id));
       afterEdit();
+      offerUndo(
+        answer.summary ??
+          describeChanges(entries, applyEntryChange(entries, answer, item.id), "Activity replaced", answer.entry.id),
+      );
     } catch (error) {
       if (!isSessionExpiredError(error)) console.error("Failed to replace activity:", error);
     }
@@ -243,18 +261,22 @@ export function DayTimeline({
     const answer = await apiClient.splitEntry(item.id, at.toISOString(), activityId, date);
     setEntries((list) => applySplit(list, item.id, answer));
     afterEdit();
+    offerUndo(answer.summary ?? "Entry split");
   };
 
   const add = async (activityId: number, start: Date, end: Date) => {
     const answer = await apiClient.createManualEntry(activityId, start.toISOString(), end.toISOString());
     setEntries((list) => applyEntryChange(list, answer));
     afterEdit();
+    const lead = `${answer.entry.activity_name} added`;
+    offerUndo(answer.summary ?? describeChanges(entries, applyEntryChange(entries, answer), lead, answer.entry.id));
   };
 
   const remove = async (entry: TimeEntry) => {
     await tracking.deleteTimeEntry(entry.id);
     setEntries((list) => applyDelete(list, entry.id));
     afterEdit(false);
+    offerUndo("Entry deleted");
   };
 
   const totalMs = shown.reduce((sum, e) => sum + durationMs(e), 0);

@@ -4,15 +4,24 @@ import { layer } from "./layers";
 
 export type ToastVariant = "info" | "success" | "error";
 
+/** A button in the toast; pressing it closes the toast. */
+export interface ToastAction {
+  label: string;
+  onClick(): void;
+  /** Shown as the button's title; a disabled button says why. */
+  disabledReason?: string;
+}
+
 export interface Toast {
   id: number;
   message: string;
   variant: ToastVariant;
   timeoutMs: number;
+  action?: ToastAction;
 }
 
 export interface ToastContextValue {
-  showToast(message: string, variant?: ToastVariant, timeoutMs?: number): void;
+  showToast(message: string, variant?: ToastVariant, timeoutMs?: number, action?: ToastAction): void;
 }
 
 const ToastContext = createContext<ToastContextValue | null>(null);
@@ -33,15 +42,19 @@ export function ToastProvider({ children }: { children: ReactNode }) {
     return () => pending.forEach((timer) => clearTimeout(timer));
   }, []);
 
-  const showToast = useCallback((message: string, variant: ToastVariant = "info", timeoutMs = 4000) => {
-    const toast: Toast = { id: Date.now() + Math.random(), message, variant, timeoutMs };
-    setToasts((list) => [...list, toast]);
-    const timer = setTimeout(() => {
-      timers.current.delete(timer);
-      setToasts((list) => list.filter((t) => t.id !== toast.id));
-    }, timeoutMs);
-    timers.current.add(timer);
-  }, []);
+  const showToast = useCallback(
+    (message: string, variant: ToastVariant = "info", timeoutMs = 4000, action?: ToastAction) => {
+      const toast: Toast = { id: Date.now() + Math.random(), message, variant, timeoutMs, action };
+      setToasts((list) => [...list, toast]);
+      const timer = setTimeout(() => {
+        timers.current.delete(timer);
+        setToasts((list) => list.filter((t) => t.id !== toast.id));
+      }, timeoutMs);
+      timers.current.add(timer);
+    },
+    [],
+  );
+  const dismiss = useCallback((id: number) => setToasts((list) => list.filter((t) => t.id !== id)), []);
 
   const value = useMemo(() => ({ showToast }), [showToast]);
 
@@ -62,7 +75,25 @@ export function ToastProvider({ children }: { children: ReactNode }) {
               VARIANT_CLASSES[toast.variant],
             )}
           >
-            {toast.message}
+            {toast.action ? (
+              <div className="flex items-center justify-between gap-3">
+                <span>{toast.message}</span>
+                <button
+                  type="button"
+                  className="rounded-md px-2 py-1 font-medium underline-offset-2 hover:underline disabled:opacity-50"
+                  disabled={toast.action.disabledReason !== undefined}
+                  title={toast.action.disabledReason}
+                  onClick={() => {
+                    dismiss(toast.id);
+                    toast.action?.onClick();
+                  }}
+                >
+                  {toast.action.label}
+                </button>
+              </div>
+            ) : (
+              toast.message
+            )}
           </div>
         ))}
       </div>

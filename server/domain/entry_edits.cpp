@@ -34,12 +34,14 @@ std::optional<EntryRow> running_if_changed(Db& db, std::int64_t user_id,
     return std::nullopt;
 }
 
-// Logs the edit for undo, in the edit's transaction.
-void log_edit(Db& db, std::int64_t user_id, const std::vector<EntrySpan>& spans,
-              const EntryChanges& changes, const std::map<std::int64_t, std::int64_t>& ids,
-              const std::string& lead, std::optional<std::int64_t> primary, Millis now) {
+// Logs the edit for undo, in the edit's transaction, and answers what it did in words.
+std::string log_edit(Db& db, std::int64_t user_id, const std::vector<EntrySpan>& spans,
+                     const EntryChanges& changes, const std::map<std::int64_t, std::int64_t>& ids,
+                     const std::string& lead, std::optional<std::int64_t> primary, Millis now) {
     auto images = images_of(spans, changes, ids);
-    record_edit(db, user_id, images, summary_of(db, user_id, lead, primary, images), now);
+    auto summary = summary_of(db, user_id, lead, primary, images);
+    record_edit(db, user_id, images, summary, now);
+    return summary;
 }
 
 }  // namespace
@@ -52,8 +54,9 @@ BoundaryEdit edit_boundary(Db& db, std::int64_t user_id, const EntryRow& entry, 
     auto spans = load_spans(db, user_id, from, to);
     auto out = adjust_boundary(spans, entry.id, boundary, new_time, now);
     auto ids = store_changes(db, user_id, out.changes, now);
-    log_edit(db, user_id, spans, out.changes, ids, "", std::nullopt, now);
-    BoundaryEdit edit{stored(db, user_id, entry.id), std::nullopt, out.removed_ids, std::nullopt};
+    auto summary = log_edit(db, user_id, spans, out.changes, ids, "", std::nullopt, now);
+    BoundaryEdit edit{stored(db, user_id, entry.id), std::nullopt, out.removed_ids, std::nullopt,
+                      summary};
     if (out.adjacent) edit.adjacent = stored(db, user_id, out.adjacent->id);
     tx.commit();
     edit.running_changed = running_if_changed(db, user_id, out.changes);
@@ -67,8 +70,9 @@ ActivityReplacement edit_activity(Db& db, std::int64_t user_id, const EntryRow& 
                             entry.end.value_or(now) + kMergeReachMs);
     auto out = replace_activity(spans, entry.id, new_activity_id);
     auto ids = store_changes(db, user_id, out.changes, now);
-    log_edit(db, user_id, spans, out.changes, ids, "Activity replaced", out.entry.id, now);
-    ActivityReplacement edit{stored(db, user_id, out.entry.id), out.merged_entry_ids};
+    auto summary =
+        log_edit(db, user_id, spans, out.changes, ids, "Activity replaced", out.entry.id, now);
+    ActivityReplacement edit{stored(db, user_id, out.entry.id), out.merged_entry_ids, summary};
     tx.commit();
     return edit;
 }
@@ -79,9 +83,9 @@ EntrySplit edit_split(Db& db, std::int64_t user_id, const EntryRow& entry, Milli
     auto spans = load_spans(db, user_id, entry.start, entry.end.value_or(now));
     auto out = split_entry(spans, entry.id, split_time, new_activity_id, now);
     auto ids = store_changes(db, user_id, out.changes, now);
-    log_edit(db, user_id, spans, out.changes, ids, "Entry split", out.first.id, now);
+    auto summary = log_edit(db, user_id, spans, out.changes, ids, "Entry split", out.first.id, now);
     EntrySplit edit{stored(db, user_id, out.first.id),
-                    stored(db, user_id, real_id(ids, out.second.id))};
+                    stored(db, user_id, real_id(ids, out.second.id)), summary};
     tx.commit();
     return edit;
 }
@@ -93,10 +97,10 @@ EntryCreation edit_create(Db& db, std::int64_t user_id, std::int64_t activity_id
     auto out = create_entry(spans, activity_id, start, end, now);
     auto ids = store_changes(db, user_id, out.changes, now);
     std::int64_t created = real_id(ids, out.entry.id);
-    auto name = find_entry(db, user_id, created);
-    log_edit(db, user_id, spans, out.changes, ids,
-             (name ? name->activity_name : std::string("Entry")) + " added", created, now);
-    EntryCreation edit{stored(db, user_id, created), out.merged_entry_ids, std::nullopt};
+    auto row = stored(db, user_id, created);
+    auto summary =
+        log_edit(db, user_id, spans, out.changes, ids, row.activity_name + " added", created, now);
+    EntryCreation edit{row, out.merged_entry_ids, std::nullopt, summary};
     tx.commit();
     // A running entry that absorbed or was cut by the new one keeps its id but not its start.
     edit.running_changed = running_if_changed(db, user_id, out.changes);

@@ -77,6 +77,7 @@ HttpResponse adjust_boundary_route(RouteContext& ctx) {
     share_running(ctx, edit.running_changed);
     json::object answer = message;
     answer.erase("type");
+    answer["summary"] = edit.summary;
     return ok(answer);
 }
 
@@ -92,6 +93,7 @@ HttpResponse replace_activity_route(RouteContext& ctx) {
                         {"merged_entry_ids", ids_json(edit.merged_entry_ids)}};
     json::object message = answer;
     message["type"] = "entry_activity_replaced";
+    answer["summary"] = edit.summary;
     ctx.broadcast(message);
     return ok(answer);
 }
@@ -109,6 +111,7 @@ HttpResponse split_entry_route(RouteContext& ctx) {
                         {"second_entry", record(ctx, edit.second)}};
     json::object message = answer;
     message["type"] = "entry_split";
+    answer["summary"] = edit.summary;
     ctx.broadcast(message);
     return ok(answer);
 }
@@ -124,6 +127,7 @@ HttpResponse create_entry_route(RouteContext& ctx) {
                         {"merged_entry_ids", ids_json(edit.merged_entry_ids)}};
     json::object message = answer;
     message["type"] = "entry_created";
+    answer["summary"] = edit.summary;
     ctx.broadcast(message);
     share_running(ctx, edit.running_changed);
     return created(answer);

@@ -47,6 +47,7 @@ TEST_F(UndoService, UndoAndRedoAreAnsweredAndSeenLiveOnlyByTheUser) {
                        {"new_activity_id", cooking}},
                       alice);
     ASSERT_EQ(split.status, 200);
+    EXPECT_EQ(split.body.at("summary"), "Entry split");
     auto second = split.body.at("second_entry").at("id").to_number<std::int64_t>();
 
     // Bob has nothing to undo, and his undo leaves Alice's day alone.

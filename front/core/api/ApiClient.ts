@@ -16,6 +16,7 @@ import {
   AreaListSchema,
   AreaSchema,
   AuthResponseSchema,
+  BoundaryResultSchema,
   checkAnswer,
   CurrentEntrySchema,
   DesktopVersionInfoSchema,
@@ -533,11 +534,12 @@ export class ApiClient {
     boundary: "start" | "end",
     newTime: string,
     selectedDate: string,
-  ): Promise<void> {
-    await this.request("time-tracking/adjust-boundary/", {
+  ): Promise<string | undefined> {
+    const answer = await this.read(BoundaryResultSchema, "time-tracking/adjust-boundary/", {
       method: "POST",
       body: { entry_id: entryId, boundary, new_time: newTime, selected_date: selectedDate },
     });
+    return answer.summary;
   }
 
   replaceActivity(entryId: number, newActivityId: number, selectedDate: string): Promise<EntryChangeResult> {
