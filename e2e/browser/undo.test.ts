@@ -119,6 +119,43 @@ describe("undo", () => {
     expect(await stored(user)).toEqual([before[0]]);
   });
 
+  it("asks before a drag moves the neighbour's edge too, and undoes the confirmed move", async () => {
+    const { user } = await seed(
+      [
+        ["Work", "10:00:00", "10:30:00"],
+        ["Read", "10:30:00", "11:30:00"],
+      ],
+      ["Work", "Read"],
+    );
+    const before = await stored(user);
+    const { page, timeline } = await openDay(user);
+    await timeline.entry("Read").waitFor();
+    const label = "Move the boundary between Work and Read";
+    const hint = page.getByTestId("drag-hint");
+
+    // Let go, then cancelled: nothing changes.
+    await timeline.drag(label, -30);
+    expect(await hint.textContent()).toMatch(/^This will shorten Read to 10:\d\d–11:30\.Apply/);
+    await hint.getByRole("button", { name: "Cancel" }).click();
+    await hint.waitFor({ state: "detached" });
+    expect(await stored(user)).toEqual(before);
+
+    await timeline.drag(label, -30);
+    const text = (await hint.locator("span").textContent())!;
+    const [, from] = /shorten Read to (\d\d:\d\d)–11:30\./.exec(text)!;
+    await hint.getByRole("button", { name: "Apply" }).click();
+    await eventually(
+      async () => (await stored(user)).map((e) => [e[1], e[2]?.toString().slice(0, 5), e[3]?.toString().slice(0, 5)]),
+      [
+        ["Work", "10:00", from],
+        ["Read", from, "11:30"],
+      ],
+    );
+    const shown = toast(page, "Work lengthened, Read moved");
+    await shown.getByRole("button", { name: "Undo" }).click();
+    await eventually(() => stored(user), before);
+  });
+
   it("says in the add dialog what the new entry takes from its neighbours, and undoes all of it", async () => {
     const { user } = await seed(
       [

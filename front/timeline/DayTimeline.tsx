@@ -56,7 +56,8 @@ import { dayTotal } from "./timeFormats";
 import { useBoundaryDrag } from "./useBoundaryDrag";
 import { useDayEntries } from "./useDayEntries";
 import { useIsDark } from "./useIsDark";
-import { describeChanges } from "./editSummary";
+import { describeChanges, sharedDragHint } from "./editSummary";
+import { DragHint } from "./DragConfirm";
 import { onEntriesRestored, useUndo } from "./undo";
 import { timelineEffect } from "@front/core/live/effects";
 import "./timeline.css";
@@ -168,18 +169,36 @@ export function DayTimeline({
     return () => clearTimeout(timer);
   }, [burst]);
 
+  // A pointer drag that moves a neighbour's edge waits for the user to agree to it.
+  const [pendingDrag, setPendingDrag] = useState<{
+    ctx: DragContext;
+    outcome: DragOutcome;
+    y: number;
+    text: string;
+  } | null>(null);
   const drag = useBoundaryDrag({
     shown,
     day,
     now: () => Date.now(),
-    onStart: () => setRefusal(null),
-    onEnd: (ctx, outcome, pointerY) => commitBoundary(ctx, outcome, pointerY, "pointer"),
+    onStart: () => {
+      setRefusal(null);
+      setPendingDrag(null);
+    },
+    onEnd: (ctx, outcome, pointerY) => {
+      const text = outcome.kind === "move" ? sharedDragHint(ctx, outcome.time) : null;
+      if (text) setPendingDrag({ ctx, outcome, y: pointerY, text });
+      else commitBoundary(ctx, outcome, pointerY, "pointer");
+    },
   });
   const view = drag.view;
   const drawn = useMemo(() => {
-    if (!view) return shown;
+    if (!view) {
+      // While the user is asked, the day shows the move they are asked about.
+      const asked = pendingDrag?.outcome.kind === "move" ? pendingDrag : null;
+      return asked && asked.outcome.kind === "move" ? withBoundaryMoved(shown, asked.ctx, asked.outcome.time) : shown;
+    }
     return view.outcome.kind === "move" ? withBoundaryMoved(view.shown, view.ctx, view.outcome.time) : view.shown;
-  }, [view, shown]);
+  }, [view, shown, pendingDrag]);
   const items = useMemo(
     () => dayItems(drawn, view ? { entryId: view.ctx.entry.id, edge: view.ctx.edge, shared: view.ctx.shared } : null),
     [drawn, view],
@@ -398,6 +417,20 @@ export function DayTimeline({
           pointerY={view.pointerY}
           stripLeft={stripRef.current.getBoundingClientRect().left}
           background={background}
+        />
+      )}
+      {view && view.outcome.kind === "move" && sharedDragHint(view.ctx, view.outcome.time) && (
+        <DragHint text={sharedDragHint(view.ctx, view.outcome.time)!} top={view.pointerY} />
+      )}
+      {pendingDrag && !view && (
+        <DragHint
+          text={pendingDrag.text}
+          top={pendingDrag.y}
+          onConfirm={() => {
+            setPendingDrag(null);
+            commitBoundary(pendingDrag.ctx, pendingDrag.outcome, pendingDrag.y, "pointer");
+          }}
+          onCancel={() => setPendingDrag(null)}
         />
       )}
       {burst && <SnapBurst key={burst.key} x={burst.x} y={burst.y} />}

@@ -79,3 +79,24 @@ export function overlapWarning(entries: TimeEntry[], start: number, end: number,
   parts.sort((a, b) => a.at - b.at);
   return `This will ${listed(parts.map((p) => p.text))}.`;
 }
+
+/**
+ * What a drag of a shared handle to `time` does to the neighbour whose edge follows it:
+ * "This will shorten Read to 10:50–11:30." Null when the handle is not shared.
+ */
+export function sharedDragHint(
+  ctx: { edge: "top" | "bottom"; shared: boolean; around: { above: DragSide | null; below: DragSide | null } },
+  time: number,
+): string | null {
+  const other = ctx.edge === "top" ? ctx.around.above : ctx.around.below;
+  if (!ctx.shared || !other) return null;
+  const [from, to] = ctx.edge === "top" ? [time, other.end] : [other.start, time];
+  const shorter = to - from < other.end - other.start;
+  return `This will ${shorter ? "shorten" : "lengthen"} ${other.entry.activity_name} to ${hourMinute(from)}–${hourMinute(to)}.`;
+}
+
+interface DragSide {
+  entry: TimeEntry;
+  start: number;
+  end: number;
+}
