@@ -83,6 +83,12 @@ describe("undo", () => {
     await eventually(() => timeline.names(), ["Read", "Work"]);
     const shown = toast(page, "Entry split");
     await shown.waitFor();
+    // Offline the button cannot undo and says so; back online it can.
+    await page.context().setOffline(true);
+    const blocked = shown.getByRole("button", { name: "Not available offline" });
+    await blocked.waitFor();
+    expect(await blocked.isDisabled()).toBe(true);
+    await page.context().setOffline(false);
     await shown.getByRole("button", { name: "Undo" }).click();
     await eventually(() => stored(user), before);
     await eventually(() => timeline.names(), ["Work"]);

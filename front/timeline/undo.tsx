@@ -6,7 +6,7 @@ import { apiClient } from "@front/core/api/ApiClient";
 import { isSessionExpiredError } from "@front/core/api/errors";
 import { userFacingMessage } from "@front/core/api/messages";
 import type { UndoResult } from "@front/core/api/types";
-import { useIsOnline } from "@front/core/stores/ConnectivityState";
+import { connectivityState } from "@front/core/stores/ConnectivityState";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
 import { useToast } from "@front/ui/toast";
 
@@ -32,12 +32,12 @@ export interface UndoActions {
 
 export function useUndo(): UndoActions {
   const { showToast } = useToast();
-  const online = useIsOnline();
   const tracking = useTimeTracking();
 
   const step = useCallback(
     async (redo: boolean): Promise<void> => {
-      if (!online) {
+      // Read at the moment of the press: the toast may have been shown while online.
+      if (!connectivityState.isOnline()) {
         showToast(OFFLINE_REASON, "info");
         return;
       }
@@ -45,17 +45,14 @@ export function useUndo(): UndoActions {
         const answer = redo ? await apiClient.redoEdit() : await apiClient.undoEdit();
         listeners.forEach((listener) => listener(answer));
         tracking.refreshCurrentTracking().catch(() => undefined);
-        const again = {
-          label: redo ? "Undo" : "Redo",
-          onClick: () => void step(!redo),
-        };
+        const again = { label: redo ? "Undo" : "Redo", onClick: () => void step(!redo), offlineLabel: OFFLINE_REASON };
         showToast(`${redo ? "Redone" : "Undone"}: ${answer.summary}`, "success", UNDO_TOAST_MS, again);
       } catch (error) {
         if (isSessionExpiredError(error)) return;
         showToast(userFacingMessage(error) ?? "The edit could not be undone.", "error");
       }
     },
-    [online, showToast, tracking],
+    [showToast, tracking],
   );
 
   const undo = useCallback(() => step(false), [step]);
@@ -65,9 +62,9 @@ export function useUndo(): UndoActions {
       showToast(message, "success", UNDO_TOAST_MS, {
         label: "Undo",
         onClick: () => void undo(),
-        disabledReason: online ? undefined : OFFLINE_REASON,
+        offlineLabel: OFFLINE_REASON,
       }),
-    [showToast, undo, online],
+    [showToast, undo],
   );
   return useMemo(() => ({ offerUndo, undo, redo }), [offerUndo, undo, redo]);
 }

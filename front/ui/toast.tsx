@@ -1,6 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { cn } from "./cn";
 import { layer } from "./layers";
+import { useIsOnline } from "@front/core/stores/ConnectivityState";
 
 export type ToastVariant = "info" | "success" | "error";
 
@@ -8,8 +9,23 @@ export type ToastVariant = "info" | "success" | "error";
 export interface ToastAction {
   label: string;
   onClick(): void;
-  /** Shown as the button's title; a disabled button says why. */
-  disabledReason?: string;
+  /** The button is disabled while the device is offline, and then says this. */
+  offlineLabel?: string;
+}
+
+function ToastButton({ action, onPress }: { action: ToastAction; onPress(): void }) {
+  const online = useIsOnline();
+  const blocked = action.offlineLabel !== undefined && !online;
+  return (
+    <button
+      type="button"
+      className="rounded-md px-2 py-1 font-medium underline-offset-2 hover:underline disabled:opacity-50"
+      disabled={blocked}
+      onClick={onPress}
+    >
+      {blocked ? action.offlineLabel : action.label}
+    </button>
+  );
 }
 
 export interface Toast {
@@ -78,18 +94,13 @@ export function ToastProvider({ children }: { children: ReactNode }) {
             {toast.action ? (
               <div className="flex items-center justify-between gap-3">
                 <span>{toast.message}</span>
-                <button
-                  type="button"
-                  className="rounded-md px-2 py-1 font-medium underline-offset-2 hover:underline disabled:opacity-50"
-                  disabled={toast.action.disabledReason !== undefined}
-                  title={toast.action.disabledReason}
-                  onClick={() => {
+                <ToastButton
+                  action={toast.action}
+                  onPress={() => {
                     dismiss(toast.id);
                     toast.action?.onClick();
                   }}
-                >
-                  {toast.action.label}
-                </button>
+                />
               </div>
             ) : (
               toast.message
