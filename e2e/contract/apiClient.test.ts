@@ -366,6 +366,24 @@ describe("life areas and activities", () => {
       expect(history.goal_type).toBe("minimum");
       expect(history.data_points).toHaveLength(7);
     });
+
+    it("undoes and redoes a day edit, and says when there is nothing to redo", async () => {
+      const created = await client.createManualEntry(running.id, at(yesterday, "20:00:00"), at(yesterday, "20:30:00"));
+      await client.deleteTimeEntry(created.entry.id);
+      const undone = await client.undoEdit();
+      expect(undone.summary).toBe("Entry deleted");
+      expect(undone.entries.map((e) => e.id)).toEqual([created.entry.id]);
+      const redone = await client.redoEdit();
+      expect(redone.removed_entry_ids).toEqual([created.entry.id]);
+      await client.undoEdit();
+      await client.undoEdit();
+      expect((await client.getTimeEntriesByDate(yesterday)).map((e) => e.id)).not.toContain(created.entry.id);
+      await client.redoEdit();
+      await client.redoEdit();
+      const refused = await client.redoEdit().catch((e: unknown) => e);
+      expect(refused).toBeInstanceOf(HttpError);
+      expect((refused as HttpError).status).toBe(404);
+    });
   });
 
   it("saves and reads the tiles board", async () => {

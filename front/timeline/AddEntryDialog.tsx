@@ -6,6 +6,7 @@ import { ActivitySelector } from "@front/catalogue/selector/ActivitySelector";
 import { Button } from "@front/ui/button";
 import { cn } from "@front/ui/cn";
 import { durationLine, initialTimes, parseTimeOfDay, instantOn } from "./addEntryRules";
+import { overlapWarning } from "./editSummary";
 import { shortDuration } from "./timeFormats";
 import { TimelineDialog } from "./TimelineDialog";
 
@@ -40,6 +41,8 @@ export function AddEntryDialog({ open, onOpenChange, day, entries, activities, o
   }, [open]);
 
   const line = durationLine(day, start, end, now);
+  // Adding takes the time it covers from other entries: said here, before the user confirms.
+  const overlap = line.ok ? overlapWarning(entries, line.start.getTime(), line.end.getTime(), now.getTime()) : null;
   // The activity that most likely came before: the latest entry ending at or before the start.
   const contextId = useMemo(() => {
     const from = parseTimeOfDay(start);
@@ -138,6 +141,15 @@ export function AddEntryDialog({ open, onOpenChange, day, entries, activities, o
       >
         Duration: {line.ok ? shortDuration(line.seconds, true) : line.error}
       </p>
+      {overlap && (
+        <p
+          data-testid="add-entry-overlap"
+          role="status"
+          className="rounded-md border border-amber-300 bg-amber-50 p-3 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200"
+        >
+          {overlap}
+        </p>
+      )}
       {failure && (
         <div
           role="alert"

@@ -56,6 +56,10 @@ import { dayTotal } from "./timeFormats";
 import { useBoundaryDrag } from "./useBoundaryDrag";
 import { useDayEntries } from "./useDayEntries";
 import { useIsDark } from "./useIsDark";
+import { describeChanges, sharedDragHint } from "./editSummary";
+import { DragHint } from "./DragConfirm";
+import { onEntriesRestored, useUndo } from "./undo";
+import { timelineEffect } from "@front/core/live/effects";
 import "./timeline.css";
 
 export interface DayTimelineProps {
@@ -114,6 +118,15 @@ export function DayTimeline({
   const sectionRef = useRef<HTMLElement>(null);
   const [refusal, setRefusal] = useState<{ message: string; top: number; date: string } | null>(null);
 
+  const { offerUndo } = useUndo();
+  useEffect(
+    () =>
+      onEntriesRestored((answer) =>
+        setEntries((list) => timelineEffect(list, { type: "entries_restored", ...answer }, dayDate)),
+      ),
+    [setEntries, dayDate],
+  );
+
   const afterEdit = useCallback(
     (withTracking = true) => {
       void refetchActivities(true);
@@ -131,9 +144,11 @@ export function DayTimeline({
       }
       const boundary = ctx.edge === "top" ? "end" : "start";
       const neighbourId = ctx.shared ? (ctx.edge === "top" ? ctx.around.above?.id : ctx.around.below?.id) : undefined;
+      const moved = applyBoundary(entries, { entryId: ctx.entry.id, boundary, time: outcome.time, neighbourId });
       setEntries((list) => applyBoundary(list, { entryId: ctx.entry.id, boundary, time: outcome.time, neighbourId }));
       apiClient
         .adjustBoundary(ctx.entry.id, boundary, new Date(outcome.time).toISOString(), date)
+        .then((summary) => offerUndo(summary ?? describeChanges(entries, moved)))
         .catch((error: unknown) => {
           if (isSessionExpiredError(error)) return;
           console.error("adjustBoundary failed; reconciling:", error);
@@ -145,7 +160,7 @@ export function DayTimeline({
         })
         .finally(() => afterEdit());
     },
-    [entries, setEntries, date, afterEdit, reload],
+    [entries, setEntries, date, afterEdit, reload, offerUndo],
   );
 
   useEffect(() => {
@@ -154,18 +169,36 @@ export function DayTimeline({
     return () => clearTimeout(timer);
   }, [burst]);
 
+  // A pointer drag that moves a neighbour's edge waits for the user to agree to it.
+  const [pendingDrag, setPendingDrag] = useState<{
+    ctx: DragContext;
+    outcome: DragOutcome;
+    y: number;
+    text: string;
+  } | null>(null);
   const drag = useBoundaryDrag({
     shown,
     day,
     now: () => Date.now(),
-    onStart: () => setRefusal(null),
-    onEnd: (ctx, outcome, pointerY) => commitBoundary(ctx, outcome, pointerY, "pointer"),
+    onStart: () => {
+      setRefusal(null);
+      setPendingDrag(null);
+    },
+    onEnd: (ctx, outcome, pointerY) => {
+      const text = outcome.kind === "move" ? sharedDragHint(ctx, outcome.time) : null;
+      if (text) setPendingDrag({ ctx, outcome, y: pointerY, text });
+      else commitBoundary(ctx, outcome, pointerY, "pointer");
+    },
   });
   const view = drag.view;
   const drawn = useMemo(() => {
-    if (!view) return shown;
+    if (!view) {
+      // While the user is asked, the day shows the move they are asked about.
+      const asked = pendingDrag?.outcome.kind === "move" ? pendingDrag : null;
+      return asked && asked.outcome.kind === "move" ? withBoundaryMoved(shown, asked.ctx, asked.outcome.time) : shown;
+    }
     return view.outcome.kind === "move" ? withBoundaryMoved(view.shown, view.ctx, view.outcome.time) : view.shown;
-  }, [view, shown]);
+  }, [view, shown, pendingDrag]);
   const items = useMemo(
     () => dayItems(drawn, view ? { entryId: view.ctx.entry.id, edge: view.ctx.edge, shared: view.ctx.shared } : null),
     [drawn, view],
@@ -234,6 +267,10 @@ export function DayTimeline({
       const answer = await apiClient.replaceActivity(item.id, activityId, date);
       setEntries((list) => applyEntryChange(list, answer, item.id));
       afterEdit();
+      offerUndo(
+        answer.summary ??
+          describeChanges(entries, applyEntryChange(entries, answer, item.id), "Activity replaced", answer.entry.id),
+      );
     } catch (error) {
       if (!isSessionExpiredError(error)) console.error("Failed to replace activity:", error);
     }
@@ -243,18 +280,22 @@ export function DayTimeline({
     const answer = await apiClient.splitEntry(item.id, at.toISOString(), activityId, date);
     setEntries((list) => applySplit(list, item.id, answer));
     afterEdit();
+    offerUndo(answer.summary ?? "Entry split");
   };
 
   const add = async (activityId: number, start: Date, end: Date) => {
     const answer = await apiClient.createManualEntry(activityId, start.toISOString(), end.toISOString());
     setEntries((list) => applyEntryChange(list, answer));
     afterEdit();
+    const lead = `${answer.entry.activity_name} added`;
+    offerUndo(answer.summary ?? describeChanges(entries, applyEntryChange(entries, answer), lead, answer.entry.id));
   };
 
   const remove = async (entry: TimeEntry) => {
     await tracking.deleteTimeEntry(entry.id);
     setEntries((list) => applyDelete(list, entry.id));
     afterEdit(false);
+    offerUndo("Entry deleted");
   };
 
   const totalMs = shown.reduce((sum, e) => sum + durationMs(e), 0);
@@ -376,6 +417,20 @@ export function DayTimeline({
           pointerY={view.pointerY}
           stripLeft={stripRef.current.getBoundingClientRect().left}
           background={background}
+        />
+      )}
+      {view && view.outcome.kind === "move" && sharedDragHint(view.ctx, view.outcome.time) && (
+        <DragHint text={sharedDragHint(view.ctx, view.outcome.time)!} top={view.pointerY} />
+      )}
+      {pendingDrag && !view && (
+        <DragHint
+          text={pendingDrag.text}
+          top={pendingDrag.y}
+          onConfirm={() => {
+            setPendingDrag(null);
+            commitBoundary(pendingDrag.ctx, pendingDrag.outcome, pendingDrag.y, "pointer");
+          }}
+          onCancel={() => setPendingDrag(null)}
         />
       )}
       {burst && <SnapBurst key={burst.key} x={burst.x} y={burst.y} />}

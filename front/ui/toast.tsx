@@ -1,18 +1,43 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { cn } from "./cn";
 import { layer } from "./layers";
+import { useIsOnline } from "@front/core/stores/ConnectivityState";
 
 export type ToastVariant = "info" | "success" | "error";
+
+/** A button in the toast; pressing it closes the toast. */
+export interface ToastAction {
+  label: string;
+  onClick(): void;
+  /** The button is disabled while the device is offline, and then says this. */
+  offlineLabel?: string;
+}
+
+function ToastButton({ action, onPress }: { action: ToastAction; onPress(): void }) {
+  const online = useIsOnline();
+  const blocked = action.offlineLabel !== undefined && !online;
+  return (
+    <button
+      type="button"
+      className="rounded-md px-2 py-1 font-medium underline-offset-2 hover:underline disabled:opacity-50"
+      disabled={blocked}
+      onClick={onPress}
+    >
+      {blocked ? action.offlineLabel : action.label}
+    </button>
+  );
+}
 
 export interface Toast {
   id: number;
   message: string;
   variant: ToastVariant;
   timeoutMs: number;
+  action?: ToastAction;
 }
 
 export interface ToastContextValue {
-  showToast(message: string, variant?: ToastVariant, timeoutMs?: number): void;
+  showToast(message: string, variant?: ToastVariant, timeoutMs?: number, action?: ToastAction): void;
 }
 
 const ToastContext = createContext<ToastContextValue | null>(null);
@@ -33,15 +58,19 @@ export function ToastProvider({ children }: { children: ReactNode }) {
     return () => pending.forEach((timer) => clearTimeout(timer));
   }, []);
 
-  const showToast = useCallback((message: string, variant: ToastVariant = "info", timeoutMs = 4000) => {
-    const toast: Toast = { id: Date.now() + Math.random(), message, variant, timeoutMs };
-    setToasts((list) => [...list, toast]);
-    const timer = setTimeout(() => {
-      timers.current.delete(timer);
-      setToasts((list) => list.filter((t) => t.id !== toast.id));
-    }, timeoutMs);
-    timers.current.add(timer);
-  }, []);
+  const showToast = useCallback(
+    (message: string, variant: ToastVariant = "info", timeoutMs = 4000, action?: ToastAction) => {
+      const toast: Toast = { id: Date.now() + Math.random(), message, variant, timeoutMs, action };
+      setToasts((list) => [...list, toast]);
+      const timer = setTimeout(() => {
+        timers.current.delete(timer);
+        setToasts((list) => list.filter((t) => t.id !== toast.id));
+      }, timeoutMs);
+      timers.current.add(timer);
+    },
+    [],
+  );
+  const dismiss = useCallback((id: number) => setToasts((list) => list.filter((t) => t.id !== id)), []);
 
   const value = useMemo(() => ({ showToast }), [showToast]);
 
@@ -62,7 +91,20 @@ export function ToastProvider({ children }: { children: ReactNode }) {
               VARIANT_CLASSES[toast.variant],
             )}
           >
-            {toast.message}
+            {toast.action ? (
+              <div className="flex items-center justify-between gap-3">
+                <span>{toast.message}</span>
+                <ToastButton
+                  action={toast.action}
+                  onPress={() => {
+                    dismiss(toast.id);
+                    toast.action?.onClick();
+                  }}
+                />
+              </div>
+            ) : (
+              toast.message
+            )}
           </div>
         ))}
       </div>

@@ -436,7 +436,8 @@ void erase_user_data(Db& db, std::int64_t user_id) {
     for (const char* sql :
          {"DELETE FROM tile_positions WHERE user_id=?", "DELETE FROM time_entries WHERE user_id=?",
           "DELETE FROM offline_sync_ledger WHERE user_id=?",
-          "DELETE FROM pomodoro_states WHERE user_id=?",
+          "DELETE FROM edit_rows WHERE group_id IN (SELECT id FROM edit_groups WHERE user_id=?)",
+          "DELETE FROM edit_groups WHERE user_id=?", "DELETE FROM pomodoro_states WHERE user_id=?",
           "DELETE FROM activity_areas WHERE activity_id IN (SELECT id FROM activities WHERE "
           "user_id=?)",
           "DELETE FROM activities WHERE user_id=?", "DELETE FROM areas WHERE user_id=?"})

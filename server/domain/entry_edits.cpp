@@ -1,6 +1,7 @@
 #include "domain/entry_edits.h"
 
 #include "domain/day_editing_store.h"
+#include "domain/edit_log.h"
 #include "store/db.h"
 #include "util/error.h"
 
@@ -33,6 +34,16 @@ std::optional<EntryRow> running_if_changed(Db& db, std::int64_t user_id,
     return std::nullopt;
 }
 
+// Logs the edit for undo, in the edit's transaction, and answers what it did in words.
+std::string log_edit(Db& db, std::int64_t user_id, const std::vector<EntrySpan>& spans,
+                     const EntryChanges& changes, const std::map<std::int64_t, std::int64_t>& ids,
+                     const std::string& lead, std::optional<std::int64_t> primary, Millis now) {
+    auto images = images_of(spans, changes, ids);
+    auto summary = summary_of(db, user_id, lead, primary, images);
+    record_edit(db, user_id, images, summary, now);
+    return summary;
+}
+
 }  // namespace
 
 BoundaryEdit edit_boundary(Db& db, std::int64_t user_id, const EntryRow& entry, Boundary boundary,
@@ -42,8 +53,10 @@ BoundaryEdit edit_boundary(Db& db, std::int64_t user_id, const EntryRow& entry, 
     Transaction tx(db);
     auto spans = load_spans(db, user_id, from, to);
     auto out = adjust_boundary(spans, entry.id, boundary, new_time, now);
-    store_changes(db, user_id, out.changes, now);
-    BoundaryEdit edit{stored(db, user_id, entry.id), std::nullopt, out.removed_ids, std::nullopt};
+    auto ids = store_changes(db, user_id, out.changes, now);
+    auto summary = log_edit(db, user_id, spans, out.changes, ids, "", std::nullopt, now);
+    BoundaryEdit edit{stored(db, user_id, entry.id), std::nullopt, out.removed_ids, std::nullopt,
+                      summary};
     if (out.adjacent) edit.adjacent = stored(db, user_id, out.adjacent->id);
     tx.commit();
     edit.running_changed = running_if_changed(db, user_id, out.changes);
@@ -56,8 +69,10 @@ ActivityReplacement edit_activity(Db& db, std::int64_t user_id, const EntryRow& 
     auto spans = load_spans(db, user_id, entry.start - kMergeReachMs,
                             entry.end.value_or(now) + kMergeReachMs);
     auto out = replace_activity(spans, entry.id, new_activity_id);
-    store_changes(db, user_id, out.changes, now);
-    ActivityReplacement edit{stored(db, user_id, out.entry.id), out.merged_entry_ids};
+    auto ids = store_changes(db, user_id, out.changes, now);
+    auto summary =
+        log_edit(db, user_id, spans, out.changes, ids, "Activity replaced", out.entry.id, now);
+    ActivityReplacement edit{stored(db, user_id, out.entry.id), out.merged_entry_ids, summary};
     tx.commit();
     return edit;
 }
@@ -68,8 +83,9 @@ EntrySplit edit_split(Db& db, std::int64_t user_id, const EntryRow& entry, Milli
     auto spans = load_spans(db, user_id, entry.start, entry.end.value_or(now));
     auto out = split_entry(spans, entry.id, split_time, new_activity_id, now);
     auto ids = store_changes(db, user_id, out.changes, now);
+    auto summary = log_edit(db, user_id, spans, out.changes, ids, "Entry split", out.first.id, now);
     EntrySplit edit{stored(db, user_id, out.first.id),
-                    stored(db, user_id, real_id(ids, out.second.id))};
+                    stored(db, user_id, real_id(ids, out.second.id)), summary};
     tx.commit();
     return edit;
 }
@@ -80,12 +96,28 @@ EntryCreation edit_create(Db& db, std::int64_t user_id, std::int64_t activity_id
     auto spans = load_spans(db, user_id, start - kMergeReachMs, end + kMergeReachMs);
     auto out = create_entry(spans, activity_id, start, end, now);
     auto ids = store_changes(db, user_id, out.changes, now);
-    EntryCreation edit{stored(db, user_id, real_id(ids, out.entry.id)), out.merged_entry_ids,
-                       std::nullopt};
+    std::int64_t created = real_id(ids, out.entry.id);
+    auto row = stored(db, user_id, created);
+    auto summary =
+        log_edit(db, user_id, spans, out.changes, ids, row.activity_name + " added", created, now);
+    EntryCreation edit{row, out.merged_entry_ids, std::nullopt, summary};
     tx.commit();
     // A running entry that absorbed or was cut by the new one keeps its id but not its start.
     edit.running_changed = running_if_changed(db, user_id, out.changes);
     return edit;
+}
+
+bool edit_delete(Db& db, std::int64_t user_id, std::int64_t entry_id, Millis now) {
+    Transaction tx(db);
+    auto row = find_entry(db, user_id, entry_id);
+    if (!row) return false;
+    db.exec("DELETE FROM time_entries WHERE id=? AND user_id=?", entry_id, user_id);
+    std::vector<EntrySpan> spans{{row->id, row->activity_id, row->start, row->end}};
+    EntryChanges changes;
+    changes.removed.push_back(entry_id);
+    log_edit(db, user_id, spans, changes, {}, "Entry deleted", entry_id, now);
+    tx.commit();
+    return true;
 }
 
 }  // namespace orvella

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "domain/day_editing.h"
@@ -20,6 +21,7 @@ struct BoundaryEdit {
     std::vector<std::int64_t> removed_ids;
     // The running entry when the edit moved or cut it, so other devices can take it over.
     std::optional<EntryRow> running_changed;
+    std::string summary;  // what the edit did, in words: "Sleep shortened, Running moved"
 };
 BoundaryEdit edit_boundary(Db& db, std::int64_t user_id, const EntryRow& entry, Boundary boundary,
                            Millis new_time, Millis now);
@@ -27,6 +29,7 @@ BoundaryEdit edit_boundary(Db& db, std::int64_t user_id, const EntryRow& entry, 
 struct ActivityReplacement {
     EntryRow entry;
     std::vector<std::int64_t> merged_entry_ids;
+    std::string summary;
 };
 ActivityReplacement edit_activity(Db& db, std::int64_t user_id, const EntryRow& entry,
                                   std::int64_t new_activity_id, Millis now);
@@ -34,6 +37,7 @@ ActivityReplacement edit_activity(Db& db, std::int64_t user_id, const EntryRow& 
 struct EntrySplit {
     EntryRow first;
     EntryRow second;
+    std::string summary;
 };
 EntrySplit edit_split(Db& db, std::int64_t user_id, const EntryRow& entry, Millis split_time,
                       std::int64_t new_activity_id, Millis now);
@@ -42,8 +46,12 @@ struct EntryCreation {
     EntryRow entry;
     std::vector<std::int64_t> merged_entry_ids;
     std::optional<EntryRow> running_changed;  // as for BoundaryEdit
+    std::string summary;
 };
 EntryCreation edit_create(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis start,
                           Millis end, Millis now);
+
+// Deletes one entry and logs it for undo; false when the user has no such entry.
+bool edit_delete(Db& db, std::int64_t user_id, std::int64_t entry_id, Millis now);
 
 }  // namespace orvella

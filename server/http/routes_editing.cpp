@@ -2,6 +2,7 @@
 #include <boost/json.hpp>
 
 #include "domain/activities.h"
+#include "domain/edit_log.h"
 #include "domain/entries.h"
 #include "domain/entry_edits.h"
 #include "domain/goal_targets.h"
@@ -76,6 +77,7 @@ HttpResponse adjust_boundary_route(RouteContext& ctx) {
     share_running(ctx, edit.running_changed);
     json::object answer = message;
     answer.erase("type");
+    answer["summary"] = edit.summary;
     return ok(answer);
 }
 
@@ -91,6 +93,7 @@ HttpResponse replace_activity_route(RouteContext& ctx) {
                         {"merged_entry_ids", ids_json(edit.merged_entry_ids)}};
     json::object message = answer;
     message["type"] = "entry_activity_replaced";
+    answer["summary"] = edit.summary;
     ctx.broadcast(message);
     return ok(answer);
 }
@@ -108,6 +111,7 @@ HttpResponse split_entry_route(RouteContext& ctx) {
                         {"second_entry", record(ctx, edit.second)}};
     json::object message = answer;
     message["type"] = "entry_split";
+    answer["summary"] = edit.summary;
     ctx.broadcast(message);
     return ok(answer);
 }
@@ -123,9 +127,33 @@ HttpResponse create_entry_route(RouteContext& ctx) {
                         {"merged_entry_ids", ids_json(edit.merged_entry_ids)}};
     json::object message = answer;
     message["type"] = "entry_created";
+    answer["summary"] = edit.summary;
     ctx.broadcast(message);
     share_running(ctx, edit.running_changed);
     return created(answer);
+}
+
+// Undo and redo answer what they wrote, and every device of the user takes it over: the day's
+// lists through "entries_restored", the running entry through "current_state".
+HttpResponse undo_redo_route(RouteContext& ctx, bool redo) {
+    Millis now = ctx.now();
+    auto step =
+        redo ? redo_edit(ctx.db(), ctx.user_id(), now) : undo_edit(ctx.db(), ctx.user_id(), now);
+    json::array entries;
+    for (const auto& row : step.entries) entries.emplace_back(record(ctx, row));
+    json::object answer{{"summary", step.summary},
+                        {"entries", std::move(entries)},
+                        {"removed_entry_ids", ids_json(step.removed_entry_ids)}};
+    json::object message = answer;
+    message["type"] = "entries_restored";
+    ctx.broadcast(message);
+    if (step.running_touched) {
+        auto running = running_entry(ctx.db(), ctx.user_id());
+        ctx.broadcast(json::object{
+            {"type", "current_state"},
+            {"entry", running ? json::value(record(ctx, *running)) : json::value(nullptr)}});
+    }
+    return ok(answer);
 }
 
 // One segment of the journal; nullopt when it carries no usable client id.
@@ -249,6 +277,10 @@ void register_editing_routes(Router& router) {
                replace_activity_route);
     router.add(Method::Post, "/api/time-tracking/split-entry/", Access::User, split_entry_route);
     router.add(Method::Post, "/api/time-tracking/create-entry/", Access::User, create_entry_route);
+    router.add(Method::Post, "/api/time-tracking/undo/", Access::User,
+               [](RouteContext& ctx) { return undo_redo_route(ctx, false); });
+    router.add(Method::Post, "/api/time-tracking/redo/", Access::User,
+               [](RouteContext& ctx) { return undo_redo_route(ctx, true); });
     router.add(Method::Post, "/api/time-tracking/sync-offline/", Access::User, sync_offline_route);
     router.add(Method::Get, "/api/time-tracking/recent-activities/", Access::User, recent_route);
     router.add(Method::Get, "/api/time-tracking/next-activities/", Access::User, next_route);

@@ -2,6 +2,7 @@
 // is told to all of the user's open sockets.
 #include <boost/json.hpp>
 
+#include "domain/entry_edits.h"
 #include "domain/tracking.h"
 #include "http/responses.h"
 #include "http/routes.h"
@@ -83,7 +84,7 @@ void register_tracking_routes(Router& router) {
     router.add(Method::Delete, "/api/time-tracking/entries/{id}/", Access::User,
                [](RouteContext& ctx) {
                    auto id = ctx.id_param();
-                   if (!delete_entry(ctx.db(), ctx.user_id(), id))
+                   if (!edit_delete(ctx.db(), ctx.user_id(), id, ctx.now()))
                        return not_found("Time entry not found.");
                    ctx.broadcast({{"type", "entry_deleted"}, {"entry_id", id}});
                    return no_content();

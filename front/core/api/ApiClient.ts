@@ -16,6 +16,7 @@ import {
   AreaListSchema,
   AreaSchema,
   AuthResponseSchema,
+  BoundaryResultSchema,
   checkAnswer,
   CurrentEntrySchema,
   DesktopVersionInfoSchema,
@@ -35,6 +36,7 @@ import {
   TimeEntryListSchema,
   TimeEntrySchema,
   TokenRefreshSchema,
+  UndoResultSchema,
   VerifyEmailResultSchema,
 } from "./schemas";
 import type {
@@ -62,6 +64,7 @@ import type {
   StatisticsReport,
   TilePosition,
   TimeEntry,
+  UndoResult,
   User,
   VerifyEmailResult,
 } from "./types";
@@ -537,11 +540,12 @@ export class ApiClient {
     boundary: "start" | "end",
     newTime: string,
     selectedDate: string,
-  ): Promise<void> {
-    await this.request("time-tracking/adjust-boundary/", {
+  ): Promise<string | undefined> {
+    const answer = await this.read(BoundaryResultSchema, "time-tracking/adjust-boundary/", {
       method: "POST",
       body: { entry_id: entryId, boundary, new_time: newTime, selected_date: selectedDate },
     });
+    return answer.summary;
   }
 
   replaceActivity(entryId: number, newActivityId: number, selectedDate: string): Promise<EntryChangeResult> {
@@ -666,6 +670,16 @@ export class ApiClient {
     });
     if (!response.ok) throw new HttpError(`API Error: ${response.statusText}`, response.status);
     return checkAnswer(DesktopVersionInfoSchema, await response.json(), "desktop-version/");
+  }
+
+  // Undo and redo of the user's day edits.
+
+  undoEdit(): Promise<UndoResult> {
+    return this.read(UndoResultSchema, "time-tracking/undo/", { method: "POST" });
+  }
+
+  redoEdit(): Promise<UndoResult> {
+    return this.read(UndoResultSchema, "time-tracking/redo/", { method: "POST" });
   }
 }
 

@@ -167,9 +167,25 @@ export const OfflineSyncResponseSchema = v.object({
   current_entry: v.nullish(TimeEntrySchema),
 });
 
-export const EntryChangeResultSchema = v.object({ entry: TimeEntrySchema, merged_entry_ids: v.array(id) });
-export const SplitEntryResultSchema = v.object({ first_entry: TimeEntrySchema, second_entry: TimeEntrySchema });
+// `summary` says what an edit did, in words ("Sleep shortened, Running moved"), for its undo toast.
+export const EntryChangeResultSchema = v.object({
+  entry: TimeEntrySchema,
+  merged_entry_ids: v.array(id),
+  summary: v.optional(text),
+});
+export const SplitEntryResultSchema = v.object({
+  first_entry: TimeEntrySchema,
+  second_entry: TimeEntrySchema,
+  summary: v.optional(text),
+});
+export const BoundaryResultSchema = v.object({ summary: v.optional(text) });
 export const SwitchResultSchema = v.object({ new_entry: TimeEntrySchema });
+/** What an undo or redo wrote back: the entries as they now are and the ids it removed. */
+export const UndoResultSchema = v.object({
+  summary: text,
+  entries: v.array(TimeEntrySchema),
+  removed_entry_ids: v.array(id),
+});
 
 export const VerifyEmailResultSchema = v.object({ message: text, user: v.optional(UserSchema) });
 export const PosthogIdentitySchema = v.object({ distinct_id: text, hash: text });

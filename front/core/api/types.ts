@@ -30,6 +30,7 @@ export type ReorderAreaResult = Out<typeof S.ReorderAreaResultSchema>;
 export type OfflineSyncResponse = Out<typeof S.OfflineSyncResponseSchema>;
 export type EntryChangeResult = Out<typeof S.EntryChangeResultSchema>;
 export type SplitEntryResult = Out<typeof S.SplitEntryResultSchema>;
+export type UndoResult = Out<typeof S.UndoResultSchema>;
 export type VerifyEmailResult = Out<typeof S.VerifyEmailResultSchema>;
 export type PosthogIdentity = Out<typeof S.PosthogIdentitySchema>;
 

@@ -42,6 +42,8 @@ describe("trackingEffect", () => {
     ["entries_adjusted", { entry: started, removed_entry_ids: [5] }, started, true, true],
     ["entries_adjusted", { removed_entry_ids: [8] }, running, true, false],
     ["entry_created", {}, running, true, false],
+    ["entries_restored", { entries: [], removed_entry_ids: [5] }, null, true, true],
+    ["entries_restored", { entries: [started], removed_entry_ids: [8] }, running, true, false],
   ])("%s (case %#)", (type, fields, current, refresh, clearsError) => {
     const effect = trackingEffect(base, { type, ...fields }, now);
     expect(effect.state.currentEntry).toEqual(current);
@@ -105,6 +107,15 @@ describe("timelineEffect", () => {
       [5, 2, 1],
     ],
     ["entries_adjusted removes ids", { type: "entries_adjusted", removed_entry_ids: [2], entry: a }, [1]],
+    [
+      "entries_restored brings back ids, drops removed ones and moves off the day what left it",
+      {
+        type: "entries_restored",
+        entries: [entry(7, 2, at(10), at(11)), entry(1, 1, at(8, 0, -2), at(9, 0, -2))],
+        removed_entry_ids: [2],
+      },
+      [7],
+    ],
     ["others are ignored", { type: "pong" }, [2, 1]],
   ])("%s", (_name, message, ids) => {
     expect(timelineEffect(list, message, day, now).map((e) => e.id)).toEqual(ids);

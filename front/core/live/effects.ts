@@ -98,6 +98,13 @@ export function trackingEffect(state: TrackingSlice, message: LiveMessage, now: 
     }
     case "entry_created":
       return { state, refresh: true };
+    case "entries_restored": {
+      // An undo or redo; "current_state" follows when it touched the running entry.
+      if (current && asIds(message.removed_entry_ids).includes(current.id)) {
+        return { state: { ...state, currentEntry: null, error: null }, refresh: true };
+      }
+      return { state, refresh: true };
+    }
     case "error":
       return {
         state: { ...state, error: message.message },
@@ -185,6 +192,16 @@ export function timelineEffect(
       if (entry) next = replace(next, entry);
       if (adjacent) next = replace(next, adjacent);
       return next;
+    }
+    case "entries_restored": {
+      const removed = new Set(asIds(message.removed_entry_ids));
+      let next = entries.filter((e) => !removed.has(e.id));
+      const restored = Array.isArray(message.entries) ? message.entries.map(asEntry) : [];
+      for (const entry of restored) {
+        if (!entry) continue;
+        next = belongs(entry) ? upsert(next, entry) : next.filter((e) => e.id !== entry.id);
+      }
+      return sortNewestFirst(next);
     }
     default:
       return entries;

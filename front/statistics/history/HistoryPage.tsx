@@ -5,6 +5,7 @@ import { useNavigate, useSearchParams } from "react-router";
 import { Plus } from "lucide-react";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { DayTimeline } from "@front/timeline/DayTimeline";
+import { useUndoKeys } from "@front/timeline/undo";
 import { PeriodNavigator } from "@front/statistics/navigator/PeriodNavigator";
 import { localDateString, parseLocalDate, periodBounds, sameDay, weekStartDay } from "@front/statistics/periods";
 import { useMinWidth } from "@front/ui/useMediaQuery";
@@ -28,6 +29,7 @@ import { YearList } from "./YearList";
 export const ROLLOVER_CHECK_MS = 60_000;
 
 export function HistoryPage() {
+  useUndoKeys();
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const online = useIsOnline();

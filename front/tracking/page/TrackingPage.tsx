@@ -36,8 +36,10 @@ import { useScrollMemory } from "./useScrollMemory";
 import { useTrackFreshness } from "./useTrackFreshness";
 import { PomodoroNudge } from "@front/pomodoro/PomodoroNudge";
 import { PomodoroMiniBar } from "@front/pomodoro/PomodoroMiniBar";
+import { useUndoKeys } from "@front/timeline/undo";
 
 export function TrackingPage() {
+  useUndoKeys();
   const { user } = useAuth();
   const tracking = useTimeTracking();
   const { activities, refetchActivities } = useActivities();
