@@ -123,6 +123,12 @@ describe("live channel", () => {
     from = received.length;
     await client.deleteTimeEntry(replaced.entry.id);
     expect((await next("entry_deleted", from)).entry_id).toBe(replaced.entry.id);
+    // Undoing the delete writes the entry back under its own id.
+    from = received.length;
+    await client.undoEdit();
+    expect((await next("entries_restored", from)).entries).toEqual([
+      expect.objectContaining({ id: replaced.entry.id }),
+    ]);
   });
 
   it("echoes the pomodoro record, answers a ping and reports a refused message", async () => {

@@ -7,7 +7,7 @@ import { isSessionExpiredError } from "@front/core/api/errors";
 import { userFacingMessage } from "@front/core/api/messages";
 import type { UndoResult } from "@front/core/api/types";
 import { connectivityState } from "@front/core/stores/ConnectivityState";
-import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
+import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { useToast } from "@front/ui/toast";
 
 /** How long the toast with "Undo" stays: at least the 8 seconds it promises. */

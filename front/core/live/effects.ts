@@ -196,9 +196,7 @@ export function timelineEffect(
     case "entries_restored": {
       const removed = new Set(asIds(message.removed_entry_ids));
       let next = entries.filter((e) => !removed.has(e.id));
-      const restored = Array.isArray(message.entries) ? message.entries.map(asEntry) : [];
-      for (const entry of restored) {
-        if (!entry) continue;
+      for (const entry of message.entries ?? []) {
         next = belongs(entry) ? upsert(next, entry) : next.filter((e) => e.id !== entry.id);
       }
       return sortNewestFirst(next);

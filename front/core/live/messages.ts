@@ -38,6 +38,12 @@ export const LIVE_MESSAGE_SCHEMAS = {
     removed_entry_ids: v.nullish(ids),
   }),
   entry_created: v.looseObject({ type: v.literal("entry_created") }),
+  // An undo or redo: the entries it wrote back and the ids it took away.
+  entries_restored: v.looseObject({
+    type: v.literal("entries_restored"),
+    entries: v.nullish(v.array(TimeEntrySchema)),
+    removed_entry_ids: v.nullish(ids),
+  }),
   error: v.looseObject({ type: v.literal("error"), message: v.string() }),
   // The pomodoro reads its record itself and tolerates an unreadable one (PomodoroMachine).
   pomodoro_state: v.looseObject({ type: v.literal("pomodoro_state"), state: v.nullish(v.looseObject({})) }),
