@@ -4,6 +4,7 @@ import { Outlet } from "react-router";
 import { GoogleProvider } from "@front/accounts/GoogleProvider";
 import { ResendVerificationProvider } from "@front/accounts/ResendVerificationProvider";
 import { AuthProvider } from "@front/accounts/session/AuthProvider";
+import { AppCommandListener } from "@front/desktop/AppCommandListener";
 import { TimeTrackingProvider } from "@front/tracking/TimeTrackingProvider";
 import { ToastProvider } from "@front/ui/toast";
 import { AnalyticsSetup } from "./Analytics";
@@ -49,6 +50,7 @@ export function RootLayout() {
     <Providers>
       <AnalyticsSetup />
       <WindowThemeSync />
+      <AppCommandListener />
       <DesktopSidebar />
       <DesktopAppShell>
         <Outlet />

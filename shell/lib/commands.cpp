@@ -77,6 +77,16 @@ void CommandDispatcher::dispatch(std::string_view command, const boost::json::va
         Result<Unit> checked = check_string_args(command, args, {"url"});
         if (!checked) return reply(make_error(checked.error()));
         m_host.open_url(string_arg(args, "url"), std::move(reply));
+    } else if (command == "answer_app_command") {
+        Result<Unit> checked = check_string_args(command, args, {"id", "status", "message"});
+        if (!checked) return reply(make_error(checked.error()));
+        const std::string status = string_arg(args, "status");
+        if (status != "ok" && status != "error")
+            return reply(
+                make_error("invalid args `status` for command `answer_app_command`: "
+                           "expected \"ok\" or \"error\""));
+        m_host.answer_app_command(string_arg(args, "id"), status == "ok",
+                                  string_arg(args, "message"), std::move(reply));
     } else {
         reply(make_error("command " + std::string(command) + " not found"));
     }

@@ -27,6 +27,11 @@ public:
     virtual ~CommandHost() = default;
     virtual void open_oauth_webview(OAuthWebviewRequest request, Reply reply) = 0;
     virtual void open_url(std::string url, Reply reply) = 0;
+    // The page's answer to a command for the running instance (`orvella --toggle`).
+    virtual void answer_app_command(std::string id, bool ok, std::string message, Reply reply) {
+        (void)id, (void)ok, (void)message;
+        reply(make_error("no command of the running instance waits for an answer"));
+    }
 };
 
 // Checks that `args` is an object holding every named key as a string; returns the error text

@@ -41,6 +41,12 @@ public:
 
     void open_oauth_webview(OAuthWebviewRequest request, Reply reply) override;
     void open_url(std::string url, Reply reply) override;
+    void answer_app_command(std::string id, bool ok, std::string message, Reply reply) override;
+    // Where the page's answers to commands of the running instance go.
+    void on_app_command_answer(
+        std::function<bool(const std::string&, bool, const std::string&)> f) {
+        m_on_answer = std::move(f);
+    }
 
 private:
     ShellWindow* add_window(ShellWindow::Kind kind, const std::string& label,
@@ -67,6 +73,7 @@ private:
     CommandDispatcher m_dispatcher;
     std::map<std::string, std::unique_ptr<ShellWindow>> m_windows;
     std::function<void()> m_on_empty;
+    std::function<bool(const std::string&, bool, const std::string&)> m_on_answer;
 };
 
 }  // namespace orvella
