@@ -27,6 +27,11 @@ public:
     virtual ~CommandHost() = default;
     virtual void open_oauth_webview(OAuthWebviewRequest request, Reply reply) = 0;
     virtual void open_url(std::string url, Reply reply) = 0;
+    // Away detection: the threshold (0 = off) and whether an activity runs; answers the source.
+    virtual void configure_away(std::int64_t threshold_ms, bool active, Reply reply) {
+        (void)threshold_ms, (void)active;
+        reply(boost::json::value(boost::json::object{{"source", nullptr}}));
+    }
     // The page's answer to a command for the running instance (`orvella --toggle`).
     virtual void answer_app_command(std::string id, bool ok, std::string message, Reply reply) {
         (void)id, (void)ok, (void)message;

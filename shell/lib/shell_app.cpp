@@ -15,6 +15,7 @@
 #include "app_icon.h"
 #include "asset_scheme.h"
 #include "asset_table.h"
+#include "idle_monitor.h"
 #include "launch_options.h"
 #include "local_service.h"
 #include "oauth_listener.h"
@@ -194,6 +195,7 @@ struct AppState {
     std::unique_ptr<TrayMenu> tray;
     std::unique_ptr<LocalService> service;
     std::unique_ptr<PendingCommands> commands;
+    std::unique_ptr<IdleMonitor> idle;
 };
 
 void show_main(AppState& state);
@@ -257,6 +259,18 @@ void on_startup(GApplication* app, gpointer data) {
         [self](const std::string& id, bool ok, const std::string& message) {
             return self->commands && self->commands->answer(id, ok, message);
         });
+    state.idle = std::make_unique<IdleMonitor>([self](const AwayEvent& away) {
+        if (self->windows)
+            self->windows->emit_to_all(
+                "away", boost::json::object{{"from_ms", away.from_ms}, {"to_ms", away.to_ms}});
+    });
+    state.windows->on_configure_away([self](std::int64_t threshold_ms, bool active, Reply reply) {
+        self->idle->configure(threshold_ms, active);
+        const std::string& source = self->idle->source();
+        reply(boost::json::value(
+            boost::json::object{{"source", source.empty() ? boost::json::value(nullptr)
+                                                          : boost::json::value(source)}}));
+    });
     GApplication* application = app;
     state.windows->on_last_window_closed([application] { g_application_quit(application); });
     trace_startup("web context made");
@@ -391,6 +405,7 @@ int send_to_running_instance(int argc, char** argv) {
 void on_shutdown(GApplication*, gpointer data) {
     auto& state = *static_cast<AppState*>(data);
     state.commands.reset();
+    state.idle.reset();
     state.tray.reset();
     state.windows.reset();
     state.service.reset();

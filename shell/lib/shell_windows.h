@@ -42,6 +42,13 @@ public:
     void open_oauth_webview(OAuthWebviewRequest request, Reply reply) override;
     void open_url(std::string url, Reply reply) override;
     void answer_app_command(std::string id, bool ok, std::string message, Reply reply) override;
+    void configure_away(std::int64_t threshold_ms, bool active, Reply reply) override {
+        if (!m_on_configure_away) return CommandHost::configure_away(threshold_ms, active, reply);
+        m_on_configure_away(threshold_ms, active, std::move(reply));
+    }
+    void on_configure_away(std::function<void(std::int64_t, bool, Reply)> f) {
+        m_on_configure_away = std::move(f);
+    }
     // Where the page's answers to commands of the running instance go.
     void on_app_command_answer(
         std::function<bool(const std::string&, bool, const std::string&)> f) {
@@ -74,6 +81,7 @@ private:
     std::map<std::string, std::unique_ptr<ShellWindow>> m_windows;
     std::function<void()> m_on_empty;
     std::function<bool(const std::string&, bool, const std::string&)> m_on_answer;
+    std::function<void(std::int64_t, bool, Reply)> m_on_configure_away;
 };
 
 }  // namespace orvella
