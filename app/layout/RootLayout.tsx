@@ -5,6 +5,7 @@ import { GoogleProvider } from "@front/accounts/GoogleProvider";
 import { ResendVerificationProvider } from "@front/accounts/ResendVerificationProvider";
 import { AuthProvider } from "@front/accounts/session/AuthProvider";
 import { AppCommandListener } from "@front/desktop/AppCommandListener";
+import { AwayWatcher } from "@front/away/AwayWatcher";
 import { TimeTrackingProvider } from "@front/tracking/TimeTrackingProvider";
 import { ToastProvider } from "@front/ui/toast";
 import { AnalyticsSetup } from "./Analytics";
@@ -51,6 +52,7 @@ export function RootLayout() {
       <AnalyticsSetup />
       <WindowThemeSync />
       <AppCommandListener />
+      <AwayWatcher />
       <DesktopSidebar />
       <DesktopAppShell>
         <Outlet />

@@ -19,7 +19,7 @@ std::int64_t monotonic_ms() { return g_get_monotonic_time() / 1000; }
 
 }  // namespace
 
-IdleMonitor::IdleMonitor(OnReturn on_return) : m_on_return(std::move(on_return)) {
+IdleMonitor::IdleMonitor(OnEvent on_event) : m_on_event(std::move(on_event)) {
     const char* forced = g_getenv("ORVELLA_IDLE_SOURCE");
     const std::string_view choice = forced ? forced : "";
     if (choice == "none") return;
@@ -115,7 +115,7 @@ void IdleMonitor::observe(std::int64_t idle_ms) {
     if (!event) return;
     if (event->kind == AwayEvent::Kind::Began && m_kind == Kind::Mutter)
         add_mutter_watch("AddUserActiveWatch", nullptr, &m_active_watch);
-    if (event->kind == AwayEvent::Kind::Ended) m_on_return(*event);
+    m_on_event(*event);
 }
 
 void IdleMonitor::query_x11() {

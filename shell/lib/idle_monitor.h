@@ -15,10 +15,10 @@ namespace orvella {
 
 class IdleMonitor {
 public:
-    using OnReturn = std::function<void(const AwayEvent&)>;
+    using OnEvent = std::function<void(const AwayEvent&)>;
 
     // ORVELLA_IDLE_SOURCE ("x11", "mutter", "none") overrides the choice, for tests.
-    explicit IdleMonitor(OnReturn on_return);
+    explicit IdleMonitor(OnEvent on_event);
     ~IdleMonitor();
     IdleMonitor(const IdleMonitor&) = delete;
     IdleMonitor& operator=(const IdleMonitor&) = delete;
@@ -39,7 +39,7 @@ private:
     static void on_mutter_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                  const gchar*, GVariant*, gpointer);
 
-    OnReturn m_on_return;
+    OnEvent m_on_event;
     Kind m_kind = Kind::None;
     std::string m_source;
     void* m_display = nullptr;  // X11 Display*, owned by GDK

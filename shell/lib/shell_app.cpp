@@ -260,7 +260,11 @@ void on_startup(GApplication* app, gpointer data) {
             return self->commands && self->commands->answer(id, ok, message);
         });
     state.idle = std::make_unique<IdleMonitor>([self](const AwayEvent& away) {
-        if (self->windows)
+        if (!self->windows) return;
+        if (away.kind == AwayEvent::Kind::Began)
+            self->windows->emit_to_all("away-began",
+                                       boost::json::object{{"from_ms", away.from_ms}});
+        else
             self->windows->emit_to_all(
                 "away", boost::json::object{{"from_ms", away.from_ms}, {"to_ms", away.to_ms}});
     });

@@ -1,0 +1,53 @@
+// Keeps the away-detection settings on this device: the threshold and the activities that never ask.
+import { useSyncExternalStore } from "react";
+
+export interface AwaySettings {
+  /** Seconds without input that count as away; 0 turns the detection off. */
+  thresholdSeconds: number;
+  excludedActivityIds: number[];
+}
+
+export const AWAY_SETTINGS_KEY = "orvella.away";
+export const DEFAULT_AWAY_SETTINGS: AwaySettings = { thresholdSeconds: 600, excludedActivityIds: [] };
+
+function read(): AwaySettings {
+  try {
+    const stored = JSON.parse(localStorage.getItem(AWAY_SETTINGS_KEY) ?? "null") as Partial<AwaySettings> | null;
+    if (!stored || typeof stored !== "object") return DEFAULT_AWAY_SETTINGS;
+    const seconds = stored.thresholdSeconds;
+    const ids = stored.excludedActivityIds;
+    return {
+      thresholdSeconds:
+        typeof seconds === "number" && Number.isInteger(seconds) && seconds >= 0 && seconds <= 86_400
+          ? seconds
+          : DEFAULT_AWAY_SETTINGS.thresholdSeconds,
+      excludedActivityIds: Array.isArray(ids) ? ids.filter((id): id is number => Number.isInteger(id)) : [],
+    };
+  } catch {
+    return DEFAULT_AWAY_SETTINGS;
+  }
+}
+
+class AwaySettingsStore {
+  private current = read();
+  private listeners = new Set<() => void>();
+
+  get = (): AwaySettings => this.current;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  update(change: Partial<AwaySettings>): void {
+    this.current = { ...this.current, ...change };
+    localStorage.setItem(AWAY_SETTINGS_KEY, JSON.stringify(this.current));
+    this.listeners.forEach((listener) => listener());
+  }
+}
+
+export const awaySettings = new AwaySettingsStore();
+
+export function useAwaySettings(): AwaySettings {
+  return useSyncExternalStore(awaySettings.subscribe, awaySettings.get);
+}
