@@ -5,6 +5,7 @@ import { GoogleProvider } from "@front/accounts/GoogleProvider";
 import { ResendVerificationProvider } from "@front/accounts/ResendVerificationProvider";
 import { AuthProvider } from "@front/accounts/session/AuthProvider";
 import { AppCommandListener } from "@front/desktop/AppCommandListener";
+import { TrayPublisher } from "@front/desktop/TrayPublisher";
 import { AwayWatcher } from "@front/away/AwayWatcher";
 import { TimeTrackingProvider } from "@front/tracking/TimeTrackingProvider";
 import { ToastProvider } from "@front/ui/toast";
@@ -53,6 +54,7 @@ export function RootLayout() {
       <WindowThemeSync />
       <AppCommandListener />
       <AwayWatcher />
+      <TrayPublisher />
       <DesktopSidebar />
       <DesktopAppShell>
         <Outlet />

@@ -370,9 +370,10 @@ class TrayWatcher:
     def _serve(self, ready):
         self.context.push_thread_default()
         info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
-        self.bus.register_object("/StatusNotifierWatcher", info, self._on_call, self._on_property, None)
-        Gio.bus_own_name_on_connection(self.bus, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE,
-                                       lambda *a: ready.set(), None)
+        self.registration = self.bus.register_object("/StatusNotifierWatcher", info, self._on_call,
+                                                     self._on_property, None)
+        self.owner = Gio.bus_own_name_on_connection(self.bus, "org.kde.StatusNotifierWatcher",
+                                                    Gio.BusNameOwnerFlags.NONE, lambda *a: ready.set(), None)
         self.loop.run()
 
     def _on_call(self, connection, sender, path, interface, method, params, invocation):
@@ -402,7 +403,9 @@ class TrayWatcher:
                                GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)").unpack()[0]
         layout = self._call(name, menu_path, "com.canonical.dbusmenu", "GetLayout",
                             GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))").unpack()[1]
-        entries = [(child[0], child[1].get("label", "")) for child in layout[2]]
+        # What a host shows: visible items, without separators.
+        entries = [(child[0], child[1].get("label", "")) for child in layout[2]
+                   if child[1].get("visible", True) and child[1].get("type") != "separator"]
         return entries, menu_path
 
     def click(self, item, label):
@@ -427,6 +430,9 @@ class TrayWatcher:
                           GLib.Variant("(s)", (name,)), "(b)").unpack()[0]
 
     def close(self):
+        # Leave the bus as found, so that a later module can bring its own watcher.
+        Gio.bus_unown_name(self.owner)
+        self.bus.unregister_object(self.registration)
         self.loop.quit()
 
 

@@ -89,6 +89,10 @@ void CommandDispatcher::dispatch(std::string_view command, const boost::json::va
                 make_error("invalid args for command `configure_away`: expected "
                            "threshold_seconds (0 to 86400) and active (a boolean)"));
         m_host.configure_away(seconds->as_int64() * 1000, active->as_bool(), std::move(reply));
+    } else if (command == "set_tray") {
+        Result<TrayState> state = parse_tray_state(args);
+        if (!state) return reply(make_error(state.error()));
+        m_host.set_tray(std::move(state.value()), std::move(reply));
     } else if (command == "answer_app_command") {
         Result<Unit> checked = check_string_args(command, args, {"id", "status", "message"});
         if (!checked) return reply(make_error(checked.error()));

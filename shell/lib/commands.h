@@ -8,6 +8,7 @@
 
 #include "oauth_listener.h"
 #include "result.h"
+#include "tray_state.h"
 
 namespace orvella {
 
@@ -31,6 +32,11 @@ public:
     virtual void configure_away(std::int64_t threshold_ms, bool active, Reply reply) {
         (void)threshold_ms, (void)active;
         reply(boost::json::value(boost::json::object{{"source", nullptr}}));
+    }
+    // What the tray menu shows; without a tray it is dropped.
+    virtual void set_tray(TrayState state, Reply reply) {
+        (void)state;
+        reply(boost::json::value(nullptr));
     }
     // The page's answer to a command for the running instance (`orvella --toggle`).
     virtual void answer_app_command(std::string id, bool ok, std::string message, Reply reply) {

@@ -1,10 +1,12 @@
 #include "shell_app.h"
 
+#include <glib-unix.h>
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -196,9 +198,17 @@ struct AppState {
     std::unique_ptr<LocalService> service;
     std::unique_ptr<PendingCommands> commands;
     std::unique_ptr<IdleMonitor> idle;
+    TrayState tray_state;
+    guint tray_watch = 0;
 };
 
 void show_main(AppState& state);
+void run_command(AppState& state, const AppCommand& command,
+                 std::function<void(bool, const std::string&)> done);
+
+void log_failure(bool ok, const std::string& message) {
+    if (!ok) std::fprintf(stderr, "orvella: %s\n", message.c_str());
+}
 
 GtkWindow* main_window(AppState& state) {
     if (!state.windows) return nullptr;
@@ -227,12 +237,20 @@ void create_tray(AppState& state) {
         };
     };
     Result<Unit> created = state.tray->create(
-        state.icon, TrayActions{with_main([](GtkWindow* w) {
-                                    gtk_widget_show(GTK_WIDGET(w));
-                                    gtk_window_present(w);
-                                }),
-                                with_main([](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); }),
-                                [s] { g_application_quit(G_APPLICATION(s->app)); }});
+        state.icon,
+        TrayActions{with_main([](GtkWindow* w) {
+                        gtk_widget_show(GTK_WIDGET(w));
+                        gtk_window_present(w);
+                    }),
+                    with_main([](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); }),
+                    [s] { g_application_quit(G_APPLICATION(s->app)); },
+                    [s] {
+                        run_command(*s, {AppCommand::Kind::Stop, {}}, log_failure);
+                    },
+                    [s](const std::string& activity) {
+                        run_command(*s, {AppCommand::Kind::Switch, activity}, log_failure);
+                    }});
+    if (created) state.tray->set_state(state.tray_state);
     if (!created) {
         std::fprintf(stderr, "start-up failed: %s\n", created.error().c_str());
         state.exit_code = kContextFailureExit;
@@ -268,6 +286,10 @@ void on_startup(GApplication* app, gpointer data) {
             self->windows->emit_to_all(
                 "away", boost::json::object{{"from_ms", away.from_ms}, {"to_ms", away.to_ms}});
     });
+    state.windows->on_set_tray([self](TrayState tray) {
+        self->tray_state = tray;
+        if (self->tray) self->tray->set_state(std::move(tray));
+    });
     state.windows->on_configure_away([self](std::int64_t threshold_ms, bool active, Reply reply) {
         self->idle->configure(threshold_ms, active);
         const std::string& source = self->idle->source();
@@ -290,13 +312,34 @@ void on_startup(GApplication* app, gpointer data) {
     gtk_application_add_window(state.app, main->window);
     trace_main_view(state.windows->main_view());
     trace_startup("main window created");
-    // The tray is set up once the event loop runs; a failure there fails start-up.
-    g_idle_add(
-        [](gpointer p) -> gboolean {
-            create_tray(*static_cast<AppState*>(p));
-            return G_SOURCE_REMOVE;
+    // The icon is made only once a notification-area host is there: without one the indicator
+    // falls back to a status icon that cannot work on Wayland and warns at every start.
+    state.tray_watch = g_bus_watch_name(
+        G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection* bus, const gchar* name, const gchar*, gpointer p) {
+            g_dbus_connection_call(
+                bus, name, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+                g_variant_new("(ss)", "org.kde.StatusNotifierWatcher",
+                              "IsStatusNotifierHostRegistered"),
+                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer data) {
+                    auto& s = *static_cast<AppState*>(data);
+                    GVariant* reply =
+                        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                    gboolean host = FALSE;
+                    if (reply) {
+                        GVariant* value = nullptr;
+                        g_variant_get(reply, "(v)", &value);
+                        if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
+                            host = g_variant_get_boolean(value);
+                        g_variant_unref(value);
+                        g_variant_unref(reply);
+                    }
+                    if (host && !s.tray) create_tray(s);
+                },
+                p);
         },
-        &state);
+        nullptr, &state, nullptr);
 }
 
 // A second start of the app lands here in the first one: bring its window to the front.
@@ -310,7 +353,8 @@ void show_main(AppState& state) {
 }
 
 // Carries out a command in this, the running instance; `done` gets what was done.
-void run_command(AppState& state, const AppCommand& command, PendingCommands::Done done) {
+void run_command(AppState& state, const AppCommand& command,
+                 std::function<void(bool, const std::string&)> done) {
     if (command.kind == AppCommand::Kind::Show) {
         show_main(state);
         return done(main_window(state) != nullptr, main_window(state)
@@ -408,6 +452,8 @@ int send_to_running_instance(int argc, char** argv) {
 
 void on_shutdown(GApplication*, gpointer data) {
     auto& state = *static_cast<AppState*>(data);
+    if (state.tray_watch) g_bus_unwatch_name(state.tray_watch);
+    state.tray_watch = 0;
     state.commands.reset();
     state.idle.reset();
     state.tray.reset();
@@ -478,6 +524,15 @@ int run_shell(int argc, char** argv) {
         GApplicationFlags((unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE) |
                           G_APPLICATION_HANDLES_COMMAND_LINE));
     add_command_actions(state);
+    // Ending by a signal runs the same shutdown as Quit, so the tray's temporary folder goes too.
+    for (int signal_number : {SIGTERM, SIGINT})
+        g_unix_signal_add(
+            signal_number,
+            [](gpointer app) -> gboolean {
+                g_application_quit(G_APPLICATION(app));
+                return G_SOURCE_CONTINUE;
+            },
+            state.app);
     g_signal_connect(state.app, "startup", G_CALLBACK(on_startup), &state);
     g_signal_connect(state.app, "command-line", G_CALLBACK(on_command_line), &state);
     g_signal_connect(state.app, "activate", G_CALLBACK(on_activate), &state);

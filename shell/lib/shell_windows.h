@@ -46,6 +46,11 @@ public:
         if (!m_on_configure_away) return CommandHost::configure_away(threshold_ms, active, reply);
         m_on_configure_away(threshold_ms, active, std::move(reply));
     }
+    void set_tray(TrayState state, Reply reply) override {
+        if (m_on_set_tray) m_on_set_tray(std::move(state));
+        reply(boost::json::value(nullptr));
+    }
+    void on_set_tray(std::function<void(TrayState)> f) { m_on_set_tray = std::move(f); }
     void on_configure_away(std::function<void(std::int64_t, bool, Reply)> f) {
         m_on_configure_away = std::move(f);
     }
@@ -82,6 +87,7 @@ private:
     std::function<void()> m_on_empty;
     std::function<bool(const std::string&, bool, const std::string&)> m_on_answer;
     std::function<void(std::int64_t, bool, Reply)> m_on_configure_away;
+    std::function<void(TrayState)> m_on_set_tray;
 };
 
 }  // namespace orvella
