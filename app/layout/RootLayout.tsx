@@ -6,6 +6,7 @@ import { ResendVerificationProvider } from "@front/accounts/ResendVerificationPr
 import { AuthProvider } from "@front/accounts/session/AuthProvider";
 import { AppCommandListener } from "@front/desktop/AppCommandListener";
 import { TrayPublisher } from "@front/desktop/TrayPublisher";
+import { PhaseEndNotifier } from "@front/desktop/PhaseEndNotifier";
 import { AwayWatcher } from "@front/away/AwayWatcher";
 import { TimeTrackingProvider } from "@front/tracking/TimeTrackingProvider";
 import { ToastProvider } from "@front/ui/toast";
@@ -55,6 +56,7 @@ export function RootLayout() {
       <AppCommandListener />
       <AwayWatcher />
       <TrayPublisher />
+      <PhaseEndNotifier />
       <DesktopSidebar />
       <DesktopAppShell>
         <Outlet />

@@ -5,6 +5,7 @@ import { isDesktopShell } from "@front/core/shell/bridge";
 import { SettingsCard } from "@front/settings/SettingsCard";
 import { awaySettings, useAwaySettings } from "./awaySettings";
 import { useAwaySource } from "./awaySource";
+import { notificationPermission } from "@front/desktop/desktopNotify";
 
 const THRESHOLDS: [number, string][] = [
   [0, "Off"],
@@ -24,7 +25,8 @@ const COMMANDS: [string, string][] = [
 
 export function AwaySettingsSection() {
   const settings = useAwaySettings();
-  const source = useAwaySource();
+  const found = useAwaySource();
+  const source = found === undefined ? undefined : found.idleSource;
   const { activities } = useActivities();
   if (!isDesktopShell()) return null;
   const options = THRESHOLDS.some(([s]) => s === settings.thresholdSeconds)
@@ -80,6 +82,32 @@ export function AwaySettingsSection() {
                 ))}
             </div>
           </details>
+        </div>
+      </SettingsCard>
+      <SettingsCard
+        title="Desktop notifications"
+        text="When a pomodoro phase ends, and when you come back while the window is hidden."
+      >
+        <div className="flex flex-col gap-2 text-sm">
+          <label className="flex items-center gap-2">
+            <input
+              type="checkbox"
+              data-slot="desktop-notifications"
+              checked={settings.notifications}
+              onChange={(e) => awaySettings.update({ notifications: e.target.checked })}
+            />
+            Show desktop notifications
+          </label>
+          {notificationPermission() !== "granted" && (
+            <p className="text-muted-foreground">
+              Notifications are not available: the web view does not allow them here.
+            </p>
+          )}
+          {found && !found.tray && (
+            <p data-slot="tray-missing" className="text-muted-foreground">
+              Tray icon: no notification-area host on this desktop, so there is no icon.
+            </p>
+          )}
         </div>
       </SettingsCard>
       <SettingsCard

@@ -8,8 +8,9 @@ import { invoke, isDesktopShell, listen } from "@front/core/shell/bridge";
 import { useActivities } from "@front/catalogue/cache/useActivities";
 import { usePomodoro } from "@front/pomodoro/PomodoroProvider";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
+import { desktopNotify } from "@front/desktop/desktopNotify";
 import { AwayDialog } from "./AwayDialog";
-import { type AwayChoice, type AwayEdit, type AwayQuestion, awayEdits, awayQuestion } from "./awayRules";
+import { type AwayChoice, type AwayEdit, type AwayQuestion, awayEdits, awayQuestion, awayText } from "./awayRules";
 import { awaySource } from "./awaySource";
 import { useAwaySettings } from "./awaySettings";
 
@@ -39,12 +40,12 @@ export function AwayWatcher() {
 
   useEffect(() => {
     if (!isDesktopShell()) return;
-    invoke<{ source: string | null }>("configure_away", {
+    invoke<{ source: string | null; tray?: boolean }>("configure_away", {
       threshold_seconds: settings.thresholdSeconds,
       active: running,
     })
-      .then((answer) => awaySource.set(answer.source))
-      .catch(() => awaySource.set(null));
+      .then((answer) => awaySource.set({ idleSource: answer.source, tray: answer.tray === true }))
+      .catch(() => awaySource.set({ idleSource: null, tray: false }));
   }, [settings.thresholdSeconds, running]);
 
   // Marks the page with the moment the user went away while they are, so styles (and tests) can
@@ -88,7 +89,14 @@ export function AwayWatcher() {
         excludedActivityIds: chosen.excludedActivityIds,
         inPomodoroBreak: timer.isActive && timer.phase !== "focus",
       });
-      if (question.kind === "ask" && entry) setAsked({ question, entryStart: new Date(entry.start_time) });
+      if (question.kind !== "ask" || !entry) return;
+      setAsked({ question, entryStart: new Date(entry.start_time) });
+      // A hidden window shows the question only when it comes back: say that it waits.
+      if (document.visibilityState === "hidden")
+        desktopNotify(
+          awayText(question),
+          `Open Orvella to decide what to do with the time ${entry.activity_name} ran.`,
+        );
     }).then((off) => {
       if (live) unlisten = off;
       else off();

@@ -1,14 +1,21 @@
-// Keeps the away-detection settings on this device: the threshold and the activities that never ask.
+// Keeps the desktop settings on this device: the away threshold, the activities that never ask,
+// and whether desktop notifications are posted.
 import { useSyncExternalStore } from "react";
 
 export interface AwaySettings {
   /** Seconds without input that count as away; 0 turns the detection off. */
   thresholdSeconds: number;
   excludedActivityIds: number[];
+  /** Desktop notifications at a pomodoro phase end and on return while the window is hidden. */
+  notifications: boolean;
 }
 
 export const AWAY_SETTINGS_KEY = "orvella.away";
-export const DEFAULT_AWAY_SETTINGS: AwaySettings = { thresholdSeconds: 600, excludedActivityIds: [] };
+export const DEFAULT_AWAY_SETTINGS: AwaySettings = {
+  thresholdSeconds: 600,
+  excludedActivityIds: [],
+  notifications: true,
+};
 
 function read(): AwaySettings {
   try {
@@ -22,6 +29,7 @@ function read(): AwaySettings {
           ? seconds
           : DEFAULT_AWAY_SETTINGS.thresholdSeconds,
       excludedActivityIds: Array.isArray(ids) ? ids.filter((id): id is number => Number.isInteger(id)) : [],
+      notifications: stored.notifications !== false,
     };
   } catch {
     return DEFAULT_AWAY_SETTINGS;

@@ -1,20 +1,26 @@
-// The idle source the shell found, for the settings page; null where the desktop offers none.
+// What the shell found on this desktop, for the settings page: the idle source (null where there
+// is none) and whether a notification-area host shows the tray icon.
 import { useSyncExternalStore } from "react";
 
+export interface DesktopFacilities {
+  idleSource: string | null;
+  tray: boolean;
+}
+
 class AwaySourceStore {
-  private current: string | null | undefined = undefined;
+  private current: DesktopFacilities | undefined = undefined;
   private listeners = new Set<() => void>();
 
-  get = (): string | null | undefined => this.current;
+  get = (): DesktopFacilities | undefined => this.current;
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
   };
 
-  set(source: string | null): void {
-    if (source === this.current) return;
-    this.current = source;
+  set(found: DesktopFacilities): void {
+    if (found.idleSource === this.current?.idleSource && found.tray === this.current?.tray) return;
+    this.current = found;
     this.listeners.forEach((listener) => listener());
   }
 }
@@ -22,6 +28,6 @@ class AwaySourceStore {
 export const awaySource = new AwaySourceStore();
 
 /** undefined until the shell answered. */
-export function useAwaySource(): string | null | undefined {
+export function useAwaySource(): DesktopFacilities | undefined {
   return useSyncExternalStore(awaySource.subscribe, awaySource.get);
 }

@@ -114,6 +114,20 @@ WebKitWebContext* make_web_context(const ShellContext& shell, bool automation) {
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_asset_scheme(context, *shell.assets);
+    // The app's own pages may post desktop notifications from the start: a page cannot ask
+    // without a gesture, and nobody would answer the request. WebKit posts them itself, under
+    // the program name, which is the desktop entry's id.
+    g_signal_connect(
+        context, "initialize-notification-permissions",
+        G_CALLBACK(+[](WebKitWebContext* ctx, gpointer) {
+            WebKitSecurityOrigin* own =
+                webkit_security_origin_new_for_uri(std::string(ShellConfig::origin).c_str());
+            GList* allowed = g_list_append(nullptr, own);
+            webkit_web_context_initialize_notification_permissions(ctx, allowed, nullptr);
+            g_list_free_full(allowed,
+                             reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+        }),
+        nullptr);
     if (automation) webkit_web_context_set_automation_allowed(context, TRUE);
     return context;
 }
@@ -311,6 +325,17 @@ void on_startup(GApplication* app, gpointer data) {
     // Tied to the app so that desktops group it with its launcher and a second start finds it.
     gtk_application_add_window(state.app, main->window);
     trace_main_view(state.windows->main_view());
+    // A click on one of the page's notifications brings the window back; WebKit still posts it.
+    g_signal_connect(state.windows->main_view(), "show-notification",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNotification* notification, gpointer p) {
+                         g_signal_connect(notification, "clicked",
+                                          G_CALLBACK(+[](WebKitNotification*, gpointer s) {
+                                              show_main(*static_cast<AppState*>(s));
+                                          }),
+                                          p);
+                         return FALSE;
+                     }),
+                     &state);
     trace_startup("main window created");
     // The icon is made only once a notification-area host is there: without one the indicator
     // falls back to a status icon that cannot work on Wayland and warns at every start.
