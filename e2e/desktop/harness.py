@@ -408,6 +408,21 @@ class TrayWatcher:
                    if child[1].get("visible", True) and child[1].get("type") != "separator"]
         return entries, menu_path
 
+    def picture(self, item, name, env):
+        """Draws the menu as a host shows it into SHOTS/<name>.png (see menu_picture.py)."""
+        name_, path = item
+        menu_path = self._call(name_, path, "org.freedesktop.DBus.Properties", "Get",
+                               GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)").unpack()[0]
+        layout = self._call(name_, menu_path, "com.canonical.dbusmenu", "GetLayout",
+                            GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))").unpack()[1]
+        rows = [("-" if p.get("type") == "separator" else p.get("label", "").replace("_", ""), p.get("enabled", True))
+                for _, p, _ in layout[2] if p.get("visible", True)]
+        SHOTS.mkdir(parents=True, exist_ok=True)
+        out = SHOTS / f"{name}.png"
+        subprocess.run(["/usr/bin/python3", str(Path(__file__).resolve().parent / "menu_picture.py"), str(out),
+                        json.dumps(rows)], env=env, check=True, timeout=60)
+        return out
+
     def click(self, item, label):
         entries, menu_path = self.menu(item)
         ids = [i for i, text in entries if text.replace("_", "") == label]

@@ -1,7 +1,9 @@
 """The tray menu over D-Bus, as a notification-area host reads it: it follows a switch made on
 another device, and switching and stopping from it reach the service."""
 
+import os
 import re
+import signal
 import unittest
 import uuid
 
@@ -76,6 +78,7 @@ class TraySwitchTest(unittest.TestCase):
         self.assertEqual(labels[-3:], ["Show", "Hide", "Quit"])
         self.assertNotIn("Deep work", labels[2:-3], "the running activity is not offered again")
         self.assertLessEqual(len(labels[2:-3]), 8)
+        watcher.picture(self.item, "tray-menu", desktop.env)
         watcher.click(self.item, "Reading")
         wait_for(lambda: self.running() == self.ids["Reading"], what="the service to run Reading")
         wait_for(lambda: self.labels()[0].startswith("Reading · "), what="Reading in the menu")
@@ -83,6 +86,26 @@ class TraySwitchTest(unittest.TestCase):
         wait_for(lambda: self.running() is None, what="the service to stop")
         wait_for(lambda: self.labels()[0] == "Not tracking", what="the menu to show nothing runs")
         self.assertNotIn("Stop", self.labels())
+
+
+class SignalTest(unittest.TestCase):
+    def test_an_end_by_signal_removes_the_tray_folder(self):
+        desktop.set_profile(self.id())
+        tmp = desktop.root / "tmp-signal"
+        tmp.mkdir(exist_ok=True)
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                desktop.env["TMPDIR"] = str(tmp)
+                try:
+                    seen = len(watcher.items)
+                    proc = desktop.start_shell()
+                    watcher.wait_for_item(after=seen)
+                finally:
+                    desktop.env.pop("TMPDIR")
+                self.assertEqual(len(list(tmp.glob("orvella-tray-*"))), 1)
+                os.kill(proc.pid, number)
+                self.assertEqual(proc.wait(15), 0, proc.stderr.read().decode())
+                self.assertEqual(list(tmp.glob("orvella-tray-*")), [])
 
 
 if __name__ == "__main__":

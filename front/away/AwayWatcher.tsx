@@ -4,7 +4,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { apiClient } from "@front/core/api/ApiClient";
 import { NetworkError } from "@front/core/api/errors";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
-import { invoke, isDesktopShell, listen } from "@front/core/shell/bridge";
+import { isDesktopShell } from "@front/core/shell/bridge";
+import { shellInvoke, shellListen } from "@front/desktop/shellCalls";
 import { useActivities } from "@front/catalogue/cache/useActivities";
 import { usePomodoro } from "@front/pomodoro/PomodoroProvider";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
@@ -40,7 +41,7 @@ export function AwayWatcher() {
 
   useEffect(() => {
     if (!isDesktopShell()) return;
-    invoke<{ source: string | null; tray?: boolean }>("configure_away", {
+    shellInvoke<{ source: string | null; tray?: boolean }>("configure_away", {
       threshold_seconds: settings.thresholdSeconds,
       active: running,
     })
@@ -50,62 +51,48 @@ export function AwayWatcher() {
 
   // Marks the page with the moment the user went away while they are, so styles (and tests) can
   // see that the shell noticed.
-  useEffect(() => {
-    let off: (() => void) | null = null;
-    let live = true;
-    void listen("away-began", (payload) => {
-      const since = (payload as { from_ms?: unknown } | null)?.from_ms;
-      if (typeof since === "number") document.documentElement.setAttribute("data-away", String(since));
-    }).then((unlisten) => {
-      if (live) off = unlisten;
-      else unlisten();
-    });
-    return () => {
-      live = false;
-      off?.();
-    };
-  }, []);
+  useEffect(
+    () =>
+      shellListen("away-began", (payload) => {
+        const since = (payload as { from_ms?: unknown } | null)?.from_ms;
+        if (typeof since === "number") document.documentElement.setAttribute("data-away", String(since));
+      }),
+    [],
+  );
 
-  useEffect(() => {
-    let unlisten: (() => void) | null = null;
-    let live = true;
-    void listen("away", (payload) => {
-      document.documentElement.removeAttribute("data-away");
-      const span = parseAway(payload);
-      if (!span) return;
-      const { tracking: now, pomodoro: timer, settings: chosen } = latest.current;
-      const entry = now.currentEntry;
-      const question = awayQuestion({
-        span,
-        running: entry
-          ? {
-              id: entry.id,
-              activityId: entry.activity_id,
-              activityName: entry.activity_name,
-              start: new Date(entry.start_time),
-            }
-          : null,
-        thresholdMs: chosen.thresholdSeconds * 1000,
-        excludedActivityIds: chosen.excludedActivityIds,
-        inPomodoroBreak: timer.isActive && timer.phase !== "focus",
-      });
-      if (question.kind !== "ask" || !entry) return;
-      setAsked({ question, entryStart: new Date(entry.start_time) });
-      // A hidden window shows the question only when it comes back: say that it waits.
-      if (document.visibilityState === "hidden")
-        desktopNotify(
-          awayText(question),
-          `Open Orvella to decide what to do with the time ${entry.activity_name} ran.`,
-        );
-    }).then((off) => {
-      if (live) unlisten = off;
-      else off();
-    });
-    return () => {
-      live = false;
-      unlisten?.();
-    };
-  }, []);
+  useEffect(
+    () =>
+      shellListen("away", (payload) => {
+        document.documentElement.removeAttribute("data-away");
+        const span = parseAway(payload);
+        if (!span) return;
+        const { tracking: now, pomodoro: timer, settings: chosen } = latest.current;
+        const entry = now.currentEntry;
+        const question = awayQuestion({
+          span,
+          running: entry
+            ? {
+                id: entry.id,
+                activityId: entry.activity_id,
+                activityName: entry.activity_name,
+                start: new Date(entry.start_time),
+              }
+            : null,
+          thresholdMs: chosen.thresholdSeconds * 1000,
+          excludedActivityIds: chosen.excludedActivityIds,
+          inPomodoroBreak: timer.isActive && timer.phase !== "focus",
+        });
+        if (question.kind !== "ask" || !entry) return;
+        setAsked({ question, entryStart: new Date(entry.start_time) });
+        // A hidden window shows the question only when it comes back: say that it waits.
+        if (document.visibilityState === "hidden")
+          desktopNotify(
+            awayText(question),
+            `Open Orvella to decide what to do with the time ${entry.activity_name} ran.`,
+          );
+      }),
+    [],
+  );
 
   // Runs the edits in order; what is left after a network failure waits for the connection.
   const send = useCallback(async (edits: AwayEdit[]) => {

@@ -4,9 +4,10 @@ import { useEffect, useRef } from "react";
 import { useAuth } from "@front/accounts/session/AuthProvider";
 import { apiClient } from "@front/core/api/ApiClient";
 import { errorMessage } from "@front/core/api/errors";
-import { invoke, isDesktopShell, listen } from "@front/core/shell/bridge";
+import { isDesktopShell } from "@front/core/shell/bridge";
 import { type TimeTrackingContextValue, useTimeTracking } from "@front/tracking/TimeTrackingProvider";
 import { type AppCommandRequest, parseAppCommand, planAppCommand } from "./appCommands";
+import { shellInvoke, shellListen } from "./shellCalls";
 
 async function carryOut(
   request: AppCommandRequest,
@@ -37,26 +38,17 @@ export function AppCommandListener() {
 
   useEffect(() => {
     if (!isDesktopShell()) return;
-    let unlisten: (() => void) | null = null;
-    let live = true;
-    void listen("app-command", (payload) => {
+    return shellListen("app-command", (payload) => {
       const request = parseAppCommand(payload);
       if (!request) return;
       const { tracking: now, isAuthenticated: signedIn } = latest.current;
       void carryOut(request, signedIn, now)
         .catch((error: unknown) => ({ ok: false, message: errorMessage(error) ?? "The command failed" }))
         .then(({ ok, message }) =>
-          invoke("answer_app_command", { id: request.id, status: ok ? "ok" : "error", message }),
+          shellInvoke("answer_app_command", { id: request.id, status: ok ? "ok" : "error", message }),
         )
         .catch(() => undefined);
-    }).then((off) => {
-      if (live) unlisten = off;
-      else off();
     });
-    return () => {
-      live = false;
-      unlisten?.();
-    };
   }, []);
 
   return null;

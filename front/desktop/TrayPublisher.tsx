@@ -3,9 +3,10 @@
 import { useEffect } from "react";
 import { useAuth } from "@front/accounts/session/AuthProvider";
 import { apiClient } from "@front/core/api/ApiClient";
-import { invoke, isDesktopShell } from "@front/core/shell/bridge";
+import { isDesktopShell } from "@front/core/shell/bridge";
 import { useActivities } from "@front/catalogue/cache/useActivities";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
+import { shellInvoke } from "./shellCalls";
 import { trayChoices } from "./trayChoices";
 
 export function TrayPublisher() {
@@ -19,7 +20,7 @@ export function TrayPublisher() {
   useEffect(() => {
     if (!isDesktopShell()) return;
     if (!isAuthenticated) {
-      void invoke("set_tray", { signed_in: false, running: null, choices: [] }).catch(() => undefined);
+      void shellInvoke("set_tray", { signed_in: false, running: null, choices: [] }).catch(() => undefined);
       return;
     }
     let live = true;
@@ -32,7 +33,7 @@ export function TrayPublisher() {
       if (!live) return;
       const choices = trayChoices(activities, { recent, aroundNow, next }, runningId).map((a) => a.name);
       const running = startTime ? { name: runningName, start_ms: Date.parse(startTime) } : null;
-      void invoke("set_tray", { signed_in: true, running, choices }).catch(() => undefined);
+      void shellInvoke("set_tray", { signed_in: true, running, choices }).catch(() => undefined);
     });
     return () => {
       live = false;

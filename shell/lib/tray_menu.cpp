@@ -85,6 +85,9 @@ Result<Unit> TrayMenu::create(GdkPixbuf* icon, TrayActions actions) {
         gtk_widget_hide(choice);
         m_choices[i] = choice;
     }
+    GtkWidget* after_choices = add_separator(menu);
+    gtk_widget_hide(after_choices);
+    m_window_separator = after_choices;
     add_item(menu, "show", "Show", this);
     add_item(menu, "hide", "Hide", this);
     add_item(menu, "quit", "Quit", this);
@@ -129,6 +132,8 @@ void TrayMenu::set_state(TrayState state) {
         }
     }
     gtk_widget_set_visible(static_cast<GtkWidget*>(m_choice_separator), m_state.signed_in);
+    gtk_widget_set_visible(static_cast<GtkWidget*>(m_window_separator),
+                           m_state.signed_in && !m_state.choices.empty());
     gtk_widget_set_visible(static_cast<GtkWidget*>(m_stop), m_state.running.has_value());
     gtk_widget_set_visible(static_cast<GtkWidget*>(m_status), m_state.signed_in);
     refresh_status();

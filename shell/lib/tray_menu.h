@@ -47,6 +47,7 @@ private:
     void* m_status = nullptr;  // GtkWidget*, owned by the menu
     void* m_stop = nullptr;
     void* m_choice_separator = nullptr;
+    void* m_window_separator = nullptr;
     std::array<void*, kTrayChoices> m_choices{};
     guint m_timer = 0;
     std::string m_icon_dir;
