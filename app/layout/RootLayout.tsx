@@ -7,6 +7,7 @@ import { AuthProvider } from "@front/accounts/session/AuthProvider";
 import { AppCommandListener } from "@front/desktop/AppCommandListener";
 import { TrayPublisher } from "@front/desktop/TrayPublisher";
 import { PhaseEndNotifier } from "@front/desktop/PhaseEndNotifier";
+import { KeyBinder } from "@front/desktop/KeyBinder";
 import { AwayWatcher } from "@front/away/AwayWatcher";
 import { TimeTrackingProvider } from "@front/tracking/TimeTrackingProvider";
 import { ToastProvider } from "@front/ui/toast";
@@ -57,6 +58,7 @@ export function RootLayout() {
       <AwayWatcher />
       <TrayPublisher />
       <PhaseEndNotifier />
+      <KeyBinder />
       <DesktopSidebar />
       <DesktopAppShell>
         <Outlet />

@@ -85,6 +85,24 @@ class CommandLineTest(unittest.TestCase):
         self.assertIsNone(self.running())
 
 
+    def test_a_key_grabbed_on_x11_toggles_tracking(self):
+        # The key as the settings keep it; the settings page shows it once the shell has grabbed it.
+        self.session.execute("localStorage.setItem('orvella.away', JSON.stringify({toggleKey: '<Ctrl><Alt>t'}))")
+        self.session.navigate(ORIGIN + "/settings/general")
+        self.session.wait(lambda: self.session.execute(
+            "const i = document.querySelector('[data-slot=key-toggleKey]');"
+            "return !!i && i.value === '<Ctrl><Alt>t' && !i.parentElement.querySelector('.text-destructive');"),
+            "the grabbed key in the settings", timeout=30, shot="keys-settings")
+        self.assertIn("grabbed by Orvella (X11)",
+                      self.session.execute("return document.querySelector('[data-slot=keys-mode]').textContent"))
+        api("POST", "time-tracking/start/", {"activity_id": self.ids["Reading"]}, self.token)
+        self.session.wait(lambda: self.session.execute(
+            "return document.querySelector('[data-slot=keys-mode]') !== null") and self.running() is not None,
+            "Reading to run")
+        subprocess.run(["xdotool", "key", "ctrl+alt+t"], env=desktop.env, check=True)
+        wait_for(lambda: self.running() is None, what="the key to stop Reading")
+
+
 class NoInstanceTest(unittest.TestCase):
     def test_a_command_without_a_running_shell_says_so(self):
         self.assertEqual(orvella("--toggle"), (1, "", "orvella: Orvella is not running"))

@@ -4,7 +4,7 @@ import { useActivities } from "@front/catalogue/cache/useActivities";
 import { isDesktopShell } from "@front/core/shell/bridge";
 import { SettingsCard } from "@front/settings/SettingsCard";
 import { awaySettings, useAwaySettings } from "./awaySettings";
-import { useAwaySource } from "./awaySource";
+import { useAwaySource, useKeyGrabs } from "./awaySource";
 import { notificationPermission } from "@front/desktop/desktopNotify";
 
 const THRESHOLDS: [number, string][] = [
@@ -26,6 +26,7 @@ const COMMANDS: [string, string][] = [
 export function AwaySettingsSection() {
   const settings = useAwaySettings();
   const found = useAwaySource();
+  const keys = useKeyGrabs();
   const source = found === undefined ? undefined : found.idleSource;
   const { activities } = useActivities();
   if (!isDesktopShell()) return null;
@@ -114,6 +115,35 @@ export function AwaySettingsSection() {
         title="Keyboard shortcuts"
         text="Bind these commands to keys in your desktop's keyboard settings (or with sway's bindsym)."
       >
+        <div className="mb-3 flex flex-col gap-2 text-sm">
+          {keys?.mode === "x11" ? (
+            <>
+              <p data-slot="keys-mode">Keys that work anywhere: grabbed by Orvella (X11).</p>
+              {(
+                [
+                  ["toggleKey", "Toggle tracking", keys.toggleError],
+                  ["showKey", "Show Orvella", keys.showError],
+                ] as const
+              ).map(([field, label, error]) => (
+                <label key={field} className="flex flex-wrap items-center gap-2">
+                  {label}
+                  <input
+                    data-slot={`key-${field}`}
+                    className="rounded-md border border-border bg-background px-2 py-1"
+                    placeholder="<Ctrl><Alt>t"
+                    defaultValue={settings[field]}
+                    onBlur={(e) => awaySettings.update({ [field]: e.target.value.trim() })}
+                  />
+                  {error && <span className="text-destructive">{error}</span>}
+                </label>
+              ))}
+            </>
+          ) : (
+            <p data-slot="keys-mode">
+              This desktop lets no program grab keys (and its shortcut portal is not used yet): bind the commands below.
+            </p>
+          )}
+        </div>
         <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1 text-sm">
           {COMMANDS.map(([command, what]) => (
             <div key={command} className="contents">

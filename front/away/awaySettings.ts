@@ -8,6 +8,9 @@ export interface AwaySettings {
   excludedActivityIds: number[];
   /** Desktop notifications at a pomodoro phase end and on return while the window is hidden. */
   notifications: boolean;
+  /** Keys grabbed on X11 (GTK's syntax, "<Ctrl><Alt>t"); "" for none. */
+  toggleKey: string;
+  showKey: string;
 }
 
 export const AWAY_SETTINGS_KEY = "orvella.away";
@@ -15,6 +18,8 @@ export const DEFAULT_AWAY_SETTINGS: AwaySettings = {
   thresholdSeconds: 600,
   excludedActivityIds: [],
   notifications: true,
+  toggleKey: "",
+  showKey: "",
 };
 
 function read(): AwaySettings {
@@ -30,6 +35,8 @@ function read(): AwaySettings {
           : DEFAULT_AWAY_SETTINGS.thresholdSeconds,
       excludedActivityIds: Array.isArray(ids) ? ids.filter((id): id is number => Number.isInteger(id)) : [],
       notifications: stored.notifications !== false,
+      toggleKey: typeof stored.toggleKey === "string" ? stored.toggleKey : "",
+      showKey: typeof stored.showKey === "string" ? stored.showKey : "",
     };
   } catch {
     return DEFAULT_AWAY_SETTINGS;

@@ -7,6 +7,13 @@ export interface DesktopFacilities {
   tray: boolean;
 }
 
+export interface KeyGrabState {
+  /** "x11" where the shell grabs the keys; "none" where the desktop binds the commands. */
+  mode: "x11" | "none";
+  toggleError?: string;
+  showError?: string;
+}
+
 class AwaySourceStore {
   private current: DesktopFacilities | undefined = undefined;
   private listeners = new Set<() => void>();
@@ -26,6 +33,29 @@ class AwaySourceStore {
 }
 
 export const awaySource = new AwaySourceStore();
+
+class KeyGrabStore {
+  private current: KeyGrabState | undefined = undefined;
+  private listeners = new Set<() => void>();
+
+  get = (): KeyGrabState | undefined => this.current;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  set(state: KeyGrabState): void {
+    this.current = state;
+    this.listeners.forEach((listener) => listener());
+  }
+}
+
+export const keyGrabs = new KeyGrabStore();
+
+export function useKeyGrabs(): KeyGrabState | undefined {
+  return useSyncExternalStore(keyGrabs.subscribe, keyGrabs.get);
+}
 
 /** undefined until the shell answered. */
 export function useAwaySource(): DesktopFacilities | undefined {

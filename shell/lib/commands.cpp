@@ -89,6 +89,11 @@ void CommandDispatcher::dispatch(std::string_view command, const boost::json::va
                 make_error("invalid args for command `configure_away`: expected "
                            "threshold_seconds (0 to 86400) and active (a boolean)"));
         m_host.configure_away(seconds->as_int64() * 1000, active->as_bool(), std::move(reply));
+    } else if (command == "configure_keys") {
+        Result<Unit> checked = check_string_args(command, args, {"toggle", "show"});
+        if (!checked) return reply(make_error(checked.error()));
+        m_host.configure_keys(string_arg(args, "toggle"), string_arg(args, "show"),
+                              std::move(reply));
     } else if (command == "set_tray") {
         Result<TrayState> state = parse_tray_state(args);
         if (!state) return reply(make_error(state.error()));

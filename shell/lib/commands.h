@@ -33,6 +33,11 @@ public:
         (void)threshold_ms, (void)active;
         reply(boost::json::value(boost::json::object{{"source", nullptr}}));
     }
+    // Global keys for "toggle" and "show" (GTK accelerators, "" for none); answers what holds.
+    virtual void configure_keys(std::string toggle, std::string show, Reply reply) {
+        (void)toggle, (void)show;
+        reply(boost::json::value(boost::json::object{{"mode", "none"}}));
+    }
     // What the tray menu shows; without a tray it is dropped.
     virtual void set_tray(TrayState state, Reply reply) {
         (void)state;

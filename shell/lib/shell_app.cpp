@@ -18,6 +18,7 @@
 #include "asset_scheme.h"
 #include "asset_table.h"
 #include "idle_monitor.h"
+#include "key_grabber.h"
 #include "launch_options.h"
 #include "local_service.h"
 #include "oauth_listener.h"
@@ -212,6 +213,7 @@ struct AppState {
     std::unique_ptr<LocalService> service;
     std::unique_ptr<PendingCommands> commands;
     std::unique_ptr<IdleMonitor> idle;
+    std::unique_ptr<KeyGrabber> keys;
     TrayState tray_state;
     guint tray_watch = 0;
 };
@@ -299,6 +301,19 @@ void on_startup(GApplication* app, gpointer data) {
         else
             self->windows->emit_to_all(
                 "away", boost::json::object{{"from_ms", away.from_ms}, {"to_ms", away.to_ms}});
+    });
+    state.keys = std::make_unique<KeyGrabber>();
+    state.windows->on_configure_keys([self](std::string toggle, std::string show, Reply reply) {
+        if (!self->keys->available())
+            return reply(boost::json::value(boost::json::object{{"mode", "none"}}));
+        boost::json::object answer{{"mode", "x11"}};
+        Result<Unit> toggled = self->keys->bind("toggle", toggle, [self] {
+            run_command(*self, {AppCommand::Kind::Toggle, {}}, log_failure);
+        });
+        if (!toggled) answer["toggle_error"] = toggled.error();
+        Result<Unit> shown = self->keys->bind("show", show, [self] { show_main(*self); });
+        if (!shown) answer["show_error"] = shown.error();
+        reply(boost::json::value(std::move(answer)));
     });
     state.windows->on_set_tray([self](TrayState tray) {
         self->tray_state = tray;
@@ -480,6 +495,7 @@ void on_shutdown(GApplication*, gpointer data) {
     if (state.tray_watch) g_bus_unwatch_name(state.tray_watch);
     state.tray_watch = 0;
     state.commands.reset();
+    state.keys.reset();
     state.idle.reset();
     state.tray.reset();
     state.windows.reset();

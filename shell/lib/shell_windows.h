@@ -50,6 +50,13 @@ public:
         if (m_on_set_tray) m_on_set_tray(std::move(state));
         reply(boost::json::value(nullptr));
     }
+    void configure_keys(std::string toggle, std::string show, Reply reply) override {
+        if (!m_on_configure_keys) return CommandHost::configure_keys(toggle, show, reply);
+        m_on_configure_keys(std::move(toggle), std::move(show), std::move(reply));
+    }
+    void on_configure_keys(std::function<void(std::string, std::string, Reply)> f) {
+        m_on_configure_keys = std::move(f);
+    }
     void on_set_tray(std::function<void(TrayState)> f) { m_on_set_tray = std::move(f); }
     void on_configure_away(std::function<void(std::int64_t, bool, Reply)> f) {
         m_on_configure_away = std::move(f);
@@ -88,6 +95,7 @@ private:
     std::function<bool(const std::string&, bool, const std::string&)> m_on_answer;
     std::function<void(std::int64_t, bool, Reply)> m_on_configure_away;
     std::function<void(TrayState)> m_on_set_tray;
+    std::function<void(std::string, std::string, Reply)> m_on_configure_keys;
 };
 
 }  // namespace orvella
