@@ -6,11 +6,10 @@ import datetime
 import subprocess
 import sys
 import unittest
-import uuid
 from pathlib import Path
 
-from harness import (ORIGIN, ORVELLA, SERVER, Desktop, Gio, GLib, Service, Session, service_api, store_sign_in,
-                     wait_for)
+from harness import (ORIGIN, ORVELLA, SERVER, Desktop, Gio, GLib, Service, Session, new_account, service_api,
+                     store_sign_in, wait_for)
 
 HERE = Path(__file__).resolve().parent
 desktop = None
@@ -67,15 +66,7 @@ class MutterStandIn:
 class AwayTest(unittest.TestCase):
     def setUp(self):
         desktop.set_profile(self.id())
-        email = f"away.{uuid.uuid4().hex[:10]}@example.com"
-        signup = api("POST", "auth/signup/", {
-            "email": email, "password": "correct-horse-1", "password_confirm": "correct-horse-1",
-            "turnstile_token": "e2e-stand-in", "timezone": "UTC", "registration_source": "desktop"})
-        self.token = signup["tokens"]["access"]
-        self.ids = {name: api("POST", "activities/", {
-            "name": name, "icon": None, "icon_color": None, "parent_id": None, "trackable": True,
-            "assignments": [], "goal": None}, self.token)["id"] for name in ("Deep work", "Reading")}
-        self.signup = signup
+        self.signup, self.token, self.ids = new_account(service.origin, "away", ("Deep work", "Reading"))
         self.stand_in = None
         self.session = None
 

@@ -3,9 +3,9 @@ the service through the open window and prints what it did."""
 
 import subprocess
 import unittest
-import uuid
 
-from harness import ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, service_api, store_sign_in, wait_for
+from harness import (ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, new_account, service_api, store_sign_in,
+                     wait_for)
 
 desktop = None
 service = None
@@ -38,16 +38,7 @@ def orvella(*args):
 class CommandLineTest(unittest.TestCase):
     def setUp(self):
         desktop.set_profile(self.id())
-        email = f"keys.{uuid.uuid4().hex[:10]}@example.com"
-        signup = api("POST", "auth/signup/", {
-            "email": email, "password": "correct-horse-1", "password_confirm": "correct-horse-1",
-            "turnstile_token": "e2e-stand-in", "timezone": "UTC", "registration_source": "desktop"})
-        self.token = signup["tokens"]["access"]
-        self.ids = {}
-        for name in ("Deep work", "Reading"):
-            self.ids[name] = api("POST", "activities/", {
-                "name": name, "icon": None, "icon_color": None, "parent_id": None, "trackable": True,
-                "assignments": [], "goal": None}, self.token)["id"]
+        signup, self.token, self.ids = new_account(service.origin, "keys", ("Deep work", "Reading"))
         # Under automation a shell stays off the bus unless told: this one must be reachable.
         desktop.env["ORVELLA_AUTOMATION_UNIQUE"] = "1"
         self.session = Session(desktop)

@@ -15,6 +15,7 @@ import threading
 import time
 import urllib.error
 import urllib.request
+import uuid
 from pathlib import Path
 
 import gi
@@ -461,6 +462,20 @@ def service_api(origin, method, path, body=None, token=None):
     with urllib.request.urlopen(request, timeout=10) as response:
         text = response.read()
         return json.loads(text) if text else None
+
+
+def new_account(origin, prefix, activities=()):
+    """Signs up a fresh user on the service with trackable top-level activities; returns the signup
+    answer, the access token and the activity ids by name."""
+    signup = service_api(origin, "POST", "auth/signup/", {
+        "email": f"{prefix}.{uuid.uuid4().hex[:10]}@example.com", "password": "correct-horse-1",
+        "password_confirm": "correct-horse-1", "turnstile_token": "e2e-stand-in", "timezone": "UTC",
+        "registration_source": "desktop"})
+    token = signup["tokens"]["access"]
+    ids = {name: service_api(origin, "POST", "activities/", {
+        "name": name, "icon": None, "icon_color": None, "parent_id": None, "trackable": True,
+        "assignments": [], "goal": None}, token)["id"] for name in activities}
+    return signup, token, ids
 
 
 def store_sign_in(session, origin, signup):

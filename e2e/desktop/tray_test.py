@@ -5,9 +5,9 @@ import os
 import re
 import signal
 import unittest
-import uuid
 
-from harness import ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, TrayWatcher, service_api, store_sign_in, wait_for
+from harness import (ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, TrayWatcher, new_account, service_api,
+                     store_sign_in, wait_for)
 
 desktop = None
 service = None
@@ -39,14 +39,7 @@ def api(method, path, body=None, token=None):
 class TraySwitchTest(unittest.TestCase):
     def setUp(self):
         desktop.set_profile(self.id())
-        signup = api("POST", "auth/signup/", {
-            "email": f"tray.{uuid.uuid4().hex[:10]}@example.com", "password": "correct-horse-1",
-            "password_confirm": "correct-horse-1", "turnstile_token": "e2e-stand-in", "timezone": "UTC",
-            "registration_source": "desktop"})
-        self.token = signup["tokens"]["access"]
-        self.ids = {name: api("POST", "activities/", {
-            "name": name, "icon": None, "icon_color": None, "parent_id": None, "trackable": True,
-            "assignments": [], "goal": None}, self.token)["id"] for name in ("Deep work", "Reading", "Sleep")}
+        signup, self.token, self.ids = new_account(service.origin, "tray", ("Deep work", "Reading", "Sleep"))
         # A history, so that the recent list has something to offer.
         for name in ("Sleep", "Reading"):
             api("POST", "time-tracking/start/", {"activity_id": self.ids[name]}, self.token)

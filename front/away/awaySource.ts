@@ -1,5 +1,5 @@
 // What the shell found on this desktop, for the settings page: the idle source (null where there
-// is none) and whether a notification-area host shows the tray icon.
+// is none), whether a notification-area host shows the tray icon, and whether keys are grabbed.
 import { useSyncExternalStore } from "react";
 
 export interface DesktopFacilities {
@@ -14,50 +14,31 @@ export interface KeyGrabState {
   showError?: string;
 }
 
-class AwaySourceStore {
-  private current: DesktopFacilities | undefined = undefined;
+/** One value that is unknown (undefined) until the shell answers. */
+class ShellAnswer<T> {
+  private current: T | undefined = undefined;
   private listeners = new Set<() => void>();
 
-  get = (): DesktopFacilities | undefined => this.current;
+  get = (): T | undefined => this.current;
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
   };
 
-  set(found: DesktopFacilities): void {
-    if (found.idleSource === this.current?.idleSource && found.tray === this.current?.tray) return;
-    this.current = found;
+  set(value: T): void {
+    this.current = value;
     this.listeners.forEach((listener) => listener());
   }
 }
 
-export const awaySource = new AwaySourceStore();
+export const awaySource = new ShellAnswer<DesktopFacilities>();
+export const keyGrabs = new ShellAnswer<KeyGrabState>();
 
-class KeyGrabStore {
-  private current: KeyGrabState | undefined = undefined;
-  private listeners = new Set<() => void>();
-
-  get = (): KeyGrabState | undefined => this.current;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  set(state: KeyGrabState): void {
-    this.current = state;
-    this.listeners.forEach((listener) => listener());
-  }
+export function useAwaySource(): DesktopFacilities | undefined {
+  return useSyncExternalStore(awaySource.subscribe, awaySource.get);
 }
-
-export const keyGrabs = new KeyGrabStore();
 
 export function useKeyGrabs(): KeyGrabState | undefined {
   return useSyncExternalStore(keyGrabs.subscribe, keyGrabs.get);
-}
-
-/** undefined until the shell answered. */
-export function useAwaySource(): DesktopFacilities | undefined {
-  return useSyncExternalStore(awaySource.subscribe, awaySource.get);
 }
