@@ -23,6 +23,14 @@ IdleMonitor::IdleMonitor(OnEvent on_event) : m_on_event(std::move(on_event)) {
     const char* forced = g_getenv("ORVELLA_IDLE_SOURCE");
     const std::string_view choice = forced ? forced : "";
     if (choice == "none") return;
+    // A resume is news at once: without a reading then, a user who types right after waking
+    // would never be asked about the time the machine slept.
+    m_system = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+    if (m_system)
+        m_sleep_signal = g_dbus_connection_signal_subscribe(
+            m_system, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+            "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &on_sleep_signal, this,
+            nullptr);
     GdkDisplay* display = gdk_display_get_default();
     if (choice != "mutter" && display && GDK_IS_X11_DISPLAY(display)) {
         Display* x = gdk_x11_display_get_xdisplay(display);
@@ -66,6 +74,8 @@ IdleMonitor::IdleMonitor(OnEvent on_event) : m_on_event(std::move(on_event)) {
 
 IdleMonitor::~IdleMonitor() {
     stop();
+    if (m_sleep_signal) g_dbus_connection_signal_unsubscribe(m_system, m_sleep_signal);
+    if (m_system) g_object_unref(m_system);
     if (m_signal) g_dbus_connection_signal_unsubscribe(m_bus, m_signal);
     if (m_bus) g_object_unref(m_bus);
 }
@@ -124,6 +134,35 @@ void IdleMonitor::query_x11() {
     if (info && XScreenSaverQueryInfo(display, DefaultRootWindow(display), info))
         observe(std::int64_t(info->idle));
     if (info) XFree(info);
+}
+
+void IdleMonitor::read_now() {
+    if (!m_running) return;
+    if (m_kind == Kind::X11) return query_x11();
+    struct Read {
+        std::weak_ptr<bool> alive;
+        IdleMonitor* self;
+    };
+    g_dbus_connection_call(
+        m_bus, kMutterName, kMutterPath, kMutterInterface, "GetIdletime", nullptr,
+        G_VARIANT_TYPE("(t)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr,
+        [](GObject* bus, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Read> read(static_cast<Read*>(data));
+            GVariant* reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+            if (!reply) return;
+            guint64 idle = 0;
+            g_variant_get(reply, "(t)", &idle);
+            g_variant_unref(reply);
+            if (!read->alive.expired()) read->self->observe(std::int64_t(idle));
+        },
+        new Read{m_alive, this});
+}
+
+// Read both before the sleep and after it: the pair of readings tells how long it lasted.
+void IdleMonitor::on_sleep_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                  const gchar*, GVariant*, gpointer data) {
+    static_cast<IdleMonitor*>(data)->read_now();
 }
 
 void IdleMonitor::add_mutter_watch(const char* method, GVariant* args, guint* into) {

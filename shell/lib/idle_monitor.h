@@ -36,8 +36,11 @@ private:
     void query_x11();
     void add_mutter_watch(const char* method, GVariant* args, guint* into);
     void remove_mutter_watch(guint* id);
+    void read_now();
     static void on_mutter_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                  const gchar*, GVariant*, gpointer);
+    static void on_sleep_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                const gchar*, GVariant*, gpointer);
 
     OnEvent m_on_event;
     Kind m_kind = Kind::None;
@@ -45,6 +48,8 @@ private:
     void* m_display = nullptr;  // X11 Display*, owned by GDK
     GDBusConnection* m_bus = nullptr;
     guint m_signal = 0;
+    GDBusConnection* m_system = nullptr;
+    guint m_sleep_signal = 0;
     guint m_timer = 0;
     guint m_idle_watch = 0;
     guint m_active_watch = 0;
