@@ -1,6 +1,6 @@
 // Tells the shell when to watch for the user going away, and on return asks what to do with the
 // time, sending the answer through the service's editing requests (later, when it is offline).
-import { useCallback, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { apiClient } from "@front/core/api/ApiClient";
 import { NetworkError } from "@front/core/api/errors";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
@@ -10,12 +10,14 @@ import { useActivities } from "@front/catalogue/cache/useActivities";
 import { usePomodoro } from "@front/pomodoro/PomodoroProvider";
 import { useTimeTracking } from "@front/tracking/TimeTrackingProvider";
 import { desktopNotify } from "@front/desktop/desktopNotify";
-import { AwayDialog } from "./AwayDialog";
 import { type AwayChoice, type AwayEdit, type AwayQuestion, awayEdits, awayQuestion, awayText } from "./awayRules";
 import { awaySource } from "./awaySource";
 import { useAwaySettings } from "./awaySettings";
 
 type Asked = { question: Extract<AwayQuestion, { kind: "ask" }>; entryStart: Date };
+
+// Loaded on the first return: most sessions never show it, and the entry bundle has a budget.
+const AwayDialog = lazy(() => import("./AwayDialog").then((module) => ({ default: module.AwayDialog })));
 
 const WAITING_TEXT = "The service cannot be reached: your choice waits and is sent when it can.";
 
@@ -139,5 +141,9 @@ export function AwayWatcher() {
   };
 
   if (!asked) return null;
-  return <AwayDialog question={asked.question} activities={activities} waiting={waiting} onChoose={choose} />;
+  return (
+    <Suspense fallback={null}>
+      <AwayDialog question={asked.question} activities={activities} waiting={waiting} onChoose={choose} />
+    </Suspense>
+  );
 }
