@@ -12,6 +12,8 @@ const mayImport = {
   statistics: ["core", "ui", "catalogue", "timeline"],
   pomodoro: ["core", "ui", "catalogue", "sounds"],
   tracking: ["core", "ui", "catalogue", "pomodoro", "statistics", "timeline"],
+  // The app on the desktop around the page: away detection, tray, commands, notifications.
+  desktop: ["core", "ui", "accounts", "catalogue", "pomodoro", "settings", "timeline"],
 };
 // A subsystem's tests may also mount the real session provider of accounts.
 const testsMayImport = ["accounts"];

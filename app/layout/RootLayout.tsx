@@ -4,6 +4,11 @@ import { Outlet } from "react-router";
 import { GoogleProvider } from "@front/accounts/GoogleProvider";
 import { ResendVerificationProvider } from "@front/accounts/ResendVerificationProvider";
 import { AuthProvider } from "@front/accounts/session/AuthProvider";
+import { AppCommandListener } from "@front/desktop/AppCommandListener";
+import { TrayPublisher } from "@front/desktop/TrayPublisher";
+import { PhaseEndNotifier } from "@front/desktop/PhaseEndNotifier";
+import { KeyBinder } from "@front/desktop/KeyBinder";
+import { AwayWatcher } from "@front/desktop/AwayWatcher";
 import { TimeTrackingProvider } from "@front/tracking/TimeTrackingProvider";
 import { ToastProvider } from "@front/ui/toast";
 import { AnalyticsSetup } from "./Analytics";
@@ -49,6 +54,11 @@ export function RootLayout() {
     <Providers>
       <AnalyticsSetup />
       <WindowThemeSync />
+      <AppCommandListener />
+      <AwayWatcher />
+      <TrayPublisher />
+      <PhaseEndNotifier />
+      <KeyBinder />
       <DesktopSidebar />
       <DesktopAppShell>
         <Outlet />

@@ -15,6 +15,7 @@ import threading
 import time
 import urllib.error
 import urllib.request
+import uuid
 from pathlib import Path
 
 import gi
@@ -370,9 +371,10 @@ class TrayWatcher:
     def _serve(self, ready):
         self.context.push_thread_default()
         info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
-        self.bus.register_object("/StatusNotifierWatcher", info, self._on_call, self._on_property, None)
-        Gio.bus_own_name_on_connection(self.bus, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE,
-                                       lambda *a: ready.set(), None)
+        self.registration = self.bus.register_object("/StatusNotifierWatcher", info, self._on_call,
+                                                     self._on_property, None)
+        self.owner = Gio.bus_own_name_on_connection(self.bus, "org.kde.StatusNotifierWatcher",
+                                                    Gio.BusNameOwnerFlags.NONE, lambda *a: ready.set(), None)
         self.loop.run()
 
     def _on_call(self, connection, sender, path, interface, method, params, invocation):
@@ -402,8 +404,25 @@ class TrayWatcher:
                                GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)").unpack()[0]
         layout = self._call(name, menu_path, "com.canonical.dbusmenu", "GetLayout",
                             GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))").unpack()[1]
-        entries = [(child[0], child[1].get("label", "")) for child in layout[2]]
+        # What a host shows: visible items, without separators.
+        entries = [(child[0], child[1].get("label", "")) for child in layout[2]
+                   if child[1].get("visible", True) and child[1].get("type") != "separator"]
         return entries, menu_path
+
+    def picture(self, item, name, env):
+        """Draws the menu as a host shows it into SHOTS/<name>.png (see menu_picture.py)."""
+        name_, path = item
+        menu_path = self._call(name_, path, "org.freedesktop.DBus.Properties", "Get",
+                               GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)").unpack()[0]
+        layout = self._call(name_, menu_path, "com.canonical.dbusmenu", "GetLayout",
+                            GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))").unpack()[1]
+        rows = [("-" if p.get("type") == "separator" else p.get("label", "").replace("_", ""), p.get("enabled", True))
+                for _, p, _ in layout[2] if p.get("visible", True)]
+        SHOTS.mkdir(parents=True, exist_ok=True)
+        out = SHOTS / f"{name}.png"
+        subprocess.run(["/usr/bin/python3", str(Path(__file__).resolve().parent / "menu_picture.py"), str(out),
+                        json.dumps(rows)], env=env, check=True, timeout=60)
+        return out
 
     def click(self, item, label):
         entries, menu_path = self.menu(item)
@@ -427,6 +446,9 @@ class TrayWatcher:
                           GLib.Variant("(s)", (name,)), "(b)").unpack()[0]
 
     def close(self):
+        # Leave the bus as found, so that a later module can bring its own watcher.
+        Gio.bus_unown_name(self.owner)
+        self.bus.unregister_object(self.registration)
         self.loop.quit()
 
 
@@ -440,6 +462,20 @@ def service_api(origin, method, path, body=None, token=None):
     with urllib.request.urlopen(request, timeout=10) as response:
         text = response.read()
         return json.loads(text) if text else None
+
+
+def new_account(origin, prefix, activities=()):
+    """Signs up a fresh user on the service with trackable top-level activities; returns the signup
+    answer, the access token and the activity ids by name."""
+    signup = service_api(origin, "POST", "auth/signup/", {
+        "email": f"{prefix}.{uuid.uuid4().hex[:10]}@example.com", "password": "correct-horse-1",
+        "password_confirm": "correct-horse-1", "turnstile_token": "e2e-stand-in", "timezone": "UTC",
+        "registration_source": "desktop"})
+    token = signup["tokens"]["access"]
+    ids = {name: service_api(origin, "POST", "activities/", {
+        "name": name, "icon": None, "icon_color": None, "parent_id": None, "trackable": True,
+        "assignments": [], "goal": None}, token)["id"] for name in activities}
+    return signup, token, ids
 
 
 def store_sign_in(session, origin, signup):

@@ -77,6 +77,37 @@ void CommandDispatcher::dispatch(std::string_view command, const boost::json::va
         Result<Unit> checked = check_string_args(command, args, {"url"});
         if (!checked) return reply(make_error(checked.error()));
         m_host.open_url(string_arg(args, "url"), std::move(reply));
+    } else if (command == "configure_away") {
+        const boost::json::object* object = args.if_object();
+        const boost::json::value* seconds =
+            object ? object->if_contains("threshold_seconds") : nullptr;
+        const boost::json::value* active = object ? object->if_contains("active") : nullptr;
+        // A day at most: a longer threshold would never fire and is surely a mistake.
+        if (!seconds || !seconds->is_int64() || seconds->as_int64() < 0 ||
+            seconds->as_int64() > 86400 || !active || !active->is_bool())
+            return reply(
+                make_error("invalid args for command `configure_away`: expected "
+                           "threshold_seconds (0 to 86400) and active (a boolean)"));
+        m_host.configure_away(seconds->as_int64() * 1000, active->as_bool(), std::move(reply));
+    } else if (command == "configure_keys") {
+        Result<Unit> checked = check_string_args(command, args, {"toggle", "show"});
+        if (!checked) return reply(make_error(checked.error()));
+        m_host.configure_keys(string_arg(args, "toggle"), string_arg(args, "show"),
+                              std::move(reply));
+    } else if (command == "set_tray") {
+        Result<TrayState> state = parse_tray_state(args);
+        if (!state) return reply(make_error(state.error()));
+        m_host.set_tray(std::move(state.value()), std::move(reply));
+    } else if (command == "answer_app_command") {
+        Result<Unit> checked = check_string_args(command, args, {"id", "status", "message"});
+        if (!checked) return reply(make_error(checked.error()));
+        const std::string status = string_arg(args, "status");
+        if (status != "ok" && status != "error")
+            return reply(
+                make_error("invalid args `status` for command `answer_app_command`: "
+                           "expected \"ok\" or \"error\""));
+        m_host.answer_app_command(string_arg(args, "id"), status == "ok",
+                                  string_arg(args, "message"), std::move(reply));
     } else {
         reply(make_error("command " + std::string(command) + " not found"));
     }

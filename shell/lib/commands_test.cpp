@@ -57,6 +57,10 @@ TEST(CommandDispatcher, RejectsBadArgumentsBeforeRunning) {
          "boolean"},
         {"wait_for_oauth_callback", "{}",
          "invalid args `state` for command `wait_for_oauth_callback`: missing required key state"},
+        {"answer_app_command", R"({"id":"1","status":"done","message":"m"})",
+         "invalid args `status` for command `answer_app_command`: expected \"ok\" or \"error\""},
+        {"answer_app_command", R"({"id":1,"status":"ok","message":"m"})",
+         "invalid args `id` for command `answer_app_command`: expected a string, got a number"},
         {"delete_everything", "{}", "command delete_everything not found"},
         {"", "{}", "command  not found"},
     };

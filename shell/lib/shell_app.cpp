@@ -1,18 +1,25 @@
 #include "shell_app.h"
 
+#include <glib-unix.h>
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app_commands.h"
 #include "app_icon.h"
 #include "asset_scheme.h"
 #include "asset_table.h"
+#include "idle_monitor.h"
+#include "key_grabber.h"
+#include "launch_options.h"
 #include "local_service.h"
 #include "oauth_listener.h"
 #include "save_dialog.h"
@@ -110,6 +117,20 @@ WebKitWebContext* make_web_context(const ShellContext& shell, bool automation) {
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_asset_scheme(context, *shell.assets);
     ask_where_downloads_go(context);
+    // The app's own pages may post desktop notifications from the start: a page cannot ask
+    // without a gesture, and nobody would answer the request. WebKit posts them itself, under
+    // the program name, which is the desktop entry's id.
+    g_signal_connect(
+        context, "initialize-notification-permissions",
+        G_CALLBACK(+[](WebKitWebContext* ctx, gpointer) {
+            WebKitSecurityOrigin* own =
+                webkit_security_origin_new_for_uri(std::string(ShellConfig::origin).c_str());
+            GList* allowed = g_list_append(nullptr, own);
+            webkit_web_context_initialize_notification_permissions(ctx, allowed, nullptr);
+            g_list_free_full(allowed,
+                             reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+        }),
+        nullptr);
     if (automation) webkit_web_context_set_automation_allowed(context, TRUE);
     return context;
 }
@@ -155,18 +176,29 @@ void trace_main_view(WebKitWebView* view) {
 
 constexpr char kUsage[] =
     "usage: orvella [--no-local-service]\n"
+    "       orvella --toggle | --switch ACTIVITY | --stop | --show\n"
     "       orvella --version | --help\n"
     "\n"
     "Opens the Orvella window, or brings the open one to the front. Unless told otherwise, it\n"
     "starts the local account and sync service on 127.0.0.1:8000 and stops it when it ends.\n"
     "\n"
     "  --no-local-service  do not start the local service\n"
+    "  --toggle            in the running Orvella: stop what runs, or start the last activity\n"
+    "  --switch ACTIVITY   in the running Orvella: track the activity of that name\n"
+    "  --stop              in the running Orvella: stop tracking\n"
+    "  --show              in the running Orvella: show its window\n"
     "  --version           print the version and exit\n"
-    "  --help              print this text and exit\n";
+    "  --help              print this text and exit\n"
+    "\n"
+    "A command prints what it did and exits with 0, or 1 when it could not be done.\n";
 
-int usage_error(const char* arg) {
-    std::fprintf(stderr, "orvella: unknown argument \"%s\"\n%s", arg, kUsage);
-    return 2;
+constexpr int kUsageExit = 2;
+constexpr int kCommandFailedExit = 1;
+
+std::vector<std::string_view> arguments_of(int argc, char** argv) {
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return args;
 }
 
 // What one running app holds between GtkApplication's signals.
@@ -181,7 +213,20 @@ struct AppState {
     std::unique_ptr<WindowManager> windows;
     std::unique_ptr<TrayMenu> tray;
     std::unique_ptr<LocalService> service;
+    std::unique_ptr<PendingCommands> commands;
+    std::unique_ptr<IdleMonitor> idle;
+    std::unique_ptr<KeyGrabber> keys;
+    TrayState tray_state;
+    guint tray_watch = 0;
 };
+
+void show_main(AppState& state);
+void run_command(AppState& state, const AppCommand& command,
+                 std::function<void(bool, const std::string&)> done);
+
+void log_failure(bool ok, const std::string& message) {
+    if (!ok) std::fprintf(stderr, "orvella: %s\n", message.c_str());
+}
 
 GtkWindow* main_window(AppState& state) {
     if (!state.windows) return nullptr;
@@ -210,12 +255,20 @@ void create_tray(AppState& state) {
         };
     };
     Result<Unit> created = state.tray->create(
-        state.icon, TrayActions{with_main([](GtkWindow* w) {
-                                    gtk_widget_show(GTK_WIDGET(w));
-                                    gtk_window_present(w);
-                                }),
-                                with_main([](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); }),
-                                [s] { g_application_quit(G_APPLICATION(s->app)); }});
+        state.icon,
+        TrayActions{with_main([](GtkWindow* w) {
+                        gtk_widget_show(GTK_WIDGET(w));
+                        gtk_window_present(w);
+                    }),
+                    with_main([](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); }),
+                    [s] { g_application_quit(G_APPLICATION(s->app)); },
+                    [s] {
+                        run_command(*s, {AppCommand::Kind::Stop, {}}, log_failure);
+                    },
+                    [s](const std::string& activity) {
+                        run_command(*s, {AppCommand::Kind::Switch, activity}, log_failure);
+                    }});
+    if (created) state.tray->set_state(state.tray_state);
     if (!created) {
         std::fprintf(stderr, "start-up failed: %s\n", created.error().c_str());
         state.exit_code = kContextFailureExit;
@@ -234,6 +287,47 @@ void on_startup(GApplication* app, gpointer data) {
     if (state.automation)
         g_signal_connect(state.web_context, "automation-started", G_CALLBACK(on_automation_started),
                          state.windows.get());
+    AppState* self = &state;
+    state.commands = std::make_unique<PendingCommands>([self](const boost::json::value& payload) {
+        if (self->windows) self->windows->emit_to_all("app-command", payload);
+    });
+    state.windows->on_app_command_answer(
+        [self](const std::string& id, bool ok, const std::string& message) {
+            return self->commands && self->commands->answer(id, ok, message);
+        });
+    state.idle = std::make_unique<IdleMonitor>([self](const AwayEvent& away) {
+        if (!self->windows) return;
+        if (away.kind == AwayEvent::Kind::Began)
+            self->windows->emit_to_all("away-began",
+                                       boost::json::object{{"from_ms", away.from_ms}});
+        else
+            self->windows->emit_to_all(
+                "away", boost::json::object{{"from_ms", away.from_ms}, {"to_ms", away.to_ms}});
+    });
+    state.keys = std::make_unique<KeyGrabber>();
+    state.windows->on_configure_keys([self](std::string toggle, std::string show, Reply reply) {
+        if (!self->keys->available())
+            return reply(boost::json::value(boost::json::object{{"mode", "none"}}));
+        boost::json::object answer{{"mode", "x11"}};
+        Result<Unit> toggled = self->keys->bind("toggle", toggle, [self] {
+            run_command(*self, {AppCommand::Kind::Toggle, {}}, log_failure);
+        });
+        if (!toggled) answer["toggle_error"] = toggled.error();
+        Result<Unit> shown = self->keys->bind("show", show, [self] { show_main(*self); });
+        if (!shown) answer["show_error"] = shown.error();
+        reply(boost::json::value(std::move(answer)));
+    });
+    state.windows->on_set_tray([self](TrayState tray) {
+        self->tray_state = tray;
+        if (self->tray) self->tray->set_state(std::move(tray));
+    });
+    state.windows->on_configure_away([self](std::int64_t threshold_ms, bool active, Reply reply) {
+        self->idle->configure(threshold_ms, active);
+        const std::string& source = self->idle->source();
+        reply(boost::json::value(
+            boost::json::object{{"source", source.empty() ? boost::json::value(nullptr)
+                                                          : boost::json::value(source)}}));
+    });
     GApplication* application = app;
     state.windows->on_last_window_closed([application] { g_application_quit(application); });
     trace_startup("web context made");
@@ -248,27 +342,163 @@ void on_startup(GApplication* app, gpointer data) {
     // Tied to the app so that desktops group it with its launcher and a second start finds it.
     gtk_application_add_window(state.app, main->window);
     trace_main_view(state.windows->main_view());
+    // A click on one of the page's notifications brings the window back; WebKit still posts it.
+    g_signal_connect(state.windows->main_view(), "show-notification",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNotification* notification, gpointer p) {
+                         g_signal_connect(notification, "clicked",
+                                          G_CALLBACK(+[](WebKitNotification*, gpointer s) {
+                                              show_main(*static_cast<AppState*>(s));
+                                          }),
+                                          p);
+                         return FALSE;
+                     }),
+                     &state);
     trace_startup("main window created");
-    // The tray is set up once the event loop runs; a failure there fails start-up.
-    g_idle_add(
-        [](gpointer p) -> gboolean {
-            create_tray(*static_cast<AppState*>(p));
-            return G_SOURCE_REMOVE;
+    // The icon is made only once a notification-area host is there: without one the indicator
+    // falls back to a status icon that cannot work on Wayland and warns at every start.
+    state.tray_watch = g_bus_watch_name(
+        G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection* bus, const gchar* name, const gchar*, gpointer p) {
+            g_dbus_connection_call(
+                bus, name, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+                g_variant_new("(ss)", "org.kde.StatusNotifierWatcher",
+                              "IsStatusNotifierHostRegistered"),
+                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer data) {
+                    auto& s = *static_cast<AppState*>(data);
+                    GVariant* reply =
+                        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                    gboolean host = FALSE;
+                    if (reply) {
+                        GVariant* value = nullptr;
+                        g_variant_get(reply, "(v)", &value);
+                        if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
+                            host = g_variant_get_boolean(value);
+                        g_variant_unref(value);
+                        g_variant_unref(reply);
+                    }
+                    if (host && !s.tray) create_tray(s);
+                },
+                p);
         },
-        &state);
+        nullptr, &state, nullptr);
 }
 
 // A second start of the app lands here in the first one: bring its window to the front.
-void on_activate(GApplication*, gpointer data) {
-    auto& state = *static_cast<AppState*>(data);
+void on_activate(GApplication*, gpointer data) { show_main(*static_cast<AppState*>(data)); }
+
+void show_main(AppState& state) {
     if (GtkWindow* main = main_window(state)) {
         gtk_widget_show(GTK_WIDGET(main));
         gtk_window_present(main);
     }
 }
 
+// Carries out a command in this, the running instance; `done` gets what was done.
+void run_command(AppState& state, const AppCommand& command,
+                 std::function<void(bool, const std::string&)> done) {
+    if (command.kind == AppCommand::Kind::Show) {
+        show_main(state);
+        return done(main_window(state) != nullptr, main_window(state)
+                                                       ? "Showing the Orvella window"
+                                                       : "Orvella has no window to show");
+    }
+    if (!state.commands) return done(false, "Orvella is still starting");
+    state.commands->request(command, std::move(done));
+}
+
+// A later `orvella ...` hands its arguments to this instance and prints what it did.
+int on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer data) {
+    auto& state = *static_cast<AppState*>(data);
+    int argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(line, &argc);
+    Result<LaunchOptions> options = parse_launch_options(arguments_of(argc, argv));
+    g_strfreev(argv);
+    if (!options) {
+        g_application_command_line_printerr(line, "orvella: %s\n", options.error().c_str());
+        return kUsageExit;
+    }
+    if (!options.value().command) {
+        g_application_activate(app);
+        return 0;
+    }
+    g_object_ref(line);
+    run_command(state, *options.value().command, [line](bool ok, const std::string& message) {
+        if (ok)
+            g_application_command_line_print(line, "%s\n", message.c_str());
+        else
+            g_application_command_line_printerr(line, "orvella: %s\n", message.c_str());
+        g_application_command_line_set_exit_status(line, ok ? 0 : kCommandFailedExit);
+        // Releasing the line lets the calling process end with that status.
+        g_object_unref(line);
+    });
+    return 0;
+}
+
+struct BoundCommand {
+    AppState* state;
+    AppCommand::Kind kind;
+};
+
+void on_command_action(GSimpleAction*, GVariant* parameter, gpointer data) {
+    auto* bound = static_cast<BoundCommand*>(data);
+    AppCommand command{bound->kind, parameter ? g_variant_get_string(parameter, nullptr) : ""};
+    if (command.kind == AppCommand::Kind::Switch && command.activity.empty()) return;
+    run_command(*bound->state, command, [](bool ok, const std::string& message) {
+        if (!ok) std::fprintf(stderr, "orvella: %s\n", message.c_str());
+    });
+}
+
+// The same commands as GApplication actions, for desktops that bind keys to D-Bus actions.
+void add_command_actions(AppState& state) {
+    struct Entry {
+        const char* name;
+        AppCommand::Kind kind;
+        const GVariantType* parameter;
+    };
+    const Entry entries[] = {{"toggle", AppCommand::Kind::Toggle, nullptr},
+                             {"stop", AppCommand::Kind::Stop, nullptr},
+                             {"show", AppCommand::Kind::Show, nullptr},
+                             {"switch", AppCommand::Kind::Switch, G_VARIANT_TYPE_STRING}};
+    for (const Entry& entry : entries) {
+        GSimpleAction* action = g_simple_action_new(entry.name, entry.parameter);
+        g_signal_connect_data(
+            action, "activate", G_CALLBACK(on_command_action), new BoundCommand{&state, entry.kind},
+            [](gpointer p, GClosure*) { delete static_cast<BoundCommand*>(p); }, GConnectFlags(0));
+        g_action_map_add_action(G_ACTION_MAP(state.app), G_ACTION(action));
+        g_object_unref(action);
+    }
+}
+
+// `orvella --toggle` and the like: hand the command to the running instance and end with its
+// answer. Nothing of GTK is needed here, so a key binding works without a display too.
+int send_to_running_instance(int argc, char** argv) {
+    const std::string app_id(ShellConfig::app_id);
+    GApplication* app = g_application_new(app_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+    GError* error = nullptr;
+    if (!g_application_register(app, nullptr, &error)) {
+        std::fprintf(stderr, "orvella: cannot reach the session bus: %s\n", error->message);
+        g_error_free(error);
+        g_object_unref(app);
+        return kCommandFailedExit;
+    }
+    if (!g_application_get_is_remote(app)) {
+        std::fputs("orvella: Orvella is not running\n", stderr);
+        g_object_unref(app);
+        return kCommandFailedExit;
+    }
+    int status = g_application_run(app, argc, argv);
+    g_object_unref(app);
+    return status;
+}
+
 void on_shutdown(GApplication*, gpointer data) {
     auto& state = *static_cast<AppState*>(data);
+    if (state.tray_watch) g_bus_unwatch_name(state.tray_watch);
+    state.tray_watch = 0;
+    state.commands.reset();
+    state.keys.reset();
+    state.idle.reset();
     state.tray.reset();
     state.windows.reset();
     state.service.reset();
@@ -277,25 +507,24 @@ void on_shutdown(GApplication*, gpointer data) {
 }  // namespace
 
 int run_shell(int argc, char** argv) {
-    bool automation = false;
-    bool local_service = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--automation") {
-            automation = true;
-        } else if (arg == "--no-local-service") {
-            local_service = false;
-        } else if (arg == "--version") {
-            std::printf("%s %s\n", std::string(ShellConfig::product_name).c_str(),
-                        std::string(ShellConfig::version).c_str());
-            return 0;
-        } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else {
-            return usage_error(argv[i]);
-        }
+    Result<LaunchOptions> parsed = parse_launch_options(arguments_of(argc, argv));
+    if (!parsed) {
+        std::fprintf(stderr, "orvella: %s\n%s", parsed.error().c_str(), kUsage);
+        return kUsageExit;
     }
+    const LaunchOptions& options = parsed.value();
+    if (options.info == LaunchOptions::Info::Version) {
+        std::printf("%s %s\n", std::string(ShellConfig::product_name).c_str(),
+                    std::string(ShellConfig::version).c_str());
+        return 0;
+    }
+    if (options.info == LaunchOptions::Info::Help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.command) return send_to_running_instance(argc, argv);
+    bool automation = options.automation;
+    bool local_service = options.local_service;
     // Tests bring their own service on a port of their own.
     if (const char* env = g_getenv("ORVELLA_LOCAL_SERVICE"); env && std::string_view(env) == "off")
         local_service = false;
@@ -331,12 +560,28 @@ int run_shell(int argc, char** argv) {
     gtk_window_set_default_icon(state.icon);
     state.web_context = make_web_context(context.value(), automation);
     // Under automation every start is its own: a test may run several shells on one bus.
+    // ORVELLA_AUTOMATION_UNIQUE keeps one such shell on the bus, for tests of the commands.
+    const bool unique = !automation || g_getenv("ORVELLA_AUTOMATION_UNIQUE") != nullptr;
     state.app = gtk_application_new(
-        app_id.c_str(), automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
+        app_id.c_str(),
+        GApplicationFlags((unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE) |
+                          G_APPLICATION_HANDLES_COMMAND_LINE));
+    add_command_actions(state);
+    // Ending by a signal runs the same shutdown as Quit, so the tray's temporary folder goes too.
+    for (int signal_number : {SIGTERM, SIGINT})
+        g_unix_signal_add(
+            signal_number,
+            [](gpointer app) -> gboolean {
+                g_application_quit(G_APPLICATION(app));
+                return G_SOURCE_CONTINUE;
+            },
+            state.app);
     g_signal_connect(state.app, "startup", G_CALLBACK(on_startup), &state);
+    g_signal_connect(state.app, "command-line", G_CALLBACK(on_command_line), &state);
     g_signal_connect(state.app, "activate", G_CALLBACK(on_activate), &state);
     g_signal_connect(state.app, "shutdown", G_CALLBACK(on_shutdown), &state);
-    // The arguments are read above; GApplication gets none, so it takes no options of its own.
+    // The arguments are read above; GApplication gets none, so it takes no options of its own and
+    // a plain start reaches "command-line" with nothing to do but show the window.
     char* app_argv[] = {argv[0], nullptr};
     int status = g_application_run(G_APPLICATION(state.app), 1, app_argv);
     g_object_unref(state.app);

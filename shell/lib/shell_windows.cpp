@@ -270,6 +270,11 @@ void WindowManager::open_external(const std::string& uri) {
     }).detach();
 }
 
+void WindowManager::answer_app_command(std::string id, bool ok, std::string message, Reply reply) {
+    if (m_on_answer && m_on_answer(id, ok, message)) return reply(boost::json::value(nullptr));
+    reply(make_error("no command waits under the id \"" + id + "\""));
+}
+
 void WindowManager::open_url(std::string url, Reply reply) {
     // The opener may wait for a browser to start; the window must not freeze meanwhile.
     std::thread([url = std::move(url), reply = std::move(reply)] {

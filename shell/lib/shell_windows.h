@@ -41,6 +41,31 @@ public:
 
     void open_oauth_webview(OAuthWebviewRequest request, Reply reply) override;
     void open_url(std::string url, Reply reply) override;
+    void answer_app_command(std::string id, bool ok, std::string message, Reply reply) override;
+    void configure_away(std::int64_t threshold_ms, bool active, Reply reply) override {
+        if (!m_on_configure_away) return CommandHost::configure_away(threshold_ms, active, reply);
+        m_on_configure_away(threshold_ms, active, std::move(reply));
+    }
+    void set_tray(TrayState state, Reply reply) override {
+        if (m_on_set_tray) m_on_set_tray(std::move(state));
+        reply(boost::json::value(nullptr));
+    }
+    void configure_keys(std::string toggle, std::string show, Reply reply) override {
+        if (!m_on_configure_keys) return CommandHost::configure_keys(toggle, show, reply);
+        m_on_configure_keys(std::move(toggle), std::move(show), std::move(reply));
+    }
+    void on_configure_keys(std::function<void(std::string, std::string, Reply)> f) {
+        m_on_configure_keys = std::move(f);
+    }
+    void on_set_tray(std::function<void(TrayState)> f) { m_on_set_tray = std::move(f); }
+    void on_configure_away(std::function<void(std::int64_t, bool, Reply)> f) {
+        m_on_configure_away = std::move(f);
+    }
+    // Where the page's answers to commands of the running instance go.
+    void on_app_command_answer(
+        std::function<bool(const std::string&, bool, const std::string&)> f) {
+        m_on_answer = std::move(f);
+    }
 
 private:
     ShellWindow* add_window(ShellWindow::Kind kind, const std::string& label,
@@ -67,6 +92,10 @@ private:
     CommandDispatcher m_dispatcher;
     std::map<std::string, std::unique_ptr<ShellWindow>> m_windows;
     std::function<void()> m_on_empty;
+    std::function<bool(const std::string&, bool, const std::string&)> m_on_answer;
+    std::function<void(std::int64_t, bool, Reply)> m_on_configure_away;
+    std::function<void(TrayState)> m_on_set_tray;
+    std::function<void(std::string, std::string, Reply)> m_on_configure_keys;
 };
 
 }  // namespace orvella

@@ -5,6 +5,7 @@ import { REDUCED_ANIMATIONS_KEY } from "@app/layout/PageVisibilityProvider";
 import { safeGet, safeSet } from "@front/core/stores/storage";
 import { cn } from "@front/ui/cn";
 import { SettingsCard } from "@front/settings/SettingsCard";
+import { AwaySettingsSection } from "@front/desktop/AwaySettingsSection";
 
 const THEMES: [ThemePreference, string][] = [
   ["system", "System"],
@@ -62,6 +63,7 @@ export default function OtherSettingsPage() {
           </span>
         </label>
       </section>
+      <AwaySettingsSection />
     </div>
   );
 }
