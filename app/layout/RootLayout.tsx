@@ -1,14 +1,9 @@
 // The provider chain, outermost first, and the frame around every page.
-import type { ReactNode } from "react";
+import { lazy, Suspense, type ReactNode } from "react";
 import { Outlet } from "react-router";
 import { GoogleProvider } from "@front/accounts/GoogleProvider";
 import { ResendVerificationProvider } from "@front/accounts/ResendVerificationProvider";
 import { AuthProvider } from "@front/accounts/session/AuthProvider";
-import { AppCommandListener } from "@front/desktop/AppCommandListener";
-import { TrayPublisher } from "@front/desktop/TrayPublisher";
-import { PhaseEndNotifier } from "@front/desktop/PhaseEndNotifier";
-import { KeyBinder } from "@front/desktop/KeyBinder";
-import { AwayWatcher } from "@front/desktop/AwayWatcher";
 import { TimeTrackingProvider } from "@front/tracking/TimeTrackingProvider";
 import { ToastProvider } from "@front/ui/toast";
 import { AnalyticsSetup } from "./Analytics";
@@ -21,6 +16,8 @@ import { PageVisibilityProvider } from "./PageVisibilityProvider";
 import { PomodoroOverlay, PomodoroProvider } from "./PomodoroSlot";
 import { ThemeProvider } from "./ThemeProvider";
 import { WindowThemeSync } from "./WindowThemeSync";
+
+const DesktopPresence = lazy(() => import("@front/desktop/DesktopPresence"));
 
 export function Providers({ children }: { children: ReactNode }) {
   return (
@@ -54,11 +51,9 @@ export function RootLayout() {
     <Providers>
       <AnalyticsSetup />
       <WindowThemeSync />
-      <AppCommandListener />
-      <AwayWatcher />
-      <TrayPublisher />
-      <PhaseEndNotifier />
-      <KeyBinder />
+      <Suspense fallback={null}>
+        <DesktopPresence />
+      </Suspense>
       <DesktopSidebar />
       <DesktopAppShell>
         <Outlet />
