@@ -53,6 +53,7 @@ TEST_F(ReadPoolTest, ReadsRunSideBySideOnTheirOwnConnectionsWithoutTheLock) {
     });
     Db* a = seen1.get_future().get();
     Db* b = seen2.get_future().get();
+    pool.stop();
     EXPECT_NE(a, b);
     EXPECT_NE(a, db.get());
     EXPECT_TRUE(made.count(a) && made.count(b));
@@ -70,18 +71,20 @@ TEST_F(ReadPoolTest, AReadWithoutAConnectionOfItsOwnRunsOnTheSharedOneUnderTheLo
         },
         1);
     for (int i = 0; i < 2; ++i) {
-        std::promise<Db*> in;
-        std::promise<void> checked;
-        pool.post([&] {
-            in.set_value(&ReadPool::current(*db));
-            checked.get_future().wait();
+        // Shared with the read, which may outlive this turn by a moment.
+        auto in = std::make_shared<std::promise<Db*>>();
+        auto checked = std::make_shared<std::promise<void>>();
+        auto seen = in->get_future();
+        pool.post([in, go = checked->get_future().share(), this] {
+            in->set_value(&ReadPool::current(*db));
+            go.wait();
         });
-        EXPECT_EQ(in.get_future().get(), db.get());
+        EXPECT_EQ(seen.get(), db.get());
         // The read holds the store lock while it runs.
         bool free = store_lock.try_lock();
         if (free) store_lock.unlock();
         EXPECT_FALSE(free);
-        checked.set_value();
+        checked->set_value();
     }
     pool.stop();
     // Each read tries to open the connection again.
