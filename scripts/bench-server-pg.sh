@@ -4,8 +4,10 @@
 # p99), and the median of statistics of a year (one user, 20 000 entries, 100 activities, 8
 # areas) on each engine; then, on PostgreSQL only, the time for a switch made through one
 # instance to reach 20 sockets held by another (beside the same instance), and the switch
-# throughput of two instances on one database against one instance (20 users). The cluster keeps
-# fsync on. ORVELLA_SERVER_BIN overrides the binary; BENCH_SECONDS sets each wrk run (default 10).
+# throughput of two and of four instances on one database against one instance (200 users, the
+# live relay on). The statistics are timed before any switch load: every switch adds an entry, and
+# 10 s of switches on SQLite would add some 300 000 to the year measured. The cluster keeps fsync
+# on. ORVELLA_SERVER_BIN overrides the binary; BENCH_SECONDS sets each wrk run (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BIN=${ORVELLA_SERVER_BIN:-$PWD/build/bin/orvella-server}
@@ -102,6 +104,8 @@ start sqlite
 # PostgreSQL: two instances on one database; entries straight into the database.
 start a --database "$url"
 start b --database "$url"
+start c --database "$url"
+start d --database "$url"
 tok_pg=$(signup "$base_a" bench@example.com)
 mapfile -t acts_pg < <(seed "$base_a" "$tok_pg")
 entries_sql "${acts_pg[0]}" | psql -q "$url" >/dev/null
@@ -138,9 +142,9 @@ for engine in sqlite pg; do
   else base=$base_a tok=$tok_pg; acts=("${acts_pg[@]}"); fi
   api "$base" "$tok" POST time-tracking/start/ "{\"activity_id\":${acts[0]}}" >/dev/null
   switch_lua "$work/switch-$engine.lua" "$tok" "${acts[1]}" "${acts[2]}"
+  figures[$engine.year]=$(year_median "$base" "$tok")
   figures[$engine.current]=$(run_wrk "$base/api/time-tracking/current/" "$tok")
   figures[$engine.switch]=$(run_wrk "$base/api/time-tracking/switch/" "$tok" "$work/switch-$engine.lua")
-  figures[$engine.year]=$(year_median "$base" "$tok")
 done
 
 # Fan-out: 20 sockets of the user on one instance; each switch, made through A, is timed until the
@@ -150,17 +154,28 @@ port_b=${base_b##*:}
 read -r fan_same_p50 fan_same_p99 <<<"$($PY scripts/bench_live_socket.py fanout 127.0.0.1 "$port_a" "$port_a" "$tok_pg" "${acts_pg[3]}" "${acts_pg[4]}")"
 read -r fan_cross_p50 fan_cross_p99 <<<"$($PY scripts/bench_live_socket.py fanout 127.0.0.1 "$port_b" "$port_a" "$tok_pg" "${acts_pg[3]}" "${acts_pg[4]}")"
 
-# Two instances against one: switches of 20 users, each request for the next user in turn.
-users=()
-for i in $(seq 20); do
-  t=$(signup "$base_a" "user$i@example.com")
-  x=$(api "$base_a" "$t" POST activities/ '{"name":"X"}' | json_field "['id']")
-  y=$(api "$base_a" "$t" POST activities/ '{"name":"Y"}' | json_field "['id']")
-  users+=("{\"$t\", $x, $y}")
+# One, two and four instances: switches of 200 users, each request for the next user in turn, 50
+# connections shared out among the instances.
+# (A plain `wait` would wait for the instances too.)
+signing=()
+for i in $(seq 200); do
+  (
+    t=$(signup "$base_a" "user$i@example.com")
+    x=$(api "$base_a" "$t" POST activities/ '{"name":"X"}' | json_field "['id']")
+    y=$(api "$base_a" "$t" POST activities/ '{"name":"Y"}' | json_field "['id']")
+    echo "{\"$t\", $x, $y}" >"$work/user$i"
+  ) &
+  signing+=($!)
+  if ((i % 10 == 0)); then
+    wait "${signing[@]}"
+    signing=()
+  fi
 done
+users=()
+for i in $(seq 200); do users+=("$(cat "$work/user$i")"); done
 cat >"$work/users.lua" <<LUA
 local users = {$(IFS=,; echo "${users[*]}")}
-local n = 0
+local n = math.random(#users)
 request = function()
   n = n + 1
   local u = users[n % #users + 1]
@@ -169,13 +184,21 @@ request = function()
     '{"activity_id":' .. u[math.floor(n / #users) % 2 + 2] .. '}')
 end
 LUA
-read -r one_rps _ _ <<<"$(run_wrk "$base_a/api/time-tracking/switch/" "" "$work/users.lua" 50)"
-run_wrk "$base_a/api/time-tracking/switch/" "" "$work/users.lua" 25 >"$work/two-a.out" &
-w1=$!
-run_wrk "$base_b/api/time-tracking/switch/" "" "$work/users.lua" 25 >"$work/two-b.out" &
-w2=$!
-wait "$w1" "$w2"
-two_rps=$($PY -c "print(f'{float(open(\"$work/two-a.out\").read().split()[0]) + float(open(\"$work/two-b.out\").read().split()[0]):.2f}')")
+spread() { # instance... : switch req/s of all together, 50 connections shared out
+  local names=("$@") k=0 w=() total
+  for name in "${names[@]}"; do
+    local b="base_$name"
+    run_wrk "${!b}/api/time-tracking/switch/" "" "$work/users.lua" $((50 / ${#names[@]})) >"$work/spread-$name.out" &
+    w+=($!)
+  done
+  wait "${w[@]}"
+  total=0
+  for name in "${names[@]}"; do total=$($PY -c "print($total + float(open('$work/spread-$name.out').read().split()[0]))"); done
+  printf '%.2f' "$total"
+}
+one_rps=$(spread a)
+two_rps=$(spread a b)
+four_rps=$(spread a b c d)
 
 row() { # label "rps p50 p99" "rps p50 p99"
   read -r r1 p1 q1 <<<"$2"
@@ -184,14 +207,19 @@ row() { # label "rps p50 p99" "rps p50 p99"
     "$1" "$r1" "$p1" "$q1" "$r2" "$p2" "$q2"
 }
 echo "orvella-server on SQLite and on PostgreSQL 15 (fsync on), 50 connections, ${DURATION}s each"
-echo "(no core pinning: three services and the database share the machine; load average before: $load_before)"
+echo "(no core pinning: five services and the database share the machine; load average before: $load_before)"
+ratio() { $PY -c "print(f'{$1 / $2:.2f}')"; }
+rps_ratio() { ratio "${1%% *}" "${2%% *}"; }
 row "GET time-tracking/current/" "${figures[sqlite.current]}" "${figures[pg.current]}"
+printf '  %-30s PostgreSQL / SQLite %s x (goal >= 0.5 x)\n' "" "$(rps_ratio "${figures[pg.current]}" "${figures[sqlite.current]}")"
 row "POST time-tracking/switch/" "${figures[sqlite.switch]}" "${figures[pg.switch]}"
+printf '  %-30s PostgreSQL / SQLite %s x (goal >= 0.25 x)\n' "" "$(rps_ratio "${figures[pg.switch]}" "${figures[sqlite.switch]}")"
 printf '  %-30s SQLite median %-8s | PostgreSQL median %-8s (goal <= 5 ms)\n' "statistics/ by activity, year" \
   "${figures[sqlite.year]}" "${figures[pg.year]}"
-echo "PostgreSQL, two instances on one database"
+echo "PostgreSQL, several instances on one database"
 printf '  %-52s p50 %-9s p99 %s\n' "switch reaching 20 sockets on the same instance" "$fan_same_p50" "$fan_same_p99"
 printf '  %-52s p50 %-9s p99 %s\n' "switch through A reaching 20 sockets on B" "$fan_cross_p50" "$fan_cross_p99"
-printf '  %-52s one instance %s req/s, two instances %s req/s (%s x)\n' "switch, 20 users, 50 connections" \
-  "$one_rps" "$two_rps" "$($PY -c "print(f'{$two_rps / $one_rps:.2f}')")"
+printf '  %-52s %s req/s\n' "switch, 200 users, 50 connections, one instance" "$one_rps"
+printf '  %-52s %s req/s (%s x, goal >= 1.8 x)\n' "  two instances" "$two_rps" "$(ratio "$two_rps" "$one_rps")"
+printf '  %-52s %s req/s (%s x, goal >= 3.2 x)\n' "  four instances" "$four_rps" "$(ratio "$four_rps" "$one_rps")"
 echo "load average after: $(uptime | sed 's/.*load average: //')"

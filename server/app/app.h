@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/live_hub.h"
+#include "app/read_pool.h"
 #include "app/work_pool.h"
 #include "app/write_batcher.h"
 #include "domain/mailer.h"
@@ -40,6 +41,11 @@ struct App {
     WorkPool slow_work{2};
     // Group commit of the write requests; it takes `lock` for each batch.
     WriteBatcher writes{db, lock};
+    // On PostgreSQL, reads run here on connections of their own, without `lock`.
+    std::unique_ptr<ReadPool> reads;
+    // The store for the request running on this thread: a read's own connection in the pool,
+    // `db` everywhere else.
+    Db& store() { return ReadPool::current(db); }
 };
 
 // Reads the token secret from the settings, from the named file, or from (creating)

@@ -22,9 +22,14 @@ ClusterMembership::ClusterMembership(App& app, Db& db, const std::string& url)
         throw std::runtime_error("cannot listen for other instances' live messages");
     m_app.hub.set_relay(m_relay.get());
     m_app.writes.set_locks(m_locks.get());
+    // Reads go on beside the writes, each on a connection of the pool.
+    m_app.reads = std::make_unique<ReadPool>(
+        db, app.lock, [url]() -> std::shared_ptr<Db> { return Db::open(url); },
+        ReadPool::kConnections);
 }
 
 ClusterMembership::~ClusterMembership() {
+    m_app.reads.reset();
     m_app.hub.set_relay(nullptr);
     m_app.writes.set_locks(nullptr);
 }

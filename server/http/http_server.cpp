@@ -496,9 +496,9 @@ private:
         return path == "/healthz" || path == "/readyz";
     }
 
-    // Reads run here under the store lock; writes go to the group commit; a route with slow work
-    // (password hashing) does that first on the work pool, holding neither the lock nor this
-    // network thread.
+    // Reads run here under the store lock (on PostgreSQL, on the read pool's connections); writes
+    // go to the group commit; a route with slow work (password hashing) does that first on the
+    // work pool, holding neither the lock nor this network thread.
     void route(const std::shared_ptr<Exchange>& ex) {
         if (ex->match.route->prepare) {
             m_app.slow_work.post([self = shared_from_this(), ex] {
@@ -515,6 +515,14 @@ private:
             return;
         }
         if (is_read(ex->request.method)) {
+            if (m_app.reads) {
+                m_app.reads->post([self = shared_from_this(), ex] {
+                    bool failed = false;
+                    ex->response = self->m_router.run(ex->match, ex->ctx, failed);
+                    self->finish_elsewhere(ex);
+                });
+                return;
+            }
             run_read(ex);
             finish(ex);
             return;
@@ -813,6 +821,7 @@ void HttpServer::run(int threads) {
     // Finish the slow work and the writes already taken in while the sessions still exist: their
     // answers are posted to the stopped loops and dropped with them, but the writes are committed.
     a.app.slow_work.stop();
+    if (a.app.reads) a.app.reads->stop();
     a.app.writes.stop();
 }
 

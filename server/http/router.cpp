@@ -55,7 +55,8 @@ json::object RouteContext::body() const {
 std::variant<AuthUser, HttpResponse> bearer_user(App& app, const std::string* authorization) {
     if (!authorization || authorization->rfind("Bearer ", 0) != 0)
         return unauthorized("Authentication credentials were not provided.");
-    auto user = authenticate_access(app.db, app.tokens, authorization->substr(7), app.clock.now());
+    auto user =
+        authenticate_access(app.store(), app.tokens, authorization->substr(7), app.clock.now());
     if (!user) return unauthorized("Given token not valid for any token type");
     return std::move(*user);
 }

@@ -28,7 +28,7 @@ public:
 
     const HttpRequest& request() const { return m_request; }
     App& app() { return m_app; }
-    Db& db() { return m_app.db; }
+    Db& db() { return m_app.store(); }
     Millis now() const { return m_app.clock.now(); }
 
     // The signed-in user (only on Access::User routes).

@@ -238,6 +238,7 @@ void Statement::pg_execute_once() {
     m_db->pg_ensure_connected();
     pg_conn* conn = m_db->m_pg;
     if (c.pg_generation != m_db->m_pg_generation) {
+        m_db->pg_flush();
         pg_check(conn,
                  PQprepare(conn, c.pg_name.c_str(), c.pg_sql.c_str(), c.pg_parameters, nullptr));
         c.pg_generation = m_db->m_pg_generation;
@@ -245,8 +246,7 @@ void Statement::pg_execute_once() {
     std::vector<const char*> values(c.pg_parameters);
     for (int i = 0; i < c.pg_parameters; ++i)
         values[i] = c.pg_bound[i] ? c.pg_values[i].c_str() : nullptr;
-    PGresult* result = PQexecPrepared(conn, c.pg_name.c_str(), c.pg_parameters, values.data(),
-                                      nullptr, nullptr, 0);
+    PGresult* result = m_db->pg_exec_prepared(c.pg_name.c_str(), c.pg_parameters, values.data());
     if (!pg_ok(result)) {
         DbError error = pg_error(conn, result);
         PQclear(result);
@@ -394,6 +394,8 @@ void Db::pg_connect() {
     PQfinish(m_pg);
     m_pg = conn;
     ++m_pg_generation;
+    // Savepoint commands not yet sent belonged to the transaction that went with the old one.
+    m_pg_pending.clear();
 }
 
 void Db::pg_ensure_connected() {
@@ -408,6 +410,8 @@ void Db::pg_begin() {
     for (int attempt = 0;; ++attempt) {
         try {
             pg_ensure_connected();
+            // Savepoint commands still waiting belonged to a transaction that has ended.
+            m_pg_pending.clear();
             // One round trip: the id comes with the BEGIN.
             PGresult* result = PQexec(m_pg, "BEGIN; SELECT pg_current_xact_id()");
             if (PQresultStatus(result) != PGRES_TUPLES_OK) {
@@ -482,6 +486,7 @@ Statement Db::statement(std::string_view sql) {
             // changes nothing, so a connection found lost outside a transaction is replaced.
             auto prepare = [&] {
                 pg_ensure_connected();
+                pg_flush();
                 pg_check(m_pg, PQprepare(m_pg, cached->pg_name.c_str(), cached->pg_sql.c_str(),
                                          cached->pg_parameters, nullptr));
                 cached->pg_generation = m_pg_generation;
@@ -512,7 +517,11 @@ Statement Db::statement(std::string_view sql) {
 
 std::string Db::pg_exec_simple(const std::string& sql) {
     pg_ensure_connected();
-    PGresult* result = PQexec(m_pg, sql.c_str());
+    std::string text;
+    for (const char* command : m_pg_pending) (text += command) += "; ";
+    m_pg_pending.clear();
+    text += sql;
+    PGresult* result = PQexec(m_pg, text.c_str());
     if (!pg_ok(result)) {
         DbError error = pg_error(m_pg, result);
         PQclear(result);
@@ -521,6 +530,81 @@ std::string Db::pg_exec_simple(const std::string& sql) {
     std::string tag = PQcmdStatus(result);
     PQclear(result);
     return tag;
+}
+
+void Db::pg_defer(const char* command) {
+    if (PQtransactionStatus(m_pg) != PQTRANS_INTRANS) {
+        pg_exec_simple(command);
+        return;
+    }
+    m_pg_pending.push_back(command);
+}
+
+void Db::pg_flush() {
+    if (m_pg_pending.empty()) return;
+    std::string text;
+    for (const char* command : m_pg_pending) (text.empty() ? text : text += "; ") += command;
+    m_pg_pending.clear();
+    pg_exec_simple(text);
+}
+
+PGresult* Db::pg_exec_prepared(const char* name, int parameters, const char* const* values) {
+    if (m_pg_pending.empty() || PQenterPipelineMode(m_pg) != 1) {
+        pg_flush();
+        return PQexecPrepared(m_pg, name, parameters, values, nullptr, nullptr, 0);
+    }
+    // In pipeline mode: each waiting command, then the statement, then one sync, sent together.
+    // A command that fails aborts what follows it up to the sync.
+    std::size_t queries = m_pg_pending.size() + 1;
+    bool sent = true;
+    for (const char* command : m_pg_pending)
+        sent = sent && PQsendQueryParams(m_pg, command, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    m_pg_pending.clear();
+    sent = sent && PQsendQueryPrepared(m_pg, name, parameters, values, nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(m_pg);
+    // Each query's result comes followed by a null, then the sync's own.
+    std::vector<PGresult*> results;
+    bool synced = false;
+    for (int nulls = 0; sent && !synced && nulls < 2;) {
+        PGresult* r = PQgetResult(m_pg);
+        if (!r) {
+            // Two in a row: nothing more is coming (the connection broke).
+            if (PQstatus(m_pg) != CONNECTION_OK) break;
+            ++nulls;
+            continue;
+        }
+        nulls = 0;
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            synced = true;
+            PQclear(r);
+        } else {
+            results.push_back(r);
+        }
+    }
+    auto clear_all = [&] {
+        for (PGresult* r : results) PQclear(r);
+    };
+    if (!synced || PQexitPipelineMode(m_pg) != 1) {
+        clear_all();
+        // The connection is broken or stuck mid-pipeline: its transaction is lost either way.
+        std::string why = without_trailing_space(PQerrorMessage(m_pg));
+        if (PQstatus(m_pg) == CONNECTION_OK) {
+            try {
+                pg_connect();
+            } catch (const std::exception&) {
+            }
+        }
+        throw DbError("postgresql: connection lost: " + why, DbError::Kind::ConnectionLost);
+    }
+    // The first failure is the one to report; otherwise the statement's result, the last.
+    PGresult* answer = nullptr;
+    for (PGresult* r : results)
+        if (!answer && !pg_ok(r)) answer = r;
+    if (!answer && results.size() == queries) answer = results.back();
+    for (PGresult* r : results)
+        if (r != answer) PQclear(r);
+    if (!answer) throw DbError("postgresql: a pipelined statement gave no result");
+    return answer;
 }
 
 void Db::exec_script(std::string_view sql) {
@@ -542,6 +626,7 @@ std::int64_t Db::last_insert_id() const {
     if (!m_pg) return sqlite3_last_insert_rowid(m_db);
     // The identity sequence this connection drew from last: the id of its last INSERT that took
     // its id from one.
+    const_cast<Db*>(this)->pg_flush();
     PGresult* result = PQexec(m_pg, "SELECT lastval()");
     if (PQresultStatus(result) != PGRES_TUPLES_OK) {
         DbError error = pg_error(m_pg, result);
@@ -636,6 +721,14 @@ void Db::commit_transaction(bool sync) {
         if (sync) checkpoint_if_due();
         return;
     }
+    // The last releases go on their own: COMMIT after a failed one would be skipped, leaving the
+    // transaction open in its error.
+    try {
+        pg_flush();
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::ConnectionLost) PQclear(PQexec(m_pg, "ROLLBACK"));
+        throw;
+    }
     std::string tag;
     try {
         tag = pg_exec_simple("COMMIT");
@@ -655,7 +748,7 @@ Transaction::Transaction(Db& db)
     : m_db(db), m_savepoint(db.in_transaction() || db.m_pg_transaction_open) {
     if (m_db.m_pg) {
         if (m_savepoint) {
-            m_db.pg_exec_simple("SAVEPOINT tx");
+            m_db.pg_defer("SAVEPOINT tx");
         } else {
             m_db.pg_begin();
             m_db.m_pg_transaction_open = true;
@@ -673,9 +766,18 @@ Transaction::~Transaction() {
         // After SQLite has given up the whole transaction, or PostgreSQL's connection went with
         // it, there is nothing left to undo.
         if (m_generation != m_db.m_pg_generation || !m_db.in_transaction()) return;
-        if (m_db.m_pg) {
-            m_db.pg_exec_simple(m_savepoint ? "ROLLBACK TO tx" : "ROLLBACK");
-            if (m_savepoint) m_db.pg_exec_simple("RELEASE tx");
+        if (m_db.m_pg && m_savepoint) {
+            auto& pending = m_db.m_pg_pending;
+            // Nothing ran since this savepoint, which was never sent: there is nothing to undo.
+            if (!pending.empty() && std::string_view(pending.back()) == "SAVEPOINT tx")
+                pending.pop_back();
+            else
+                m_db.pg_exec_simple("ROLLBACK TO tx; RELEASE tx");
+        } else if (m_db.m_pg) {
+            // The releases not yet sent are undone with the rest; one that failed would make
+            // the server skip the ROLLBACK after it.
+            m_db.m_pg_pending.clear();
+            m_db.pg_exec_simple("ROLLBACK");
         } else if (m_savepoint) {
             m_db.exec("ROLLBACK TO tx");
             m_db.exec("RELEASE tx");
@@ -714,7 +816,7 @@ void Transaction::finish_commit(bool sync) {
         }
         m_db.commit_transaction(sync);
     } else if (m_db.m_pg) {
-        m_db.pg_exec_simple("RELEASE tx");
+        m_db.pg_defer("RELEASE tx");
     } else {
         m_db.exec("RELEASE tx");
     }

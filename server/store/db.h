@@ -24,6 +24,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 struct pg_conn;
+struct pg_result;
 
 namespace orvella {
 
@@ -252,7 +253,17 @@ private:
     // ConnectionLost when it did not, CommitUnknown when the server cannot tell.
     void pg_resolve_lost_commit();
     // Runs one statement that takes no arguments and returns the command tag it completed with.
+    // The savepoint commands still waiting go ahead of it in the same round trip.
     std::string pg_exec_simple(const std::string& sql);
+    // Savepoints and their releases wait to go with the transaction's next statement, in one
+    // round trip: a request in a batch would otherwise spend four on them. In a transaction
+    // that already failed, the command runs at once and throws as it would have.
+    void pg_defer(const char* command);
+    // Sends the waiting savepoint commands on their own.
+    void pg_flush();
+    // Runs a prepared statement, with the waiting savepoint commands ahead of it in one round
+    // trip. The result (an error of a savepoint command when one failed) is the caller's.
+    pg_result* pg_exec_prepared(const char* name, int parameters, const char* const* values);
     void commit_transaction(bool sync);
     // The log's size in pages after the last commit (SQLite, reported by its hook).
     int m_log_pages = 0;
@@ -284,6 +295,7 @@ private:
     // A Transaction (not a savepoint) is open on the connection, and its id.
     bool m_pg_transaction_open = false;
     std::string m_pg_xid;
+    std::vector<const char*> m_pg_pending;
     std::uint64_t m_pg_names = 0;
     std::unordered_map<std::string, std::unique_ptr<Statement::Cached>, TextHash, std::equal_to<>>
         m_cache;

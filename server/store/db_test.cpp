@@ -196,6 +196,54 @@ TEST_P(Store, ASavepointUndoesOnlyItsOwnChangesEvenAfterAnError) {
     EXPECT_EQ(db.query_value<std::int64_t>("SELECT COUNT(*) FROM t"), 5);
 }
 
+// PostgreSQL sends savepoints and releases with the next statement: a savepoint left with nothing
+// run in it, releases still waiting when an enclosing savepoint is undone or the transaction
+// commits, and a connection lost while they wait all end as if each had gone at once.
+TEST_P(Store, SavepointsWaitingToBeSentEndAsIfSentAtOnce) {
+    {
+        Transaction outer(db);
+        db.exec("INSERT INTO t(id, name) VALUES (50, 'kept')");
+        { Transaction empty(db); }
+        {
+            Transaction undone(db);
+            db.exec("INSERT INTO t(id, name) VALUES (51, 'undone')");
+            Transaction inner(db);
+            db.exec("INSERT INTO t(id, name) VALUES (52, 'released, then undone')");
+            inner.commit();
+        }
+        {
+            Transaction released(db);
+            Transaction inner(db);
+            inner.commit();
+            released.commit();
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(db.query_all("SELECT id FROM t WHERE id >= 50 ORDER BY id",
+                           [](const Row& r) { return r.int64(0); }),
+              (std::vector<std::int64_t>{50}));
+    if (!postgres()) return;
+    auto live = Db::open(test::with_database(test::postgres_test_url(), "postgres"));
+    auto backend = db.query_value<std::int64_t>("SELECT pg_backend_pid()");
+    ASSERT_TRUE(backend);
+    Transaction tx(db);
+    db.exec("INSERT INTO t(id, name) VALUES (60, 'lost')");
+    {
+        Transaction request(db);
+        db.exec("INSERT INTO t(id, name) VALUES (61, 'lost too')");
+        request.commit();
+    }
+    live->exec("SELECT pg_terminate_backend(?::int)", *backend);
+    try {
+        tx.commit();
+        ADD_FAILURE() << "a commit on a dead connection passed";
+    } catch (const DbError& e) {
+        // COMMIT was never sent: the batch may run again.
+        EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost) << e.what();
+    }
+    EXPECT_EQ(db.query_value<std::int64_t>("SELECT COUNT(*) FROM t WHERE id >= 60"), 0);
+}
+
 TEST_P(Store, ACommitAfterAnUnhandledErrorIsNeverReportedAsDone) {
     Transaction tx(db);
     db.exec("INSERT INTO t(id, name) VALUES (20, 'x')");
