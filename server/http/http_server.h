@@ -1,9 +1,8 @@
-// The HTTP listener: accepts connections, reads requests with limits, answers CORS, routes /api/,
-// upgrades /ws/time-tracking/ to the live channel and serves the web build for everything else.
+// The HTTP listener: accepts connections on a pool of event loops and hands each to an
+// HttpSession, until stopped or signalled.
 #pragma once
 
 #include <memory>
-#include <string_view>
 
 #include "app/app.h"
 #include "http/router.h"
@@ -24,21 +23,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
-
-// Pure helpers of the transport, tested on their own.
-struct Target {
-    std::string path;
-    std::unordered_map<std::string, std::string> query;
-    bool ok = true;
-};
-// The decoded path and query of an origin-form request target; `ok` is false when the target is
-// malformed (bad escapes, not starting with "/", a NUL in the path).
-Target parse_target(std::string_view target);
-// The file under root for a request path, or empty when the path leaves the root or names none.
-std::string resolve_static(const std::string& root, const std::string& path);
-std::string mime_type(const std::string& path);
-// The path as logged: link tokens in the UI's verification and reset routes are hidden.
-std::string redact_path(const std::string& path);
-bool origin_allowed(const Config& config, const std::string& origin);
 
 }  // namespace orvella

@@ -101,13 +101,6 @@ void Router::add(Method method, const std::string& pattern, Access access, Handl
         Route{method, split(pattern), access, std::move(handler), std::move(prepare)});
 }
 
-bool Router::knows_path(const std::string& path) const {
-    auto segs = split_view(path);
-    for (auto& r : m_routes)
-        if (match(r, segs, nullptr)) return true;
-    return false;
-}
-
 std::variant<std::monostate, Router::Match, HttpResponse> Router::find(
     const HttpRequest& req) const {
     auto segs = split_view(req.path);
@@ -174,8 +167,8 @@ std::optional<HttpResponse> Router::prepare(const Match& m, RouteContext& ctx) c
     }
 }
 
-HttpResponse Router::run(const Match& m, RouteContext& ctx, bool& failed) const {
-    failed = false;
+HttpResponse Router::run(const Match& m, RouteContext& ctx, bool* failed) const {
+    if (failed) *failed = false;
     ctx.set_params(m.params);
     try {
         if (auto refusal = authenticate(*m.route, ctx)) return std::move(*refusal);
@@ -183,7 +176,7 @@ HttpResponse Router::run(const Match& m, RouteContext& ctx, bool& failed) const 
         if (ctx.has_user()) WriteBatcher::user_known(ctx.user_id());
         return m.route->handler(ctx);
     } catch (const std::exception& e) {
-        failed = true;
+        if (failed) *failed = true;
         // In a write batch: a request the database gave up (a deadlock) runs again.
         WriteBatcher::request_failed(e);
         return answer_error(ctx.request(), e);
@@ -197,9 +190,8 @@ std::optional<HttpResponse> Router::dispatch(const HttpRequest& req, App& app) c
     if (!m) return std::nullopt;
     RouteContext ctx(req, app);
     if (auto refusal = prepare(*m, ctx)) return refusal;
-    bool failed = false;
     std::lock_guard lock(app.lock);
-    return run(*m, ctx, failed);
+    return run(*m, ctx);
 }
 
 }  // namespace orvella

@@ -94,8 +94,6 @@ public:
     // Finds the route, authenticates, runs the handler under the store lock and turns errors into
     // answers; nullopt when no route matches the path (the caller may serve files instead).
     std::optional<HttpResponse> dispatch(const HttpRequest& request, App& app) const;
-    // True when some route matches the path under any method.
-    bool knows_path(const std::string& path) const;
 
     struct Route {
         Method method;
@@ -115,10 +113,10 @@ public:
     // The steps of dispatch(), for callers that run them on different threads. prepare() runs the
     // route's prepare step (after authenticating under a short lock) with no lock held, and answers
     // the response to send instead of going on, if any. run() authenticates and runs the handler;
-    // the caller holds the store lock. `failed` is set when the handler raised, so that whatever it
-    // changed can be undone.
+    // the caller holds the store lock. `failed`, when given, is set when the handler raised, so
+    // that whatever it changed can be undone.
     std::optional<HttpResponse> prepare(const Match& match, RouteContext& ctx) const;
-    HttpResponse run(const Match& match, RouteContext& ctx, bool& failed) const;
+    HttpResponse run(const Match& match, RouteContext& ctx, bool* failed = nullptr) const;
 
 private:
     static std::vector<std::string> split(const std::string& path);
