@@ -30,3 +30,70 @@ describe("skip link", () => {
     },
   );
 });
+
+describe("tiles and view tabs at 800 px", () => {
+  it(
+    "cuts a long name with an ellipsis, keeps the goal badge clear of the options button and the tabs whole",
+    {
+      timeout: 60_000,
+    },
+    async () => {
+      const user = await suite.api.createUser();
+      const walk = await suite.api.createActivity(user.access, "Walk with kids", {
+        icon: "🚶",
+        goal: { goalType: "minimum", periodType: "daily", targetMinutes: 90, customSchedule: null },
+      });
+      await suite.api.createActivity(user.access, "Reading", { icon: "icon:book", icon_color: "#10b981" });
+      await suite.api.call(user.access, "POST", "time-tracking/start/", { activity_id: walk });
+      const page = await suite.page({ width: 800, height: 700 });
+      await openSignedIn(page, user, "/track");
+      await page.locator("[data-slot=tile-name]", { hasText: "Walk with kids" }).waitFor();
+      await settled(page);
+
+      // A name that does not fit is marked as cut, never clipped silently.
+      const names = await page.evaluate(() =>
+        [...document.querySelectorAll<HTMLElement>("[data-slot=tile-name]")].map((el) => {
+          const style = getComputedStyle(el);
+          const clipped = el.scrollWidth > el.clientWidth || el.scrollHeight > el.clientHeight + 1;
+          return {
+            name: el.textContent,
+            clipped,
+            ellipsis: style.textOverflow === "ellipsis",
+            oneLine: style.whiteSpace === "nowrap",
+          };
+        }),
+      );
+      const walkName = names.find((n) => n.name === "Walk with kids")!;
+      expect(walkName.clipped).toBe(true);
+      for (const n of names.filter((n) => n.clipped))
+        expect(n, String(n.name)).toMatchObject({ ellipsis: true, oneLine: true });
+
+      // The "⋮" button, shown when the tile is hovered, does not sit on the goal badge.
+      const tile = page.locator("[data-slot=tile-name]", { hasText: "Walk with kids" });
+      await tile.hover();
+      const overlap = await page.evaluate(() => {
+        const badge = document.querySelector("[data-slot=tile-goal] > span")!.getBoundingClientRect();
+        const button = document.querySelector("[data-slot=activity-options]")!.getBoundingClientRect();
+        return !(
+          badge.right <= button.left ||
+          button.right <= badge.left ||
+          badge.bottom <= button.top ||
+          button.bottom <= badge.top
+        );
+      });
+      expect(overlap).toBe(false);
+
+      // Every tab's label is on one line.
+      const tabs = await page.evaluate(() =>
+        [...document.querySelectorAll<HTMLElement>("[role=tab]")].map((el) => {
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+          return { label: el.textContent, lines: lines.size };
+        }),
+      );
+      expect(tabs.map((t) => t.label)).toEqual(expect.arrayContaining(["By Area", "A-Z"]));
+      for (const t of tabs) expect(t, String(t.label)).toMatchObject({ lines: 1 });
+    },
+  );
+});
