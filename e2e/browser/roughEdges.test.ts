@@ -97,3 +97,18 @@ describe("tiles and view tabs at 800 px", () => {
     },
   );
 });
+
+describe("goal views", () => {
+  it.each([
+    ["Daily View", "/daily"],
+    ["Weekly View", "/weekly"],
+    ["Monthly View", "/monthly"],
+  ])("%s is reached from the statistics page", { timeout: 60_000 }, async (label, path) => {
+    const user = await suite.api.createUser();
+    const page = await suite.page({ width: 1280, height: 800 });
+    await openSignedIn(page, user, "/statistics");
+    await page.getByRole("navigation", { name: "Goal views" }).getByRole("link", { name: label }).click();
+    await page.waitForURL((url) => url.pathname === path);
+    await page.getByRole("heading", { level: 1, name: label }).waitFor();
+  });
+});
