@@ -112,3 +112,23 @@ describe("goal views", () => {
     await page.getByRole("heading", { level: 1, name: label }).waitFor();
   });
 });
+
+describe("verification made elsewhere", () => {
+  it("shows on the open profile once the window is back in focus", { timeout: 60_000 }, async () => {
+    const user = await suite.api.createUser();
+    const page = await suite.page({ width: 1280, height: 800 });
+    await openSignedIn(page, user, "/profile");
+    const badge = page.getByTestId("verification-badge");
+    await expect.poll(() => badge.textContent()).toBe("Unverified");
+    await settled(page);
+
+    // The mail's link, opened in another browser: the service knows, this window not yet.
+    const link = await suite.api.latestLinkTo(user.email, "verify-email");
+    const token = decodeURIComponent(new URL(link).pathname.split("/verify-email/")[1]);
+    const answer = await suite.api.request("POST", "auth/verify-email/", { token });
+    expect(answer.status).toBe(200);
+
+    await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await expect.poll(() => badge.textContent()).toBe("Verified");
+  });
+});
