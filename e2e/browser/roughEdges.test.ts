@@ -132,3 +132,22 @@ describe("verification made elsewhere", () => {
     await expect.poll(() => badge.textContent()).toBe("Verified");
   });
 });
+
+describe("durations", () => {
+  it("read as a clock on a running tile and as a total in the tree and A-Z lists", { timeout: 60_000 }, async () => {
+    const user = await suite.api.createUser();
+    const walk = await suite.api.createActivity(user.access, "Walk", { icon: "🚶" });
+    await suite.api.call(user.access, "POST", "time-tracking/start/", { activity_id: walk });
+    const page = await suite.page({ width: 1280, height: 800 });
+    await openSignedIn(page, user, "/track");
+    const clock = page.locator("[data-slot=tile-time]");
+    await clock.waitFor();
+    expect(await clock.textContent()).toMatch(/^\d+:\d\d:\d\d$/);
+    for (const view of ["Tree", "A-Z"]) {
+      await page.getByRole("tab", { name: view }).click();
+      const total = page.locator("[data-slot=row-time]").first();
+      await total.waitFor();
+      expect(await total.textContent(), view).toMatch(/^(\d+h )?(\d+m )?\d+s$/);
+    }
+  });
+});
