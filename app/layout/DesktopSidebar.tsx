@@ -12,6 +12,7 @@ import { cn } from "@front/ui/cn";
 import { layer } from "@front/ui/layers";
 import { Logo } from "@front/ui/Logo";
 import { Tooltip, TooltipProvider } from "@front/ui/tooltip";
+import { SkipLink } from "@front/ui/SkipLink";
 import { PomodoroSidebarButton } from "./PomodoroSlot";
 import { useTheme } from "./ThemeProvider";
 import { useFrameVisible } from "./useFrameVisible";
@@ -71,6 +72,7 @@ function SidebarColumn() {
 
   return (
     <TooltipProvider>
+      <SkipLink />
       <aside
         data-slot="desktop-sidebar"
         className={cn(

@@ -13,6 +13,7 @@ import { Card, CollapsibleSection, OFFLINE_HINT } from "@front/accounts/profile/
 import { ClearDataCard, DeleteAccountCard } from "@front/accounts/profile/DangerSections";
 import { PasswordForm } from "@front/accounts/profile/PasswordForms";
 import { TimezoneEditor } from "@front/accounts/profile/TimezoneEditor";
+import { useFreshVerification } from "@front/accounts/profile/useFreshVerification";
 import { Spinner } from "@front/accounts/ui/Spinner";
 import { PageFrame } from "@front/ui/PageFrame";
 import { PageTitle } from "@front/ui/PageTitle";
@@ -30,6 +31,7 @@ export default function ProfilePage() {
   const [passwordOpen, setPasswordOpen] = useState(false);
 
   useEffect(() => setUser(sessionUser), [sessionUser]);
+  useFreshVerification(Boolean(sessionUser?.is_email_verified), online, updateUser);
 
   if (!user) {
     return (

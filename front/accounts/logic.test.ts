@@ -61,13 +61,30 @@ describe("time zones", () => {
     ["Asia/Hong_Kong", "Hong Kong"],
   ])("city of %s", (zone, city) => expect(cityOf(zone)).toBe(city));
 
-  it("labels with the zone's short offset at that moment", () => {
-    const winter = new Date("2026-01-15T12:00:00Z");
-    const summer = new Date("2026-07-15T12:00:00Z");
-    expect(timezoneLabel("Europe/Berlin", winter, "en-US")).toBe("Berlin (GMT+1)");
-    expect(timezoneLabel("Europe/Berlin", summer, "en-US")).toBe("Berlin (GMT+2)");
-    expect(timezoneLabel("Asia/Kolkata", winter, "en-US")).toBe("Kolkata (GMT+5:30)");
-    expect(timezoneLabel("Not/AZone", winter, "en-US")).toBe("AZone ()");
+  // "engine" uses the platform's "shortOffset" names; "worked out" stubs them away, as in the
+  // desktop's web view, which has none. Neither leaves empty brackets.
+  it.each([
+    ["engine", "Europe/Berlin", "2026-01-15T12:00:00Z", "Berlin (GMT+1)"],
+    ["engine", "Europe/Berlin", "2026-07-15T12:00:00Z", "Berlin (GMT+2)"],
+    ["engine", "Asia/Kolkata", "2026-01-15T12:00:00Z", "Kolkata (GMT+5:30)"],
+    ["engine", "Not/AZone", "2026-01-15T12:00:00Z", "AZone"],
+    ["worked out", "UTC", "2026-01-15T12:00:00Z", "UTC (GMT)"],
+    ["worked out", "Europe/Berlin", "2026-07-15T12:00:00Z", "Berlin (GMT+2)"],
+    ["worked out", "Asia/Kolkata", "2026-01-15T12:00:00Z", "Kolkata (GMT+5:30)"],
+    ["worked out", "America/New_York", "2026-01-15T12:00:00Z", "New York (GMT-5)"],
+    ["worked out", "Not/AZone", "2026-01-15T12:00:00Z", "AZone"],
+  ])("offset names by %s: %s at %s reads %s", (source, zone, at, label) => {
+    const real = Intl.DateTimeFormat;
+    if (source === "worked out")
+      Intl.DateTimeFormat = function (locales?: string | string[], options?: Intl.DateTimeFormatOptions) {
+        if (options?.timeZoneName === "shortOffset") throw new RangeError("timeZoneName");
+        return new real(locales, options);
+      } as unknown as typeof Intl.DateTimeFormat;
+    try {
+      expect(timezoneLabel(zone, new Date(at), "en-US")).toBe(label);
+    } finally {
+      Intl.DateTimeFormat = real;
+    }
   });
 });
 

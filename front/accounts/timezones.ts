@@ -103,18 +103,51 @@ export function cityOf(zone: string): string {
   return (slash >= 0 ? zone.slice(slash + 1) : zone).replace(/_/g, " ");
 }
 
-/** The zone's short UTC-offset name (such as "GMT+1") at `at`, or "" when it cannot be formed. */
-export function shortOffsetName(zone: string, at: Date = new Date(), locale?: string): string {
+/**
+ * The offset written as "GMT+1" from the zone's wall clock, for engines without "shortOffset"
+ * (the desktop's web view among them), or "" for an unknown zone.
+ */
+function computedOffsetName(zone: string, at: Date): string {
   try {
-    const parts = new Intl.DateTimeFormat(locale, { timeZone: zone, timeZoneName: "shortOffset" }).formatToParts(at);
-    return parts.find((p) => p.type === "timeZoneName")?.value ?? "";
+    const parts = new Intl.DateTimeFormat("en-US", {
+      timeZone: zone,
+      hourCycle: "h23",
+      year: "numeric",
+      month: "numeric",
+      day: "numeric",
+      hour: "numeric",
+      minute: "numeric",
+    }).formatToParts(at);
+    const part = (type: string) => Number(parts.find((p) => p.type === type)?.value);
+    const wall = Date.UTC(part("year"), part("month") - 1, part("day"), part("hour"), part("minute"));
+    const minutes = Math.round((wall - Math.floor(at.getTime() / 60_000) * 60_000) / 60_000);
+    if (!Number.isFinite(minutes)) return "";
+    if (minutes === 0) return "GMT";
+    const abs = Math.abs(minutes);
+    const rest = abs % 60 ? `:${String(abs % 60).padStart(2, "0")}` : "";
+    return `GMT${minutes < 0 ? "-" : "+"}${Math.floor(abs / 60)}${rest}`;
   } catch {
     return "";
   }
 }
 
+/** The zone's short UTC-offset name (such as "GMT+1") at `at`, or "" when it cannot be formed. */
+export function shortOffsetName(zone: string, at: Date = new Date(), locale?: string): string {
+  try {
+    const parts = new Intl.DateTimeFormat(locale, { timeZone: zone, timeZoneName: "shortOffset" }).formatToParts(at);
+    const name = parts.find((p) => p.type === "timeZoneName")?.value;
+    if (name) return name;
+  } catch {
+    // An engine without "shortOffset", or an unknown zone: worked out below.
+  }
+  return computedOffsetName(zone, at);
+}
+
+/** "Berlin (GMT+1)"; the city alone when no offset name can be formed or it only repeats the city ("UTC"). */
 export function timezoneLabel(zone: string, at?: Date, locale?: string): string {
-  return `${cityOf(zone)} (${shortOffsetName(zone, at, locale)})`;
+  const city = cityOf(zone);
+  const offset = shortOffsetName(zone, at, locale);
+  return offset && offset !== city ? `${city} (${offset})` : city;
 }
 
 export function filterTimezones(search: string, regions: TimezoneRegion[] = TIMEZONE_REGIONS): TimezoneRegion[] {

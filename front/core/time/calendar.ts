@@ -53,6 +53,16 @@ export function startOfWeek(date: Date, weekStartDay: number): Date {
   return addDays(date, -back);
 }
 
+/**
+ * The ISO 8601 week number: weeks start on Monday and week 1 is the one holding the year's first
+ * Thursday, so Dec 28, 2026 – Jan 3, 2027 is week 53 of 2026.
+ */
+export function isoWeekNumber(date: Date): number {
+  const thursday = addDays(date, 3 - ((date.getDay() + 6) % 7));
+  const jan1 = new Date(thursday.getFullYear(), 0, 1);
+  return Math.floor(dayDifference(jan1, thursday) / 7) + 1;
+}
+
 /** A span of time as [start, end) in epoch milliseconds. */
 export interface TimeWindow {
   start: number;

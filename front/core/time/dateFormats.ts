@@ -54,6 +54,24 @@ export function formatDateRange(start: Date, end: Date, language: string = devic
   return `${formatShortDate(start, language)} – ${formatShortDate(end, language)}`;
 }
 
+/**
+ * A week's bounds with the year written once: "Jan 6 – 12, 2025", and both years when the week
+ * crosses one: "Dec 28, 2026 – Jan 3, 2027".
+ */
+export function formatWeekRange(start: Date, end: Date, language: string = deviceLanguage()): string {
+  try {
+    const f = formatter(language, { year: "numeric", month: "short", day: "numeric" }) as Intl.DateTimeFormat & {
+      formatRange?: (a: Date, b: Date) => string;
+    };
+    if (typeof f.formatRange === "function") return f.formatRange(start, end);
+  } catch {
+    // Fall through to the plain form.
+  }
+  if (start.getFullYear() !== end.getFullYear())
+    return `${formatDayMonthYear(start, language)} – ${formatDayMonthYear(end, language)}`;
+  return `${formatDateRange(start, end, language)}, ${formatYear(end, language)}`;
+}
+
 /** The navigator's header: an optional small label above (or before) the main text. */
 export interface PeriodHeader {
   label: string | null;
@@ -74,7 +92,7 @@ export function periodHeader(
         text: `${formatShortDate(first, language)}, ${formatYear(first, language)}`,
       };
     case "week":
-      return { label: null, text: `${formatDateRange(first, last, language)}, ${formatYear(last, language)}` };
+      return { label: null, text: formatWeekRange(first, last, language) };
     case "month":
       return { label: null, text: formatMonthYear(first, language) };
     case "quarter":

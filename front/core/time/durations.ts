@@ -47,3 +47,11 @@ export function formatDayTotal(milliseconds: number): string {
   const m = Math.max(0, Math.round((Number.isFinite(milliseconds) ? milliseconds : 0) / 60_000));
   return `${Math.floor(m / 60)}h ${m % 60}m`;
 }
+
+/** A running clock's whole seconds, always with the hour part: 16 → "0:00:16", 15554 → "4:19:14". */
+export function formatRunningClock(seconds: number): string {
+  const s = Math.max(0, Math.floor(Number.isFinite(seconds) ? seconds : 0));
+  const h = Math.floor(s / 3600);
+  const m = Math.floor((s % 3600) / 60);
+  return `${h}:${String(m).padStart(2, "0")}:${String(s % 60).padStart(2, "0")}`;
+}

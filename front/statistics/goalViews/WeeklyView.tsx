@@ -3,8 +3,8 @@ import { useMemo, useState } from "react";
 import { apiClient } from "@front/core/api/ApiClient";
 import {
   addDays,
-  formatDateRange,
-  formatYear,
+  formatWeekRange,
+  isoWeekNumber,
   localDateString,
   periodBounds,
   sameDay,
@@ -34,8 +34,9 @@ export function WeeklyView() {
           unit="week"
           onPrevious={() => setDate((d) => addDays(d, -7))}
           onNext={() => setDate((d) => addDays(d, 7))}
-          title={`Week ${sundayWeekNumber(date)}`}
-          subtitle={`${formatDateRange(week.first, week.last)}, ${formatYear(week.last)}`}
+          // Monday-started weeks are numbered the ISO way; Sunday-started ones count from the week of 1 January.
+          title={`Week ${weekStart === 1 ? isoWeekNumber(week.first) : sundayWeekNumber(week.first)}`}
+          subtitle={formatWeekRange(week.first, week.last)}
         />
       }
       loading={loading}

@@ -6,7 +6,7 @@ import "react-day-picker/style.css";
 import "./calendar.css";
 import { CalendarDays } from "lucide-react";
 import { Button } from "@front/ui/button";
-import { formatLongDate, formatShortDate, formatWeekdayLong } from "@front/statistics/periods";
+import { formatLongDate, formatShortDate, formatWeekdayLong, weekStartDay } from "@front/statistics/periods";
 
 function DateButton({
   label,
@@ -41,6 +41,8 @@ function DateButton({
             // spoken command with the number finds the button.
             labels={{ labelDayButton: (date) => `${formatWeekdayLong(date)}, ${formatLongDate(date)}` }}
             className="orv-calendar"
+            // The calendar's columns follow the user's week start, like every week in the statistics.
+            weekStartsOn={weekStartDay() as 0 | 1 | 2 | 3 | 4 | 5 | 6}
             selected={value ?? undefined}
             defaultMonth={value ?? undefined}
             onSelect={(date) => {

@@ -24,6 +24,7 @@ import { SegmentedControl } from "../navigator/SegmentedControl";
 import { statisticsPreferences, type ActivityViewMode } from "../preferences";
 import { usePullToRefresh } from "../usePullToRefresh";
 import { CustomRangeControls } from "./CustomRangeControls";
+import { GoalViewLinks } from "./GoalViewLinks";
 import { GroupingChoice } from "./GroupingChoice";
 import { StatisticsRow, type ListRow } from "./StatisticsList";
 import { useStatisticsReport } from "./useStatisticsReport";
@@ -68,6 +69,7 @@ export function StatisticsOverview() {
         description={useAreasOn ? "Time breakdown by activity or area" : "Time breakdown by activity"}
         actions={useAreasOn ? <GroupingChoice value={grouping} onChange={setGroupBy} /> : null}
       />
+      <GoalViewLinks />
       <PeriodNavigator
         kind={kind}
         kinds={PERIOD_KINDS}

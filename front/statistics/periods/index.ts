@@ -2,12 +2,14 @@
 //
 // calendar         parseLocalDate, localDateString, addDays, addMonths (clamped), daysInMonth,
 //                  startOfWeek, dayDifference, daysWindow (a day's real [start, end) instants)
+//                  isoWeekNumber
 // periodKinds      PeriodKind, PERIOD_KINDS, PERIOD_KIND_INFO (labels), periodBounds, periodWindow,
 //                  stepPeriod, isCurrentPeriod, quarterOf
 // enumerations     daysOfWeek, daysOfMonth, weeksOfMonth (Monday-started), monthsOfYear, weeksOfYear
 // durations        formatCompactDuration, formatGoalDuration, formatSecondsDuration,
-//                  formatFractionalMinutes, formatDayTotal
-// dateFormats      formatTimeOfDay … formatYear, formatDateRange, periodHeader, deviceLanguage
+//                  formatFractionalMinutes, formatDayTotal, formatRunningClock
+// dateFormats      formatTimeOfDay … formatYear, formatDateRange, formatWeekRange, periodHeader,
+//                  deviceLanguage
 // entryDuration    entryDurationSec (clipped to a window), groupByActivity, anyRunning
 // activityTree     buildActivityTree, flattenTree, ownTimeNote, colorFromAreas
 // availableMinutes availableMinutes, shareOfAvailable

@@ -204,7 +204,7 @@ describe("date formats", () => {
   it.each<[Exclude<PeriodKind, "custom">, string, boolean, string | null, string]>([
     ["day", "2025-01-06", true, "Today", "Jan 6, 2025"],
     ["day", "2025-01-06", false, "Mon", "Jan 6, 2025"],
-    ["week", "2025-12-29", false, null, "Dec 29, 2025 – Jan 4, 2026, 2026"],
+    ["week", "2025-12-29", false, null, "Dec 29, 2025 – Jan 4, 2026"],
     ["month", "2025-01-06", false, null, "January 2025"],
     ["quarter", "2025-05-15", false, "Q2", "Apr – Jun, 2025"],
     ["year", "2025-05-15", false, null, "2025"],

@@ -60,13 +60,13 @@ describe("ActivityTile", () => {
     for (let i = 0; i < 3; i++) await act(async () => vi.advanceTimersByTimeAsync(1000));
     expect(renders.size).toBe(0);
     expect(seconds(container, 2)).toBe("53");
-    expect(time()).toBe("0:53");
+    expect(time()).toBe("0:00:53");
 
     await act(async () => vi.advanceTimersByTimeAsync(10_000));
     expect(renders.get("2")).toBe(1);
     expect(renders.get("1")).toBeUndefined();
     expect(seconds(container, 2)).toBe("63");
-    expect(time()).toBe("1:03");
+    expect(time()).toBe("0:01:03");
     expect(container.querySelector('[data-activity-id="2"]')!.getAttribute("data-active")).toBe("true");
   });
 
@@ -76,14 +76,14 @@ describe("ActivityTile", () => {
     const time = () => container.querySelector("[data-slot=tile-time]")?.textContent;
     expect(time()).toBeUndefined();
     await act(async () => vi.advanceTimersByTimeAsync(1050));
-    expect(time()).toBe("0:01");
+    expect(time()).toBe("0:00:01");
     await act(async () => vi.advanceTimersByTimeAsync(2000));
-    expect(time()).toBe("0:03");
+    expect(time()).toBe("0:00:03");
     // A redraw for another reason keeps the written seconds, and ticking goes on from them.
     rerender(<Board running={entry} activities={[{ ...activity(1, 0), name: "Renamed" }]} />);
-    expect(time()).toBe("0:03");
+    expect(time()).toBe("0:00:03");
     await act(async () => vi.advanceTimersByTimeAsync(1000));
-    expect(time()).toBe("0:04");
+    expect(time()).toBe("0:00:04");
     expect(seconds(container, 1)).toBe("4");
   });
 
@@ -110,7 +110,7 @@ describe("ActivityTile", () => {
       rerender(<Board running={again} activities={shown} />);
       await act(async () => vi.advanceTimersByTimeAsync(2000));
       expect(seconds(container, 1)).toBe("86");
-      expect(container.querySelector("[data-slot=tile-time]")!.textContent).toBe("1:26");
+      expect(container.querySelector("[data-slot=tile-time]")!.textContent).toBe("0:01:26");
     },
   );
 

@@ -129,8 +129,10 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
         </span>
 
         <span
+          data-slot="tile-goal"
           className="relative flex w-full items-center justify-center gap-0.5"
-          style={{ height: px(14), marginTop: px(6), fontSize: px(10) }}
+          // The right padding keeps the badge clear of the options button in the top right corner.
+          style={{ height: px(14), marginTop: px(6), fontSize: px(10), paddingLeft: px(6), paddingRight: px(28) }}
         >
           {mark && target !== null && (
             <>
@@ -141,7 +143,7 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
               />
               <span
                 className={cn(
-                  "rounded px-0.5 text-[var(--tile-text)] dark:text-[var(--tile-text-dark)]",
+                  "min-w-0 truncate rounded px-0.5 text-[var(--tile-text)] dark:text-[var(--tile-text-dark)]",
                   TEXT_BACKDROP,
                 )}
               >
@@ -165,8 +167,9 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
           <span
             data-slot="tile-name"
             className={cn(
-              "w-full text-center leading-tight font-medium",
-              seconds > 0 ? "truncate" : "line-clamp-2 break-words",
+              // One line with an ellipsis: the name's box is often only one line high, and a two-line
+              // clamp there cut the second line off without any mark.
+              "w-full truncate text-center leading-tight font-medium",
             )}
             style={{ fontSize: fullscreen ? 14 : px(14) }}
           >

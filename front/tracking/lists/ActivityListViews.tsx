@@ -8,7 +8,7 @@ import { Button } from "@front/ui/button";
 import { liveSecondsToday, useElapsedClock } from "@front/core/tracking/ElapsedClock";
 import { toggleActivity, useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import type { TileMenuAction } from "../board/TileOptionsMenu";
-import { formatShortClock } from "../timeFormats";
+import { formatSecondsDuration } from "@front/core/time/durations";
 import { FlatActivityRow, TreeActivityRow, type RowHandlers } from "./ActivityRow";
 import {
   alphabeticalGroups,
@@ -132,7 +132,7 @@ function AreaHeader({ group, running }: { group: AreaGroup; running: TimeEntry |
     >
       <span aria-hidden className="size-3.5 shrink-0 rounded-full" style={{ backgroundColor: group.color }} />
       <h3 className="flex-1 text-xs font-semibold tracking-wide uppercase">{group.name}</h3>
-      {total > 0 && <span className="text-xs tabular-nums text-muted-foreground">{formatShortClock(total)}</span>}
+      {total > 0 && <span className="text-xs tabular-nums text-muted-foreground">{formatSecondsDuration(total)}</span>}
     </div>
   );
 }

@@ -11,7 +11,6 @@ import { liveSecondsToday, useElapsedClock } from "@front/core/tracking/ElapsedC
 import { OptionsMenuContent, type TileMenuAction } from "../board/TileOptionsMenu";
 import { useDisplayedSeconds } from "../board/useDisplayedSeconds";
 import { ROW_CARRY_MIN, trackedSeconds } from "../displaySeconds";
-import { formatShortClock } from "../timeFormats";
 import { GoalChip } from "./GoalChip";
 
 export interface RowHandlers {
@@ -26,7 +25,7 @@ interface RowCommon {
   handlers: RowHandlers;
 }
 
-function TimeCell({ activity, seconds, clockText }: { activity: Activity; seconds: number; clockText: boolean }) {
+function TimeCell({ activity, seconds }: { activity: Activity; seconds: number }) {
   const goal = activity.goal;
   const target = goal ? goalTargetForDate(goal, new Date()) : null;
   if (goal && target !== null) {
@@ -37,7 +36,7 @@ function TimeCell({ activity, seconds, clockText }: { activity: Activity; second
   if (seconds <= 0) return null;
   return (
     <span data-slot="row-time" className="text-sm tabular-nums text-muted-foreground">
-      {clockText ? formatShortClock(seconds) : formatSecondsDuration(seconds)}
+      {formatSecondsDuration(seconds)}
     </span>
   );
 }
@@ -138,7 +137,7 @@ export const FlatActivityRow = memo(function FlatActivityRow(
   );
   return (
     <RowFrame {...props} running={running} seconds={seconds}>
-      <TimeCell activity={props.activity} seconds={seconds} clockText={false} />
+      <TimeCell activity={props.activity} seconds={seconds} />
     </RowFrame>
   );
 });
@@ -169,7 +168,7 @@ export const TreeActivityRow = memo(function TreeActivityRow(
       dimmed={!activity.trackable && leaf}
       before={props.chevron}
     >
-      <TimeCell activity={activity} seconds={seconds} clockText />
+      <TimeCell activity={activity} seconds={seconds} />
     </RowFrame>
   );
 });

@@ -5,7 +5,7 @@ import type { GoalType } from "@front/core/api/types";
 import { Target, TrendingDown, TrendingUp } from "lucide-react";
 import { cn } from "@front/ui/cn";
 import { CHIP_BAR } from "../board/tileColors";
-import { formatShortClock } from "../timeFormats";
+import { formatSecondsDuration } from "@front/core/time/durations";
 
 const TREND: Record<GoalType, { Icon: typeof Target; color: string }> = {
   maximum: { Icon: TrendingDown, color: "#ef4444" },
@@ -47,7 +47,7 @@ export function GoalChip({
         style={{ width: `${progress.fillPercent}%`, backgroundColor: CHIP_BAR[progress.status] }}
       />
       {trend && <trend.Icon aria-hidden className="relative size-3 shrink-0" style={{ color: trend.color }} />}
-      <span className="relative">{formatShortClock(seconds)}</span>
+      <span className="relative">{formatSecondsDuration(seconds)}</span>
       <span className="relative font-normal text-slate-600 dark:text-slate-300">/</span>
       <span className="relative font-normal text-slate-600 dark:text-slate-300">{formatGoalDuration(target)}</span>
     </span>

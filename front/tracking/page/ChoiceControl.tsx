@@ -73,7 +73,7 @@ export function ChoiceControl<T extends string>(props: ChoiceControlProps<T>) {
     <div
       role="tablist"
       aria-label={props.listLabel}
-      className="inline-flex items-center gap-0.5 rounded-lg bg-muted p-1"
+      className="inline-flex shrink-0 items-center gap-0.5 rounded-lg bg-muted p-1"
     >
       {choices.map((choice, i) => {
         const selected = choice === value;
@@ -95,7 +95,7 @@ export function ChoiceControl<T extends string>(props: ChoiceControlProps<T>) {
               e.preventDefault();
             }}
             className={cn(
-              "rounded-md px-3 py-1 text-sm font-medium outline-none transition-colors focus-visible:ring-[3px] focus-visible:ring-primary/50",
+              "rounded-md px-3 py-1 text-sm font-medium whitespace-nowrap outline-none transition-colors focus-visible:ring-[3px] focus-visible:ring-primary/50",
               selected ? "bg-card text-foreground shadow-sm" : "text-muted-foreground hover:text-foreground",
             )}
           >
