@@ -125,7 +125,9 @@ class SignInTest(unittest.TestCase):
             "localStorage.setItem('qz_dev_mode', 'true'); localStorage.setItem('qz_dev_api_url', arguments[0]);",
             service.origin + "/api/")
         self.session.navigate(ORIGIN + "/signin")
-        self.wait_for_element("[data-testid=google-signin-button]")
+        # The buttons stay disabled while the session is read at start; a click then does nothing.
+        self.wait_for_element("[data-testid=google-signin-button]:not([disabled])")
+        self.wait_for_element("[data-testid=apple-signin-button]:not([disabled])")
 
     def tearDown(self):
         self.session.quit()
