@@ -11,6 +11,7 @@ import { ActivityFormDialog } from "./pages/ActivityFormDialog";
 import { isOnTop } from "./pages/Layering";
 import { TimelinePage } from "./pages/TimelinePage";
 import { TrackPage } from "./pages/TrackPage";
+import { eventually } from "./harness/eventually";
 
 const suite = useSuite();
 const shotsDir = path.resolve("build/shots");
@@ -22,16 +23,6 @@ async function spans(user: User, date: string): Promise<string[][]> {
   return (list as { activity_name: string; start_time: string; end_time: string }[])
     .map((e) => [e.activity_name, e.start_time.slice(11, 19), e.end_time.slice(11, 19)])
     .sort((a, b) => a[1].localeCompare(b[1]));
-}
-
-async function eventually<T>(read: () => Promise<T>, expected: T, timeoutMs = 8_000): Promise<void> {
-  const deadline = Date.now() + timeoutMs;
-  let last = await read();
-  while (JSON.stringify(last) !== JSON.stringify(expected) && Date.now() < deadline) {
-    await new Promise((r) => setTimeout(r, 150));
-    last = await read();
-  }
-  expect(last).toEqual(expected);
 }
 
 /** Lets the page draw the latest pointer move (drags render once per frame). */

@@ -8,6 +8,7 @@ import { seriousAxeViolations } from "./harness/axe";
 import { useSuite } from "./harness/fixture";
 import { shotsDir as shotsFolder } from "./harness/shots";
 import { TimelinePage } from "./pages/TimelinePage";
+import { eventually } from "./harness/eventually";
 
 const suite = useSuite();
 const shotsDir = shotsFolder("timeline");
@@ -52,21 +53,6 @@ async function dayEntries(user: User): Promise<Entry[]> {
 
 const spans = (list: Entry[]) =>
   list.map((e) => [e.activity_name, e.start_time.slice(11, 19), e.end_time?.slice(11, 19)]);
-
-async function eventually<T>(read: () => Promise<T>, expected: T, timeoutMs = 8_000): Promise<void> {
-  const deadline = Date.now() + timeoutMs;
-  let last: T;
-  do {
-    last = await read();
-    try {
-      expect(last).toEqual(expected);
-      return;
-    } catch {
-      await new Promise((r) => setTimeout(r, 150));
-    }
-  } while (Date.now() < deadline);
-  expect(last).toEqual(expected);
-}
 
 async function openDay(user: User, date = day): Promise<{ page: Page; timeline: TimelinePage; live: Promise<void> }> {
   const page = await suite.page();

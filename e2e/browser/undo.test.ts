@@ -6,6 +6,7 @@ import type { Page } from "playwright-core";
 import { liveChannelAnswered, openSignedIn } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 import { TimelinePage } from "./pages/TimelinePage";
+import { eventually } from "./harness/eventually";
 
 const suite = useSuite();
 
@@ -44,21 +45,6 @@ async function stored(user: User) {
   return list
     .sort((a, b) => a.start_time.localeCompare(b.start_time))
     .map((e) => [e.id, e.activity_name, e.start_time.slice(11, 19), e.end_time?.slice(11, 19)]);
-}
-
-async function eventually<T>(read: () => Promise<T>, expected: T, timeoutMs = 8_000): Promise<void> {
-  const deadline = Date.now() + timeoutMs;
-  let last: T;
-  do {
-    last = await read();
-    try {
-      expect(last).toEqual(expected);
-      return;
-    } catch {
-      await new Promise((r) => setTimeout(r, 150));
-    }
-  } while (Date.now() < deadline);
-  expect(last).toEqual(expected);
 }
 
 async function openDay(user: User): Promise<{ page: Page; timeline: TimelinePage; live: Promise<void> }> {

@@ -49,6 +49,16 @@ def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
         time.sleep(interval)
 
 
+def start_confirmed(session):
+    """Whether the page's own read of the running entry, sent after its start's answer, has come
+    back: from then on it cannot land on top of a later tap."""
+    return session.execute(
+        "const all = performance.getEntriesByType('resource');"
+        "const start = all.filter((r) => r.name.includes('/time-tracking/start/')).pop();"
+        "return !!start && all.some((r) => r.name.includes('/time-tracking/current/')"
+        " && r.startTime >= start.responseEnd && r.responseEnd > 0);")
+
+
 def _parent(pid):
     try:
         return int(Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[1])

@@ -1,5 +1,5 @@
 """Stands in for a notification server (org.freedesktop.Notifications) on the test's session bus,
-written from the Desktop Notifications specification: it keeps every notification it is sent, and
+written from the freedesktop.org notification interface: it keeps every notification it is sent, and
 com.orvella.test.Notifications.Received returns them as JSON. Runs in its own process (a server in
 the shell's own thread makes its calls time out): python3 notification_stand_in.py"""
 

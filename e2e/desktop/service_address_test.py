@@ -1,11 +1,10 @@
 """Two desktops with different homes point their sign-in screens at one service on a port of its
 own, sign in to one account, and each sees the other's switches live."""
 
-import time
 import unittest
 import uuid
 
-from harness import ORIGIN, ORVELLA, Desktop, Session, service_api, wait_for
+from harness import ORIGIN, ORVELLA, Desktop, Session, service_api, start_confirmed, wait_for
 from signin_test import SERVER, Service
 
 desktop = None
@@ -89,6 +88,6 @@ class ServiceAddressTest(unittest.TestCase):
 
         click(first, TILE)
         wait_for(lambda: tile_active(second) == "true", timeout=20, what="the other desktop to show Piano running")
-        time.sleep(0.6)  # past the start's confirmation read on the first desktop
+        wait_for(lambda: start_confirmed(first), what="the start's confirmation read on the first desktop")
         click(second, TILE)
         wait_for(lambda: tile_active(first) == "false", timeout=20, what="the first desktop to show Piano stopped")

@@ -4,7 +4,7 @@ second tap stops it."""
 import unittest
 import uuid
 
-from harness import ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, service_api, store_sign_in, wait_for
+from harness import ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, service_api, start_confirmed, store_sign_in, wait_for
 
 desktop = None
 service = None
@@ -71,13 +71,7 @@ class TrackBoardTest(unittest.TestCase):
         wait_for(lambda: int(self.session.execute(
             "return document.querySelector('[data-slot=activity-tile][data-active=true]')"
             ".getAttribute('data-tracked-seconds')")) >= 2, timeout=10, what="the running time to advance")
-        # Past the start's confirmation read: the page's own read of the running entry, sent after
-        # the start's answer, has come back, so it cannot land on top of the stop.
-        wait_for(lambda: self.session.execute(
-            "const all = performance.getEntriesByType('resource');"
-            "const start = all.filter((r) => r.name.includes('/time-tracking/start/')).pop();"
-            "return !!start && all.some((r) => r.name.includes('/time-tracking/current/')"
-            " && r.startTime >= start.responseEnd && r.responseEnd > 0);"), what="the start's confirmation read")
+        wait_for(lambda: start_confirmed(self.session), what="the start's confirmation read")
         self.click_tile()
         wait_for(lambda: self.tile_state() == "false", what="the tile to show it stopped")
         wait_for(lambda: self.running_activity() is None, what="the service to stop")
