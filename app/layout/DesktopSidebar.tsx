@@ -1,11 +1,10 @@
-import { useState } from "react";
+import { lazy, Suspense, useState } from "react";
 import { Link, useLocation } from "react-router";
 import { BarChart3, Clock, History, Info, LogOut, Moon, Settings, Sun, User, WifiOff } from "lucide-react";
 import type { LucideIcon } from "lucide-react";
 import { PRODUCT_NAME } from "@front/core/config";
 import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
-import { AboutDialog } from "@front/settings/AboutDialog";
 import { UpdateDot, useAboutTooltip } from "@front/settings/UpdateDot";
 import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { cn } from "@front/ui/cn";
@@ -16,6 +15,9 @@ import { SkipLink } from "@front/ui/SkipLink";
 import { PomodoroSidebarButton } from "./PomodoroSlot";
 import { useTheme } from "./ThemeProvider";
 import { useFrameVisible } from "./useFrameVisible";
+
+// Opened from the sidebar now and then: its panel loads when it is first asked for.
+const AboutDialog = lazy(() => import("@front/settings/AboutDialog").then((m) => ({ default: m.AboutDialog })));
 
 export const SIDEBAR_WIDTH_PX = 56;
 
@@ -135,7 +137,11 @@ function SidebarColumn() {
           </Tooltip>
         </div>
       </aside>
-      <AboutDialog open={aboutOpen} onOpenChange={setAboutOpen} />
+      {aboutOpen && (
+        <Suspense fallback={null}>
+          <AboutDialog open onOpenChange={setAboutOpen} />
+        </Suspense>
+      )}
     </TooltipProvider>
   );
 }

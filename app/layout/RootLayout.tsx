@@ -6,7 +6,6 @@ import { ResendVerificationProvider } from "@front/accounts/ResendVerificationPr
 import { AuthProvider } from "@front/accounts/session/AuthProvider";
 import { TimeTrackingProvider } from "@front/tracking/TimeTrackingProvider";
 import { ToastProvider } from "@front/ui/toast";
-import { AnalyticsSetup } from "./Analytics";
 import { DesktopAppShell } from "./DesktopAppShell";
 import { DesktopSidebar } from "./DesktopSidebar";
 import { DialogProvider } from "./DialogProvider";
@@ -18,6 +17,8 @@ import { ThemeProvider } from "./ThemeProvider";
 import { WindowThemeSync } from "./WindowThemeSync";
 
 const DesktopPresence = lazy(() => import("@front/desktop/DesktopPresence"));
+// Page views and the identity render nothing, so they need not hold up the first paint either.
+const AnalyticsSetup = lazy(() => import("./Analytics").then((m) => ({ default: m.AnalyticsSetup })));
 
 export function Providers({ children }: { children: ReactNode }) {
   return (
@@ -49,9 +50,9 @@ export function Providers({ children }: { children: ReactNode }) {
 export function RootLayout() {
   return (
     <Providers>
-      <AnalyticsSetup />
       <WindowThemeSync />
       <Suspense fallback={null}>
+        <AnalyticsSetup />
         <DesktopPresence />
       </Suspense>
       <DesktopSidebar />

@@ -12,7 +12,7 @@ import {
 } from "react";
 import { apiClient } from "@front/core/api/ApiClient";
 import { useAuth } from "@front/core/session/useAuth";
-import { SoundPlayer } from "@front/sounds/SoundPlayer";
+import { LazySoundPlayer } from "@front/sounds/lazySoundPlayer";
 import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { haptic } from "@front/ui/haptics";
 import { PomodoroMachine, type PomodoroViewState } from "./PomodoroMachine";
@@ -44,7 +44,7 @@ export function PomodoroProvider({ children }: { children: ReactNode }) {
   const latest = useRef({ auth, tracking });
   latest.current = { auth, tracking };
 
-  const [player] = useState(() => new SoundPlayer());
+  const [player] = useState(() => new LazySoundPlayer());
   const [machine] = useState(
     () =>
       new PomodoroMachine({
