@@ -27,7 +27,7 @@ proxy_port=$(free_port)
 mkdir -p "$work/nginx"
 sed -e "s#server 127.0.0.1:8001[^;]*;#server 127.0.0.1:$server_port;#" -e '/server 127.0.0.1:8002/d' \
   -e "s#listen 127.0.0.1:8000;#listen 127.0.0.1:$proxy_port;#" \
-  -e "s#/var/log/nginx/access.log#$work/nginx/access.log#" deploy/nginx/orvella.conf >"$work/nginx/orvella.conf"
+  -E -e "s#access_log [^ ;]+#access_log $work/nginx/access.log#" deploy/nginx/orvella.conf >"$work/nginx/orvella.conf"
 cat >"$work/nginx/nginx.conf" <<NGINX
 worker_processes 1;
 daemon off;

@@ -36,7 +36,7 @@ sed -e "s#listen 80;#listen 127.0.0.1:$http_port;#" -e "s#listen 443 ssl http2;#
   -e '/listen \[::\]/d' -e "s#127.0.0.1:8000#127.0.0.1:$server_port#" \
   -e "s#/etc/letsencrypt/live/time.example.com/fullchain.pem#$work/nginx/cert.pem#" \
   -e "s#/etc/letsencrypt/live/time.example.com/privkey.pem#$work/nginx/key.pem#" \
-  -e "s#/var/log/nginx/access.log#$work/nginx/access.log#" deploy/nginx/orvella-tls.conf >"$work/nginx/orvella.conf"
+  -E -e "s#access_log [^ ;]+#access_log $work/nginx/access.log#" deploy/nginx/orvella-tls.conf >"$work/nginx/orvella.conf"
 cat >"$work/nginx/nginx.conf" <<NGINX
 worker_processes 1;
 daemon off;

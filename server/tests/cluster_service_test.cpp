@@ -369,7 +369,12 @@ public:
         replace_all(conf, "listen 127.0.0.1:8000", "listen 127.0.0.1:" + std::to_string(m_port));
         replace_all(conf, "127.0.0.1:8001", "127.0.0.1:" + std::to_string(a_port));
         replace_all(conf, "127.0.0.1:8002", "127.0.0.1:" + std::to_string(b_port));
-        replace_all(conf, "/var/log/nginx/access.log", dir + "/access.log");
+        // The example's access log moves into the test's folder, whatever path it names.
+        for (auto at = conf.find("access_log "); at != std::string::npos;
+             at = conf.find("access_log ", at + 1)) {
+            auto from = at + std::string_view("access_log ").size();
+            conf.replace(from, conf.find_first_of(" ;", from) - from, dir + "/access.log");
+        }
         std::ofstream(dir + "/orvella.conf") << conf;
         // One process, as the user running the test, with every file in the test's folder.
         std::ofstream(dir + "/nginx.conf")
