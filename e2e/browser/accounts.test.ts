@@ -1,5 +1,5 @@
 // Sign-up, verification, sign-in and password reset through the real screens and service.
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { uniqueEmail } from "./harness/api";
 import { useSuite } from "./harness/fixture";
 import { ProfilePage } from "./pages/ProfilePage";
@@ -37,7 +37,9 @@ describe("e-mail accounts", () => {
 
     await page.getByRole("button", { name: "Sign Out" }).last().click();
     await page.waitForURL((url) => url.pathname === "/signup" || url.pathname === "/signin");
-    expect(await page.evaluate(() => localStorage.getItem("access_token"))).toBeNull();
+    // Signing out may load the sign-in page anew after the address changed: read once it has.
+    await page.waitForLoadState();
+    await vi.waitFor(async () => expect(await page.evaluate(() => localStorage.getItem("access_token"))).toBeNull());
   });
 
   it("checks the fields before calling the service", async () => {
