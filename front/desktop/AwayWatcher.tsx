@@ -51,6 +51,16 @@ export function AwayWatcher() {
       .catch(() => awaySource.set({ idleSource: null, tray: false }));
   }, [settings.thresholdSeconds, running]);
 
+  // The D-Bus and Wayland sources are found a moment after start.
+  useEffect(
+    () =>
+      shellListen("away-source", (payload) => {
+        const { source, tray } = (payload ?? {}) as { source?: unknown; tray?: unknown };
+        if (typeof source === "string") awaySource.set({ idleSource: source, tray: tray === true });
+      }),
+    [],
+  );
+
   // Marks the page with the moment the user went away while they are, so styles (and tests) can
   // see that the shell noticed.
   useEffect(
