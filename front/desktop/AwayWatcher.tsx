@@ -129,32 +129,35 @@ export function AwayWatcher() {
   );
 
   // Runs the edits in order; what is left after a network failure waits for the connection.
-  const send = useCallback(async (edits: AwayEdit[]) => {
-    const { tracking: now, asked: question, userId: user } = latest.current;
-    for (let i = 0; i < edits.length; i++) {
-      const edit = edits[i];
-      try {
-        // What runs now may have been started since (on another device, or before a reload), and
-        // after a reload the page may not know yet: the choice stops only the entry it was about.
-        if (edit.kind === "stop") {
-          const current = await apiClient.getCurrentTracking();
-          if (current && current.id === question?.question.entryId) await now.stopTracking();
-        } else if (edit.kind === "end-at")
-          await apiClient.adjustBoundary(edit.entryId, "end", edit.at.toISOString(), edit.selectedDate);
-        else if (edit.kind === "delete") await now.deleteTimeEntry(edit.entryId);
-        else if (edit.kind === "start") await now.startTracking(edit.activityId);
-        else await apiClient.createManualEntry(edit.activityId, edit.from.toISOString(), edit.to.toISOString());
-      } catch (error) {
-        if (error instanceof NetworkError) return wait(edits.slice(i));
-        console.error("The away choice failed:", error);
+  const send = useCallback(
+    async (edits: AwayEdit[]) => {
+      const { tracking: now, asked: question, userId: user } = latest.current;
+      for (let i = 0; i < edits.length; i++) {
+        const edit = edits[i];
+        try {
+          // What runs now may have been started since (on another device, or before a reload), and
+          // after a reload the page may not know yet: the choice stops only the entry it was about.
+          if (edit.kind === "stop") {
+            const current = await apiClient.getCurrentTracking();
+            if (current && current.id === question?.question.entryId) await now.stopTracking();
+          } else if (edit.kind === "end-at")
+            await apiClient.adjustBoundary(edit.entryId, "end", edit.at.toISOString(), edit.selectedDate);
+          else if (edit.kind === "delete") await now.deleteTimeEntry(edit.entryId);
+          else if (edit.kind === "start") await now.startTracking(edit.activityId);
+          else await apiClient.createManualEntry(edit.activityId, edit.from.toISOString(), edit.to.toISOString());
+        } catch (error) {
+          if (error instanceof NetworkError) return wait(edits.slice(i));
+          console.error("The away choice failed:", error);
+        }
       }
-    }
-    if (user !== null) clearPendingAwayChoice(user);
-    setPending(null);
-    setWaiting(null);
-    setAsked(null);
-    await now.refreshCurrentTracking().catch(() => undefined);
-  }, [wait]);
+      if (user !== null) clearPendingAwayChoice(user);
+      setPending(null);
+      setWaiting(null);
+      setAsked(null);
+      await now.refreshCurrentTracking().catch(() => undefined);
+    },
+    [wait],
+  );
 
   useEffect(() => {
     if (online && pending) void send(pending);

@@ -59,7 +59,14 @@ function parseQuestion(value: unknown): AskedQuestion | null {
   const to = date(value.to);
   if (!isId(value.entryId) || !isId(value.activityId) || typeof value.activityName !== "string" || !from || !to)
     return null;
-  return { kind: "ask", entryId: value.entryId, activityId: value.activityId, activityName: value.activityName, from, to };
+  return {
+    kind: "ask",
+    entryId: value.entryId,
+    activityId: value.activityId,
+    activityName: value.activityName,
+    from,
+    to,
+  };
 }
 
 /** Reads a stored choice; anything that is not one in full counts as none. */

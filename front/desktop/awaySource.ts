@@ -45,8 +45,7 @@ export function parseKeyAnswer(payload: unknown): KeyGrabState {
 export function keysText(keys: KeyGrabState | undefined): string {
   if (!keys) return "Keys that work anywhere: looking…";
   if (keys.mode === "portal") {
-    const named = (id: string, label: string) =>
-      keys.triggers?.[id] ? `${label} (${keys.triggers[id]})` : label;
+    const named = (id: string, label: string) => (keys.triggers?.[id] ? `${label} (${keys.triggers[id]})` : label);
     return `Keys that work anywhere: held by the desktop's shortcut portal: ${named("toggle", "Toggle tracking")}, ${named("show", "Show Orvella")}. Change the keys in the desktop's settings.`;
   }
   if (keys.mode === "x11") {

@@ -44,14 +44,14 @@ GlobalShortcuts::GlobalShortcuts(std::vector<Shortcut> shortcuts, OnActivated on
         return;
     }
     // Only the portal itself may activate a shortcut.
-    m_activated = g_dbus_connection_signal_subscribe(
-        m_bus, kPortal, kInterface, "Activated", kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        &GlobalShortcuts::on_activated, this, nullptr);
+    m_activated = g_dbus_connection_signal_subscribe(m_bus, kPortal, kInterface, "Activated",
+                                                     kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                     &GlobalShortcuts::on_activated, this, nullptr);
     // A portal without a back end for shortcuts does not offer the interface at all.
     g_dbus_connection_call(
         m_bus, kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", kInterface, "version"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+        g_variant_new("(ss)", kInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        kCallTimeoutMs, nullptr,
         [](GObject* bus, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> call(static_cast<Call*>(data));
             GVariant* reply =
@@ -134,9 +134,8 @@ void GlobalShortcuts::request(const char* method, GVariant* parameters, const st
         new Sent{m_alive, this, path});
 }
 
-void GlobalShortcuts::on_response(GDBusConnection*, const gchar*, const gchar* path,
-                                  const gchar*, const gchar*, GVariant* parameters,
-                                  gpointer data) {
+void GlobalShortcuts::on_response(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
+                                  const gchar*, GVariant* parameters, gpointer data) {
     auto* self = static_cast<GlobalShortcuts*>(data);
     auto found = self->m_pending.find(path);
     if (found == self->m_pending.end()) return;
@@ -188,8 +187,8 @@ void GlobalShortcuts::bind(const std::string& session) {
             [this](guint32 code, GVariant* results) {
                 if (code != 0) return settle(State::Refused);
                 m_triggers.clear();
-                GVariant* bound = g_variant_lookup_value(results, "shortcuts",
-                                                         G_VARIANT_TYPE("a(sa{sv})"));
+                GVariant* bound =
+                    g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
                 if (bound) {
                     GVariantIter iter;
                     g_variant_iter_init(&iter, bound);

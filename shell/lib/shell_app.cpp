@@ -306,8 +306,8 @@ void on_startup(GApplication* app, gpointer data) {
                 self->windows->emit_to_all("away-began",
                                            boost::json::object{{"from_ms", away.from_ms}});
             else
-                self->windows->emit_to_all("away", boost::json::object{{"from_ms", away.from_ms},
-                                                                       {"to_ms", away.to_ms}});
+                self->windows->emit_to_all(
+                    "away", boost::json::object{{"from_ms", away.from_ms}, {"to_ms", away.to_ms}});
         },
         [self](const std::string& source) {
             if (self->windows)
@@ -337,10 +337,9 @@ void on_startup(GApplication* app, gpointer data) {
     state.windows->on_configure_away([self](std::int64_t threshold_ms, bool active, Reply reply) {
         self->idle->configure(threshold_ms, active);
         const std::string& source = self->idle->source();
-        reply(boost::json::value(
-            boost::json::object{{"source", source.empty() ? boost::json::value(nullptr)
-                                                          : boost::json::value(source)},
-                                {"tray", !!self->tray}}));
+        reply(boost::json::value(boost::json::object{
+            {"source", source.empty() ? boost::json::value(nullptr) : boost::json::value(source)},
+            {"tray", !!self->tray}}));
     });
     GApplication* application = app;
     state.windows->on_last_window_closed([application] { g_application_quit(application); });
@@ -416,10 +415,9 @@ boost::json::object bind_keys(AppState& state) {
     }
     // Released while the portal holds the keys, so that one press does not act twice.
     AppState* self = &state;
-    Result<Unit> toggled =
-        state.keys->bind("toggle", by_portal ? "" : state.toggle_key, [self] {
-            run_command(*self, {AppCommand::Kind::Toggle, {}}, log_failure);
-        });
+    Result<Unit> toggled = state.keys->bind("toggle", by_portal ? "" : state.toggle_key, [self] {
+        run_command(*self, {AppCommand::Kind::Toggle, {}}, log_failure);
+    });
     Result<Unit> shown =
         state.keys->bind("show", by_portal ? "" : state.show_key, [self] { show_main(*self); });
     if (by_portal) return answer;

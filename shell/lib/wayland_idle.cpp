@@ -11,14 +11,14 @@
 namespace orvella {
 
 struct WaylandIdleEvents {
-    static void global(void* data, wl_registry* registry, std::uint32_t name,
-                       const char* interface, std::uint32_t version) {
+    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version) {
         auto* self = static_cast<WaylandIdle*>(data);
         const std::string_view offered(interface);
         // Version 1 of each is all that is used; the first seat is the user's.
         if (offered == wl_seat_interface.name && !self->m_seat)
-            self->m_seat = static_cast<wl_seat*>(
-                wl_registry_bind(registry, name, &wl_seat_interface, 1));
+            self->m_seat =
+                static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
         else if (offered == ext_idle_notifier_v1_interface.name && !self->m_ext)
             self->m_ext = static_cast<ext_idle_notifier_v1*>(
                 wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
@@ -71,8 +71,8 @@ WaylandIdle::WaylandIdle(wl_display* display) : m_display(display) {
     wl_registry_destroy(registry);
     wl_proxy_wrapper_destroy(wrapper);
     // The objects bound above were made on the private queue; their events belong to the owner's.
-    for (void* proxy : {static_cast<void*>(m_seat), static_cast<void*>(m_ext),
-                        static_cast<void*>(m_kde)})
+    for (void* proxy :
+         {static_cast<void*>(m_seat), static_cast<void*>(m_ext), static_cast<void*>(m_kde)})
         if (proxy) wl_proxy_set_queue(static_cast<wl_proxy*>(proxy), nullptr);
     wl_event_queue_destroy(queue);
     // Either protocol needs a seat to watch.

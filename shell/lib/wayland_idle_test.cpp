@@ -47,6 +47,7 @@ private:
 };
 
 struct Choice {
+    const char* name;
     Offer offer;
     Protocol expected;
     const char* source;
@@ -75,14 +76,25 @@ TEST_P(WaylandIdleChoice, PicksTheNewestProtocolAndReportsIdleThenResumed) {
     EXPECT_EQ(compositor.watches()[0].timeout_ms, 50u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Offers, WaylandIdleChoice,
-    ::testing::Values(Choice{{true, false}, Protocol::ExtIdleNotify, "Wayland (ext-idle-notify-v1)",
-                             "ext_idle_notifier_v1"},
-                      Choice{{false, true}, Protocol::KdeIdle, "Wayland (org_kde_kwin_idle)",
-                             "org_kde_kwin_idle"},
-                      Choice{{true, true}, Protocol::ExtIdleNotify, "Wayland (ext-idle-notify-v1)",
-                             "ext_idle_notifier_v1"}));
+INSTANTIATE_TEST_SUITE_P(Offers, WaylandIdleChoice,
+                         ::testing::Values(Choice{"ExtOnly",
+                                                  {true, false},
+                                                  Protocol::ExtIdleNotify,
+                                                  "Wayland (ext-idle-notify-v1)",
+                                                  "ext_idle_notifier_v1"},
+                                           Choice{"KdeOnly",
+                                                  {false, true},
+                                                  Protocol::KdeIdle,
+                                                  "Wayland (org_kde_kwin_idle)",
+                                                  "org_kde_kwin_idle"},
+                                           Choice{"Both",
+                                                  {true, true},
+                                                  Protocol::ExtIdleNotify,
+                                                  "Wayland (ext-idle-notify-v1)",
+                                                  "ext_idle_notifier_v1"}),
+                         [](const ::testing::TestParamInfo<Choice>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(WaylandIdle, NoProtocolMeansNoSourceAndAWatchDoesNothing) {
     IdleCompositorStandIn compositor({false, false});
