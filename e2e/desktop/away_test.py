@@ -31,6 +31,19 @@ def tearDownModule():
         service.close()
 
 
+# Whether the page keeps its copy of the running entry on the device, which an offline load reads.
+MIRRORED = """
+if (!(await indexedDB.databases()).some((d) => d.name === 'qz-offline')) return false;
+const db = await new Promise((ok, fail) => { const r = indexedDB.open('qz-offline');
+  r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+const value = await new Promise((ok, fail) => { const q = db.transaction('meta').objectStore('meta').get('activeSegment');
+  q.onsuccess = () => ok(q.result); q.onerror = () => fail(q.error); });
+db.close();
+return !!value;
+"""
+WAITING = "The service cannot be reached: your choice waits and is sent when it can."
+
+
 def api(method, path, body=None, token=None):
     return service_api(service.origin, method, path, body, token)
 
@@ -165,6 +178,36 @@ class AwayTest(unittest.TestCase):
         self.assertAlmostEqual(instant(reading[1]).timestamp(), away_from.timestamp(), delta=1)
         self.assertAlmostEqual(instant(reading[2]).timestamp(), away_to.timestamp(), delta=1)
         self.assertIsNone(rows[2][2], "the part after the return keeps running")
+
+    def test_a_choice_that_waits_offline_survives_a_reload_and_is_sent_online(self):
+        self.open_shell("x11")
+        s = self.session
+        s.wait(lambda: s.execute_async(MIRRORED)["value"], "the running entry kept on the device")
+        s.execute("localStorage.setItem('qz_dev_force_offline', 'true')")
+        s.navigate(ORIGIN + "/track")
+        s.wait(lambda: s.execute("return !!document.querySelector('[data-slot=activity-tile][data-active=true]')"),
+               "the running tile offline")
+        away_from, away_to, _ = self.go_away_and_return(self.x11_input)
+        s.click("[data-slot=away-stop]")
+        waiting = "return document.querySelector('[data-slot=away-waiting]')?.textContent"
+        s.wait(lambda: s.execute(waiting) == WAITING, "the choice to wait")
+
+        s.navigate(ORIGIN + "/track")
+        s.wait(lambda: s.execute(waiting) == WAITING, "the waiting choice after the reload")
+        self.assertEqual(s.execute("return document.querySelector('[data-slot=away-span]').dataset.from"),
+                         away_from.isoformat(timespec="milliseconds").replace("+00:00", "Z"))
+        self.assertTrue(self.current()["is_active"], "nothing reached the service while offline")
+
+        s.execute("localStorage.setItem('qz_dev_force_offline', 'false')")
+        s.navigate(ORIGIN + "/track")
+        # The stored choice goes once every edit of it has been sent.
+        s.wait(lambda: s.execute("return localStorage.getItem('orvella.away.pending')") is None,
+               "the waiting choice to be sent")
+        self.assertIsNone(self.current())
+        first = next(e for e in self.entries(away_from, away_to) if e["id"] == self.entry["id"])
+        self.assertAlmostEqual(instant(first["end_time"]).timestamp(), away_from.timestamp(), delta=1)
+        s.wait(lambda: not s.execute("return !!document.querySelector('[data-testid=away-dialog]')"),
+               "the dialog to close once the choice is sent")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """Stands in for a notification server (org.freedesktop.Notifications) on the test's session bus,
 written from the freedesktop.org notification interface: it keeps every notification it is sent, and
-com.orvella.test.Notifications.Received returns them as JSON. Runs in its own process (a server in
+com.orvella.test.Notifications.Received returns them as JSON; Invoke(id, action) acts as the user's
+click does (ActionInvoked, then NotificationClosed as dismissed). Runs in its own process (a server in
 the shell's own thread makes its calls time out): python3 notification_stand_in.py"""
 
 import json
@@ -29,6 +30,7 @@ XML = """
   </interface>
   <interface name="com.orvella.test.Notifications">
     <method name="Received"><arg type="s" direction="out"/></method>
+    <method name="Invoke"><arg type="u" direction="in"/><arg type="s" direction="in"/></method>
   </interface>
 </node>
 """
@@ -46,10 +48,21 @@ def main():
             return invocation.return_value(GLib.Variant("(ssss)", ("stand-in", "orvella", "1", "1.2")))
         if method == "Notify":
             app, replaces, icon, summary, body, actions, hints, timeout = params.unpack()
-            received.append({"app_name": app, "summary": summary, "body": body, "actions": actions,
-                             "desktop_entry": hints.get("desktop-entry")})
+            received.append({"id": len(received) + 1, "app_name": app, "summary": summary, "body": body,
+                             "actions": actions, "desktop_entry": hints.get("desktop-entry"), "sender": sender})
             return invocation.return_value(GLib.Variant("(u)", (len(received),)))
         if method == "CloseNotification":
+            return invocation.return_value(None)
+        if method == "Invoke":
+            number, action = params.unpack()
+            if not 0 < number <= len(received):
+                return invocation.return_dbus_error("org.freedesktop.DBus.Error.InvalidArgs", f"no notification {number}")
+            client = received[number - 1]["sender"]
+            connection.emit_signal(client, PATH, "org.freedesktop.Notifications", "ActionInvoked",
+                                   GLib.Variant("(us)", (number, action)))
+            # 2: dismissed by the user.
+            connection.emit_signal(client, PATH, "org.freedesktop.Notifications", "NotificationClosed",
+                                   GLib.Variant("(uu)", (number, 2)))
             return invocation.return_value(None)
         if method == "Received":
             return invocation.return_value(GLib.Variant("(s)", (json.dumps(received),)))

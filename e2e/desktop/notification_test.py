@@ -1,5 +1,6 @@
 """A pomodoro phase that ends posts a desktop notification from the shell's page, attributed to the
-app's desktop entry; a stand-in notification server on the test's bus receives it."""
+app's desktop entry; a stand-in notification server on the test's bus receives it, and a click on it
+brings the minimised window back."""
 
 import json
 import subprocess
@@ -9,6 +10,7 @@ import unittest
 from pathlib import Path
 
 from harness import ORIGIN, ORVELLA, Desktop, Gio, GLib, Session, wait_for
+from window_state import hidden, main_window, minimise
 
 HERE = Path(__file__).resolve().parent
 APP_ID = "com.orvella.app"
@@ -91,6 +93,16 @@ class PhaseEndNotificationTest(unittest.TestCase):
         self.assertEqual(shown[0]["body"], "Time for a break.")
         # Desktops attribute (and filter) by the desktop entry; the name is the one people read.
         self.assertEqual((shown[0]["app_name"], shown[0]["desktop_entry"]), ("Orvella", APP_ID))
+
+        window = wait_for(lambda: main_window(desktop, s), what="the main window")
+        minimise(desktop, window)
+        wait_for(lambda: hidden(desktop, window), what="the window to be minimised")
+        # A click on the notification's body is its "default" action.
+        self.assertIn("default", shown[0]["actions"])
+        bus.call_sync("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                      "com.orvella.test.Notifications", "Invoke", GLib.Variant("(us)", (shown[0]["id"], "default")),
+                      None, Gio.DBusCallFlags.NONE, 5000, None)
+        wait_for(lambda: not hidden(desktop, window), what="the click to bring the window back")
 
 
 if __name__ == "__main__":

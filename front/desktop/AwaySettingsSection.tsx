@@ -4,7 +4,7 @@ import { useActivities } from "@front/catalogue/cache/useActivities";
 import { isDesktopShell } from "@front/core/shell/bridge";
 import { SettingsCard } from "@front/settings/SettingsCard";
 import { awaySettings, useAwaySettings } from "./awaySettings";
-import { useAwaySource, useKeyGrabs } from "./awaySource";
+import { keysText, useAwaySource, useKeyGrabs } from "./awaySource";
 import { notificationPermission } from "@front/desktop/desktopNotify";
 
 const THRESHOLDS: [number, string][] = [
@@ -116,9 +116,9 @@ export function AwaySettingsSection() {
         text="Bind these commands to keys in your desktop's keyboard settings (or with sway's bindsym)."
       >
         <div className="mb-3 flex flex-col gap-2 text-sm">
-          {keys?.mode === "x11" ? (
+          <p data-slot="keys-mode">{keysText(keys)}</p>
+          {keys?.mode === "x11" && (
             <>
-              <p data-slot="keys-mode">Keys that work anywhere: grabbed by Orvella (X11).</p>
               {(
                 [
                   ["toggleKey", "Toggle tracking", keys.toggleError],
@@ -138,10 +138,6 @@ export function AwaySettingsSection() {
                 </label>
               ))}
             </>
-          ) : (
-            <p data-slot="keys-mode">
-              This desktop lets no program grab keys (and its shortcut portal is not used yet): bind the commands below.
-            </p>
           )}
         </div>
         <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1 text-sm">

@@ -1,10 +1,14 @@
 #include "idle_monitor.h"
 
 #include <X11/extensions/scrnsaver.h>
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <string_view>
+
+// Xlib's None macro would stand for the enumerators of that name.
+#undef None
 
 namespace orvella {
 
@@ -19,7 +23,8 @@ std::int64_t monotonic_ms() { return g_get_monotonic_time() / 1000; }
 
 }  // namespace
 
-IdleMonitor::IdleMonitor(OnEvent on_event) : m_on_event(std::move(on_event)) {
+IdleMonitor::IdleMonitor(OnEvent on_event, OnSource on_source)
+    : m_on_event(std::move(on_event)), m_on_source(std::move(on_source)) {
     const char* forced = g_getenv("ORVELLA_IDLE_SOURCE");
     const std::string_view choice = forced ? forced : "";
     if (choice == "none") return;
@@ -31,6 +36,10 @@ IdleMonitor::IdleMonitor(OnEvent on_event) : m_on_event(std::move(on_event)) {
             m_system, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
             "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &on_sleep_signal, this,
             nullptr);
+    if (choice == "wayland") {
+        use_wayland();
+        return;
+    }
     GdkDisplay* display = gdk_display_get_default();
     if (choice != "mutter" && display && GDK_IS_X11_DISPLAY(display)) {
         Display* x = gdk_x11_display_get_xdisplay(display);
@@ -45,7 +54,10 @@ IdleMonitor::IdleMonitor(OnEvent on_event) : m_on_event(std::move(on_event)) {
     }
     if (choice == "x11") return;
     m_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!m_bus) return;
+    if (!m_bus) {
+        if (choice != "mutter") use_wayland();
+        return;
+    }
     m_kind = Kind::Mutter;
     m_signal = g_dbus_connection_signal_subscribe(
         m_bus, kMutterName, kMutterInterface, "WatchFired", kMutterPath, nullptr,
@@ -54,6 +66,7 @@ IdleMonitor::IdleMonitor(OnEvent on_event) : m_on_event(std::move(on_event)) {
     struct Probe {
         std::weak_ptr<bool> alive;
         IdleMonitor* self;
+        bool fall_back;
     };
     g_dbus_connection_call(
         m_bus, kMutterName, kMutterPath, kMutterInterface, "GetIdletime", nullptr,
@@ -62,14 +75,33 @@ IdleMonitor::IdleMonitor(OnEvent on_event) : m_on_event(std::move(on_event)) {
             std::unique_ptr<Probe> probe(static_cast<Probe*>(data));
             GVariant* reply =
                 g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-            if (!reply) return;
-            g_variant_unref(reply);
+            if (reply) g_variant_unref(reply);
             if (probe->alive.expired()) return;
             IdleMonitor* self = probe->self;
-            self->m_source = "GNOME (Mutter IdleMonitor)";
-            if (self->m_active && self->m_threshold_ms > 0) self->start();
+            if (reply)
+                self->found(Kind::Mutter, "GNOME (Mutter IdleMonitor)");
+            else if (probe->fall_back)
+                self->use_wayland();
         },
-        new Probe{m_alive, this});
+        new Probe{m_alive, this, choice != "mutter"});
+}
+
+// GNOME's Mutter offers no Wayland idle protocol, so this comes after the D-Bus source.
+void IdleMonitor::use_wayland() {
+    m_kind = Kind::None;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_WAYLAND_DISPLAY(display)) return;
+    m_wayland = std::make_unique<WaylandIdle>(gdk_wayland_display_get_wl_display(display));
+    const WaylandIdle::Protocol protocol = m_wayland->protocol();
+    if (protocol == WaylandIdle::Protocol::None) return m_wayland.reset();
+    found(Kind::Wayland, WaylandIdle::source_name(protocol));
+}
+
+void IdleMonitor::found(Kind kind, std::string source) {
+    m_kind = kind;
+    m_source = std::move(source);
+    if (m_on_source) m_on_source(m_source);
+    if (m_active && m_threshold_ms > 0 && !m_running) start();
 }
 
 IdleMonitor::~IdleMonitor() {
@@ -78,6 +110,7 @@ IdleMonitor::~IdleMonitor() {
     if (m_system) g_object_unref(m_system);
     if (m_signal) g_dbus_connection_signal_unsubscribe(m_bus, m_signal);
     if (m_bus) g_object_unref(m_bus);
+    m_wayland.reset();
 }
 
 void IdleMonitor::configure(std::int64_t threshold_ms, bool active) {
@@ -107,6 +140,19 @@ void IdleMonitor::start() {
         observe(0);
         add_mutter_watch("AddIdleWatch", g_variant_new("(t)", guint64(m_threshold_ms)),
                          &m_idle_watch);
+    } else if (m_kind == Kind::Wayland) {
+        observe(0);
+        // The compositor says idle once the threshold passed without input, so the last input
+        // was a threshold ago; resumed comes with the first input.
+        m_wayland->watch(std::uint32_t(std::min<std::int64_t>(m_threshold_ms, UINT32_MAX)),
+                         {[this] {
+                              m_idle_since_ms = monotonic_ms() - m_threshold_ms;
+                              observe(m_threshold_ms);
+                          },
+                          [this] {
+                              m_idle_since_ms = -1;
+                              observe(0);
+                          }});
     }
 }
 
@@ -116,6 +162,8 @@ void IdleMonitor::stop() {
     m_timer = 0;
     remove_mutter_watch(&m_idle_watch);
     remove_mutter_watch(&m_active_watch);
+    if (m_wayland) m_wayland->unwatch();
+    m_idle_since_ms = -1;
     m_tracker.reset();
 }
 
@@ -139,6 +187,9 @@ void IdleMonitor::query_x11() {
 void IdleMonitor::read_now() {
     if (!m_running) return;
     if (m_kind == Kind::X11) return query_x11();
+    // The Wayland protocols tell only idle or not; while idle, the time since is known.
+    if (m_kind == Kind::Wayland)
+        return observe(m_idle_since_ms < 0 ? 0 : monotonic_ms() - m_idle_since_ms);
     struct Read {
         std::weak_ptr<bool> alive;
         IdleMonitor* self;

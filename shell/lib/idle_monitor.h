@@ -1,5 +1,6 @@
 // Notices that the user went away and came back, from the first idle source this desktop offers:
-// X11's screen-saver extension, else GNOME's org.gnome.Mutter.IdleMonitor over D-Bus.
+// X11's screen-saver extension, else GNOME's org.gnome.Mutter.IdleMonitor over D-Bus, else the
+// Wayland compositor's idle protocol (ext-idle-notify-v1, then KDE's org_kde_kwin_idle).
 #pragma once
 
 #include <gio/gio.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "away_tracker.h"
+#include "wayland_idle.h"
 
 namespace orvella {
 
@@ -17,8 +19,11 @@ class IdleMonitor {
 public:
     using OnEvent = std::function<void(const AwayEvent&)>;
 
-    // ORVELLA_IDLE_SOURCE ("x11", "mutter", "none") overrides the choice, for tests.
-    explicit IdleMonitor(OnEvent on_event);
+    using OnSource = std::function<void(const std::string& source)>;
+
+    // ORVELLA_IDLE_SOURCE ("x11", "mutter", "wayland", "none") overrides the choice, for tests.
+    // `on_source` hears of a source found after start (the D-Bus and Wayland ones).
+    IdleMonitor(OnEvent on_event, OnSource on_source);
     ~IdleMonitor();
     IdleMonitor(const IdleMonitor&) = delete;
     IdleMonitor& operator=(const IdleMonitor&) = delete;
@@ -29,7 +34,9 @@ public:
     const std::string& source() const { return m_source; }
 
 private:
-    enum class Kind { None, X11, Mutter };
+    enum class Kind { None, X11, Mutter, Wayland };
+    void use_wayland();
+    void found(Kind kind, std::string source);
     void start();
     void stop();
     void observe(std::int64_t idle_ms);
@@ -43,6 +50,7 @@ private:
                                 const gchar*, GVariant*, gpointer);
 
     OnEvent m_on_event;
+    OnSource m_on_source;
     Kind m_kind = Kind::None;
     std::string m_source;
     void* m_display = nullptr;  // X11 Display*, owned by GDK
@@ -57,6 +65,8 @@ private:
     bool m_active = false;
     bool m_running = false;
     std::unique_ptr<AwayTracker> m_tracker;
+    std::unique_ptr<WaylandIdle> m_wayland;
+    std::int64_t m_idle_since_ms = -1;  // monotonic, while the Wayland source says idle
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

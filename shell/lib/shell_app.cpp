@@ -17,6 +17,7 @@
 #include "app_icon.h"
 #include "asset_scheme.h"
 #include "asset_table.h"
+#include "global_shortcuts.h"
 #include "idle_monitor.h"
 #include "key_grabber.h"
 #include "launch_options.h"
@@ -216,6 +217,8 @@ struct AppState {
     std::unique_ptr<PendingCommands> commands;
     std::unique_ptr<IdleMonitor> idle;
     std::unique_ptr<KeyGrabber> keys;
+    std::unique_ptr<GlobalShortcuts> shortcuts;
+    std::string toggle_key, show_key;  // the page's last choice, for X11 grabs
     TrayState tray_state;
     guint tray_watch = 0;
 };
@@ -223,6 +226,7 @@ struct AppState {
 void show_main(AppState& state);
 void run_command(AppState& state, const AppCommand& command,
                  std::function<void(bool, const std::string&)> done);
+boost::json::object bind_keys(AppState& state);
 
 void log_failure(bool ok, const std::string& message) {
     if (!ok) std::fprintf(stderr, "orvella: %s\n", message.c_str());
@@ -295,27 +299,36 @@ void on_startup(GApplication* app, gpointer data) {
         [self](const std::string& id, bool ok, const std::string& message) {
             return self->commands && self->commands->answer(id, ok, message);
         });
-    state.idle = std::make_unique<IdleMonitor>([self](const AwayEvent& away) {
-        if (!self->windows) return;
-        if (away.kind == AwayEvent::Kind::Began)
-            self->windows->emit_to_all("away-began",
-                                       boost::json::object{{"from_ms", away.from_ms}});
-        else
-            self->windows->emit_to_all(
-                "away", boost::json::object{{"from_ms", away.from_ms}, {"to_ms", away.to_ms}});
-    });
-    state.keys = std::make_unique<KeyGrabber>();
-    state.windows->on_configure_keys([self](std::string toggle, std::string show, Reply reply) {
-        if (!self->keys->available())
-            return reply(boost::json::value(boost::json::object{{"mode", "none"}}));
-        boost::json::object answer{{"mode", "x11"}};
-        Result<Unit> toggled = self->keys->bind("toggle", toggle, [self] {
-            run_command(*self, {AppCommand::Kind::Toggle, {}}, log_failure);
+    state.idle = std::make_unique<IdleMonitor>(
+        [self](const AwayEvent& away) {
+            if (!self->windows) return;
+            if (away.kind == AwayEvent::Kind::Began)
+                self->windows->emit_to_all("away-began",
+                                           boost::json::object{{"from_ms", away.from_ms}});
+            else
+                self->windows->emit_to_all(
+                    "away", boost::json::object{{"from_ms", away.from_ms}, {"to_ms", away.to_ms}});
+        },
+        [self](const std::string& source) {
+            if (self->windows)
+                self->windows->emit_to_all(
+                    "away-source", boost::json::object{{"source", source}, {"tray", !!self->tray}});
         });
-        if (!toggled) answer["toggle_error"] = toggled.error();
-        Result<Unit> shown = self->keys->bind("show", show, [self] { show_main(*self); });
-        if (!shown) answer["show_error"] = shown.error();
-        reply(boost::json::value(std::move(answer)));
+    state.keys = std::make_unique<KeyGrabber>();
+    state.shortcuts = std::make_unique<GlobalShortcuts>(
+        std::vector<GlobalShortcuts::Shortcut>{{"toggle", "Toggle tracking"},
+                                               {"show", "Show Orvella"}},
+        [self](const std::string& id) {
+            if (id == "toggle") run_command(*self, {AppCommand::Kind::Toggle, {}}, log_failure);
+            if (id == "show") show_main(*self);
+        },
+        [self] {
+            if (self->windows) self->windows->emit_to_all("keys", bind_keys(*self));
+        });
+    state.windows->on_configure_keys([self](std::string toggle, std::string show, Reply reply) {
+        self->toggle_key = std::move(toggle);
+        self->show_key = std::move(show);
+        reply(boost::json::value(bind_keys(*self)));
     });
     state.windows->on_set_tray([self](TrayState tray) {
         self->tray_state = tray;
@@ -324,9 +337,9 @@ void on_startup(GApplication* app, gpointer data) {
     state.windows->on_configure_away([self](std::int64_t threshold_ms, bool active, Reply reply) {
         self->idle->configure(threshold_ms, active);
         const std::string& source = self->idle->source();
-        reply(boost::json::value(
-            boost::json::object{{"source", source.empty() ? boost::json::value(nullptr)
-                                                          : boost::json::value(source)}}));
+        reply(boost::json::value(boost::json::object{
+            {"source", source.empty() ? boost::json::value(nullptr) : boost::json::value(source)},
+            {"tray", !!self->tray}}));
     });
     GApplication* application = app;
     state.windows->on_last_window_closed([application] { g_application_quit(application); });
@@ -382,6 +395,36 @@ void on_startup(GApplication* app, gpointer data) {
                 p);
         },
         nullptr, &state, nullptr);
+}
+
+// Keys that work anywhere: the portal's once it holds them, else X11 grabs of the page's keys.
+boost::json::object bind_keys(AppState& state) {
+    const GlobalShortcuts::State portal =
+        state.shortcuts ? state.shortcuts->state() : GlobalShortcuts::State::Absent;
+    boost::json::object answer{{"portal", GlobalShortcuts::state_name(portal)}};
+    const bool by_portal = portal == GlobalShortcuts::State::Bound;
+    if (by_portal) {
+        answer["mode"] = "portal";
+        boost::json::object triggers;
+        for (const auto& [id, trigger] : state.shortcuts->triggers()) triggers[id] = trigger;
+        answer["triggers"] = std::move(triggers);
+    }
+    if (!state.keys->available()) {
+        if (!by_portal) answer["mode"] = "none";
+        return answer;
+    }
+    // Released while the portal holds the keys, so that one press does not act twice.
+    AppState* self = &state;
+    Result<Unit> toggled = state.keys->bind("toggle", by_portal ? "" : state.toggle_key, [self] {
+        run_command(*self, {AppCommand::Kind::Toggle, {}}, log_failure);
+    });
+    Result<Unit> shown =
+        state.keys->bind("show", by_portal ? "" : state.show_key, [self] { show_main(*self); });
+    if (by_portal) return answer;
+    answer["mode"] = "x11";
+    if (!toggled) answer["toggle_error"] = toggled.error();
+    if (!shown) answer["show_error"] = shown.error();
+    return answer;
 }
 
 // A second start of the app lands here in the first one: bring its window to the front.
@@ -497,6 +540,7 @@ void on_shutdown(GApplication*, gpointer data) {
     if (state.tray_watch) g_bus_unwatch_name(state.tray_watch);
     state.tray_watch = 0;
     state.commands.reset();
+    state.shortcuts.reset();
     state.keys.reset();
     state.idle.reset();
     state.tray.reset();
