@@ -186,7 +186,7 @@ function ImportCard() {
     try {
       const [answer, activities] = await Promise.all([
         apiClient.previewImport({ format: chosenFormat, content: text, mapping: chosen }),
-        apiClient.listActivities(),
+        dataCache.read("listActivities", []),
       ]);
       setPlan(answer);
       setChoices(activities.filter((a) => a.trackable));
@@ -245,7 +245,10 @@ function ImportCard() {
       const done = await apiClient.importData({ format, content, mapping });
       setResult(done);
       setStage("done");
-      void dataCache.fetchActivities().catch(() => undefined);
+      // The import added entries and may have added activities: what the cache holds is stale,
+      // as after a live change, and the catalogue is read again now rather than in five minutes.
+      dataCache.invalidateDateCache();
+      void dataCache.fetchActivities(true).catch(() => undefined);
     } catch (e) {
       setError(errorMessage(e) ?? "The import failed.");
       setStage("preview");
