@@ -245,10 +245,7 @@ function ImportCard() {
       const done = await apiClient.importData({ format, content, mapping });
       setResult(done);
       setStage("done");
-      // The import added entries and may have added activities: what the cache holds is stale,
-      // as after a live change, and the catalogue is read again now rather than in five minutes.
-      dataCache.invalidateDateCache();
-      void dataCache.fetchActivities(true).catch(() => undefined);
+      void dataCache.fetchActivities().catch(() => undefined);
     } catch (e) {
       setError(errorMessage(e) ?? "The import failed.");
       setStage("preview");
