@@ -256,7 +256,7 @@ describe("freshness rules", () => {
 });
 
 describe("a load that outlives a change", () => {
-  it("a day answered after a live change is shown but asked for again on next use", async () => {
+  it("a day answered after a live change may predate it: it is asked for again at once", async () => {
     let answer!: (list: number[]) => void;
     api.getTimeEntriesByDate = vi
       .fn()
@@ -266,9 +266,11 @@ describe("a load that outlives a change", () => {
     const before = cache.fetchTimeEntriesByDate("2025-03-10");
     cache.invalidateDateCache();
     answer([1]);
-    await before;
-    expect(cache.getState().timeEntriesByDate["2025-03-10"]).toEqual([1]);
-    await expect(cache.fetchTimeEntriesByDate("2025-03-10")).resolves.toEqual([2]);
+    await expect(before).resolves.toEqual([2]);
+    const s = cache.getState();
+    expect([s.timeEntriesByDate["2025-03-10"], s.isLoadingTimeEntries["2025-03-10"]]).toEqual([[2], false]);
+    await cache.fetchTimeEntriesByDate("2025-03-10");
+    expect(api.getTimeEntriesByDate).toHaveBeenCalledTimes(2);
   });
 
   it("an answer that arrives after signing out is neither kept nor saved on the device", async () => {

@@ -271,17 +271,18 @@ export class DataCache {
 
   /**
    * One rule for every list and report kept by date or key. A load that outlives `clearCache`
-   * stores nothing (it may be another user's); one that outlives `invalidateDateCache` is shown
-   * but stays stale, since it may have been answered before the change that invalidated it.
+   * stores nothing (it may be another user's); one that outlives `invalidateDateCache` may have
+   * been answered before the change, so it is shown and asked again at once.
    */
   private async fetchKeyed<T>(
-    [map, loading, fetched]: KeyedMaps,
+    maps: KeyedMaps,
     dataKey: string,
     markKey: string,
     force: boolean,
     none: T,
     load: () => Promise<T>,
   ): Promise<T> {
+    const [map, loading, fetched] = maps;
     const stored = this.state[map][dataKey] as T | undefined;
     if (!this.signedIn() || this.state[loading][markKey]) return stored ?? none;
     const fetchedAt = this.state[fetched][markKey];
@@ -295,11 +296,12 @@ export class DataCache {
     this.set((s) => ({ [loading]: { ...s[loading], [markKey]: true } }));
     try {
       const data = await load();
+      const current = invalidated === this.invalidated;
       settle((s) => ({
         [map]: { ...s[map], [dataKey]: data },
-        [fetched]: invalidated === this.invalidated ? { ...s[fetched], [markKey]: this.now() } : s[fetched],
+        [fetched]: current ? { ...s[fetched], [markKey]: this.now() } : s[fetched],
       }));
-      return data;
+      return current || cleared !== this.cleared ? data : this.fetchKeyed(maps, dataKey, markKey, false, none, load);
     } catch (error) {
       settle(() => ({}));
       if (isSessionExpiredError(error)) return none;
