@@ -49,6 +49,21 @@ export default tseslint.config(
     },
   },
   {
+    // Screens read through the data cache (`dataCache.read` or its loads), which owns freshness and
+    // forgets a signed-out user's answers; changes may still go to the client directly.
+    files: ["front/**/*.{ts,tsx}", "app/**/*.{ts,tsx}"],
+    ignores: ["front/core/**", "**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "MemberExpression[object.name='apiClient'][property.name=/^(list|get(?!BaseURL$|WebSocketURL$))/]",
+          message: "Read through dataCache, not the apiClient singleton.",
+        },
+      ],
+    },
+  },
+  {
     files: ["front/ui/**/*.{ts,tsx}"],
     rules: { "no-restricted-imports": ["error", { patterns: [appImports, subsystemImports] }] },
   },

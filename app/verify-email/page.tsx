@@ -4,6 +4,7 @@ import { CheckCircle2, Loader2, XCircle } from "lucide-react";
 import { Link, useNavigate, useParams } from "react-router";
 import { apiClient } from "@front/core/api/ApiClient";
 import type { User } from "@front/core/api/types";
+import { dataCache } from "@front/core/cache/DataCache";
 import { useAuth } from "@front/core/session/useAuth";
 import { tokenStore } from "@front/core/stores/TokenStore";
 import { Button } from "@front/ui/button";
@@ -54,7 +55,7 @@ export default function VerifyEmailPage() {
         }
         if (tokenStore.getAccessToken()) {
           try {
-            updateUser(await apiClient.getProfile());
+            updateUser(await dataCache.read("getProfile", []));
           } catch {
             if (answer.user) updateUser(answer.user);
           }

@@ -2,8 +2,8 @@
 // answers the shell with what was done, which the command line prints.
 import { useEffect, useRef } from "react";
 import { useAuth } from "@front/accounts/session/AuthProvider";
-import { apiClient } from "@front/core/api/ApiClient";
 import { errorMessage } from "@front/core/api/errors";
+import { dataCache } from "@front/core/cache/DataCache";
 import { isDesktopShell } from "@front/core/shell/bridge";
 import { type TimeTrackingContextValue, useTimeTracking } from "@front/core/tracking/useTimeTracking";
 import { type AppCommandRequest, parseAppCommand, planAppCommand } from "./appCommands";
@@ -15,7 +15,10 @@ async function carryOut(
   tracking: TimeTrackingContextValue,
 ): Promise<{ ok: boolean; message: string }> {
   const [activities, recentIds] = signedIn
-    ? await Promise.all([apiClient.listActivities(), apiClient.getRecentActivityIds().catch(() => [])])
+    ? await Promise.all([
+        dataCache.read("listActivities", []),
+        dataCache.read("getRecentActivityIds", []).catch(() => []),
+      ])
     : [[], []];
   const entry = tracking.currentEntry;
   const plan = planAppCommand(request, {

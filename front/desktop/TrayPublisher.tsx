@@ -2,7 +2,7 @@
 // changed it) and the likely and recent activities to switch to.
 import { useEffect } from "react";
 import { useAuth } from "@front/accounts/session/AuthProvider";
-import { apiClient } from "@front/core/api/ApiClient";
+import { dataCache } from "@front/core/cache/DataCache";
 import { isDesktopShell } from "@front/core/shell/bridge";
 import { useActivities } from "@front/catalogue/cache/useActivities";
 import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
@@ -26,9 +26,9 @@ export function TrayPublisher() {
     let live = true;
     const ids = (request: Promise<number[]>) => request.catch(() => [] as number[]);
     void Promise.all([
-      ids(apiClient.getRecentActivityIds()),
-      ids(apiClient.getAroundNowActivityIds()),
-      runningId !== null ? ids(apiClient.getNextActivityIds(runningId)) : Promise.resolve([] as number[]),
+      ids(dataCache.read("getRecentActivityIds", [])),
+      ids(dataCache.read("getAroundNowActivityIds", [])),
+      runningId !== null ? ids(dataCache.read("getNextActivityIds", [runningId])) : Promise.resolve([] as number[]),
     ]).then(([recent, aroundNow, next]) => {
       if (!live) return;
       const choices = trayChoices(activities, { recent, aroundNow, next }, runningId).map((a) => a.name);

@@ -10,7 +10,7 @@ import {
   useSyncExternalStore,
   type ReactNode,
 } from "react";
-import { apiClient } from "@front/core/api/ApiClient";
+import { dataCache } from "@front/core/cache/DataCache";
 import { useAuth } from "@front/core/session/useAuth";
 import { LazySoundPlayer } from "@front/sounds/lazySoundPlayer";
 import { useTimeTracking } from "@front/core/tracking/useTimeTracking";
@@ -52,7 +52,7 @@ export function PomodoroProvider({ children }: { children: ReactNode }) {
         currentActivityId: () => latest.current.tracking.currentEntry?.activity_id ?? null,
         switchTracking: (id) => latest.current.tracking.switchTracking(id),
         send: (message) => latest.current.tracking.wsSend(message),
-        refreshProfile: async () => latest.current.auth.updateUser(await apiClient.getProfile()),
+        refreshProfile: async () => latest.current.auth.updateUser(await dataCache.read("getProfile", [])),
         sounds: player,
         haptic,
       }),

@@ -1,6 +1,6 @@
 // The sidebar's update state: checked once per page load and shared by the dot and the tooltip.
 import { useSyncExternalStore } from "react";
-import { apiClient } from "@front/core/api/ApiClient";
+import { dataCache } from "@front/core/cache/DataCache";
 import { INITIAL_UPDATE_STATE, runUpdateCheck, type UpdateState } from "./updateCheck";
 
 let state: UpdateState = INITIAL_UPDATE_STATE;
@@ -16,7 +16,7 @@ export function startSidebarUpdateCheck(): void {
   if (started) return;
   started = true;
   set({ ...state, checking: true });
-  void runUpdateCheck(() => apiClient.getDesktopVersion(), navigator.userAgent, state).then(set);
+  void runUpdateCheck(() => dataCache.read("getDesktopVersion", []), navigator.userAgent, state).then(set);
 }
 
 export function useSidebarUpdateState(): UpdateState {

@@ -1,6 +1,6 @@
 // The desktop update check: asks the default service for the latest release of this platform.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { apiClient } from "@front/core/api/ApiClient";
+import { dataCache } from "@front/core/cache/DataCache";
 import { CURRENT_VERSION, readVersionAnswer } from "./version";
 
 export interface UpdateState {
@@ -54,7 +54,11 @@ export function useUpdateCheck(enabled = true): UpdateState & { checkForUpdates(
 
   const checkForUpdates = useCallback(async () => {
     setState((s) => ({ ...s, checking: true }));
-    const after = await runUpdateCheck(() => apiClient.getDesktopVersion(), navigator.userAgent, current.current);
+    const after = await runUpdateCheck(
+      () => dataCache.read("getDesktopVersion", []),
+      navigator.userAgent,
+      current.current,
+    );
     setState(after);
   }, []);
 

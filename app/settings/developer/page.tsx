@@ -3,7 +3,6 @@ import { useCallback, useEffect, useState } from "react";
 import { Navigate, useNavigate } from "react-router";
 import { Switch } from "radix-ui";
 import { defaultApiBaseURL, config } from "@front/core/config";
-import { apiClient } from "@front/core/api/ApiClient";
 import { dataCache } from "@front/core/cache/DataCache";
 import { offlineJournal, syncOfflineJournal, type OfflineSegment } from "@front/core/offline";
 import { useAuth } from "@front/core/session/useAuth";
@@ -122,7 +121,7 @@ function ForceOfflineCard() {
           connectivityState.setForcedOffline(on);
           // Ask the service at once: any answer marks it reachable again, so the app is back
           // online now instead of whenever some screen happens to make a request.
-          if (!on) void apiClient.getCurrentTracking().catch(() => {});
+          if (!on) void dataCache.read("getCurrentTracking", []).catch(() => {});
         }}
         className="relative inline-flex h-6 w-11 items-center rounded-full border border-border bg-muted-foreground/30 transition-colors data-[state=checked]:bg-primary"
       >

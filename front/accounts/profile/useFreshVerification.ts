@@ -1,7 +1,7 @@
 // A mail link opened in the browser verifies the account elsewhere; the profile asks the service
 // again when it is shown and whenever the window comes back, instead of waiting for a new sign-in.
 import { useEffect } from "react";
-import { apiClient } from "@front/core/api/ApiClient";
+import { dataCache } from "@front/core/cache/DataCache";
 import type { User } from "@front/core/api/types";
 
 export function useFreshVerification(verified: boolean, online: boolean, onUser: (user: User) => void): void {
@@ -10,7 +10,7 @@ export function useFreshVerification(verified: boolean, online: boolean, onUser:
     let live = true;
     const check = () => {
       if (document.visibilityState === "hidden") return;
-      apiClient.getProfile().then(
+      dataCache.read("getProfile", []).then(
         (user) => {
           if (live && user.is_email_verified) onUser(user);
         },

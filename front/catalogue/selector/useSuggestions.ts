@@ -1,7 +1,7 @@
 // Asks the service for the recent, around-now and (with a context) next activities each time the
 // selector opens; a failed request keeps the list it had.
 import { useEffect, useState } from "react";
-import { apiClient } from "@front/core/api/ApiClient";
+import { dataCache } from "@front/core/cache/DataCache";
 import type { Suggestions } from "./choices";
 
 interface Answered {
@@ -37,8 +37,8 @@ export function useSuggestions(open: boolean, contextId: number | null | undefin
         .then((ids) => live && setSuggestions((s) => ({ ...s, [key]: ids })))
         .catch(() => undefined)
         .finally(() => live && setAnswered((a) => ({ ...a, [key]: true })));
-    void settle("recent", apiClient.getRecentActivityIds());
-    void settle("aroundNow", apiClient.getAroundNowActivityIds());
+    void settle("recent", dataCache.read("getRecentActivityIds", []));
+    void settle("aroundNow", dataCache.read("getAroundNowActivityIds", []));
     return () => {
       live = false;
     };
@@ -48,8 +48,8 @@ export function useSuggestions(open: boolean, contextId: number | null | undefin
     if (!open || !hasContext) return;
     let live = true;
     setAnswered((a) => ({ ...a, next: false }));
-    apiClient
-      .getNextActivityIds(contextId as number)
+    dataCache
+      .read("getNextActivityIds", [contextId as number])
       .then((ids) => live && setSuggestions((s) => ({ ...s, next: ids })))
       .catch(() => undefined)
       .finally(() => live && setAnswered((a) => ({ ...a, next: true })));

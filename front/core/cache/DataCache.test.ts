@@ -6,7 +6,7 @@ import type { Activity, Area } from "../api/types";
 import { OfflineJournal } from "../offline/OfflineJournal";
 import { ConnectivityState } from "../stores/ConnectivityState";
 import { TokenStore } from "../stores/TokenStore";
-import { addSecondsToActivity, DataCache, FRESHNESS_MS, statisticsKey } from "./DataCache";
+import { addSecondsToActivity, DataCache, FRESHNESS_MS, REF_ACTIVITIES, statisticsKey } from "./DataCache";
 import { makeActivity } from "../testing/activityFixture";
 
 const activity = makeActivity;
@@ -180,5 +180,119 @@ describe("today's tracked time", () => {
     [{ hours: 0, minutes: 0, seconds: 10 }, -100, { hours: 0, minutes: 0, seconds: 0 }],
   ])("%j + %i s", (start, seconds, expected) => {
     expect(addSecondsToActivity(activity(1, { todayTrackedTime: start }), seconds).todayTrackedTime).toEqual(expected);
+  });
+});
+
+// What a second ask gets, after the first was answered (or failed) and something happened between.
+// The day's entries stand for every kept list and report; the recent-activities read for every
+// service read a screen makes through `read`.
+describe("freshness rules", () => {
+  const FIRST = [1];
+  const SECOND = [2];
+  const subjects = [
+    {
+      subject: "a day's entries",
+      fn: "getTimeEntriesByDate",
+      ask: (c: DataCache) => c.fetchTimeEntriesByDate("2025-03-10"),
+    },
+    {
+      subject: "a read kept for five minutes",
+      fn: "getRecentActivityIds",
+      ask: (c: DataCache) => c.read("getRecentActivityIds", [], FRESHNESS_MS),
+    },
+  ];
+  const rules: {
+    rule: string;
+    first?: "answers" | "fails" | "still running";
+    between?: (c: DataCache) => void;
+    requests: number;
+    second: Record<string, unknown>;
+  }[] = [
+    { rule: "fresh", requests: 1, second: { "a day's entries": FIRST, "a read kept for five minutes": FIRST } },
+    { rule: "stale after five minutes", between: () => void (now += FRESHNESS_MS), requests: 2, second: {} },
+    // A kept list answers what it holds at once; a read shares the running request.
+    {
+      rule: "in flight",
+      first: "still running",
+      requests: 1,
+      second: { "a day's entries": [], "a read kept for five minutes": FIRST },
+    },
+    { rule: "failed", first: "fails", requests: 2, second: {} },
+    { rule: "invalidated by a live message", between: (c) => c.invalidateDateCache(), requests: 2, second: {} },
+    { rule: "signed out and in again", between: (c) => c.clearCache(), requests: 2, second: {} },
+  ];
+  const table = subjects.flatMap((s) => rules.map((r) => ({ ...s, ...r })));
+
+  it.each(table)("$subject, $rule", async ({ subject, fn, ask, first = "answers", between, requests, second }) => {
+    let answer!: (list: number[]) => void;
+    let fail!: (error: Error) => void;
+    api[fn] = vi
+      .fn()
+      .mockReturnValueOnce(new Promise((resolve, reject) => ((answer = resolve), (fail = reject))))
+      .mockResolvedValue(SECOND);
+    const cache = makeCache();
+    const firstAsk = ask(cache);
+    if (first === "answers") answer(FIRST);
+    if (first === "fails") fail(new HttpError("Server error", 500));
+    if (first !== "still running") await firstAsk.catch(() => undefined);
+    between?.(cache);
+    const secondAsk = ask(cache);
+    answer(FIRST);
+    await expect(secondAsk).resolves.toEqual(subject in second ? second[subject] : SECOND);
+    expect(api[fn]).toHaveBeenCalledTimes(requests);
+  });
+
+  it("a read asks afresh by default, once per set of arguments", async () => {
+    api.getNextActivityIds = vi.fn(async (after: number) => [after + 1]);
+    const cache = makeCache();
+    const answers = await Promise.all([
+      cache.read("getNextActivityIds", [1]),
+      cache.read("getNextActivityIds", [1]),
+      cache.read("getNextActivityIds", [2], FRESHNESS_MS),
+    ]);
+    expect(answers).toEqual([[2], [2], [3]]);
+    expect(api.getNextActivityIds).toHaveBeenCalledTimes(3);
+  });
+});
+
+describe("a load that outlives a change", () => {
+  it("a day answered after a live change may predate it: it is asked for again at once", async () => {
+    let answer!: (list: number[]) => void;
+    api.getTimeEntriesByDate = vi
+      .fn()
+      .mockReturnValueOnce(new Promise((resolve) => (answer = resolve)))
+      .mockResolvedValue([2]);
+    const cache = makeCache();
+    const before = cache.fetchTimeEntriesByDate("2025-03-10");
+    cache.invalidateDateCache();
+    answer([1]);
+    await expect(before).resolves.toEqual([2]);
+    const s = cache.getState();
+    expect([s.timeEntriesByDate["2025-03-10"], s.isLoadingTimeEntries["2025-03-10"]]).toEqual([[2], false]);
+    await cache.fetchTimeEntriesByDate("2025-03-10");
+    expect(api.getTimeEntriesByDate).toHaveBeenCalledTimes(2);
+  });
+
+  it("an answer that arrives after signing out is neither kept nor saved on the device", async () => {
+    let activities!: (list: Activity[]) => void;
+    let statistics!: (report: unknown) => void;
+    api.listActivities.mockReturnValueOnce(new Promise((resolve) => (activities = resolve)));
+    api.getStatistics.mockReturnValueOnce(new Promise((resolve) => (statistics = resolve)));
+    const cache = makeCache();
+    const catalogue = cache.fetchActivities();
+    const report = cache.fetchStatistics({ groupBy: "activity", periodType: "day", date: "2025-03-10" });
+    tokens.clearTokens();
+    cache.clearCache();
+    activities([activity(9)]);
+    statistics({ period: { start: "", end: "" }, total_minutes: 60, items: [] });
+    await Promise.all([catalogue, report]);
+    const s = cache.getState();
+    expect([s.activities, s.statisticsCache, s.isLoadingActivities, s.isLoadingStatistics]).toEqual([
+      [],
+      {},
+      false,
+      {},
+    ]);
+    await expect(journal.getMeta(REF_ACTIVITIES)).resolves.toBeUndefined();
   });
 });

@@ -124,7 +124,32 @@ const CATALOGUE = {
   tilePositions: { loading: "isLoadingTilePositions", fetchedAt: "tilePositionsFetchedAt", ref: REF_TILES },
 } as const;
 
-type PeriodMap = "activitiesByDate" | "activitiesByWeek" | "activitiesByMonth";
+type KeyedMaps = [
+  "activitiesByDate" | "activitiesByWeek" | "activitiesByMonth" | "timeEntriesByDate" | "statisticsCache",
+  "isLoadingDateData" | "isLoadingTimeEntries" | "isLoadingStatistics",
+  "dateDataFetchedAt" | "timeEntriesFetchedAt" | "statisticsFetchedAt",
+];
+
+const PERIOD = {
+  activitiesByDate: ["activitiesByDate", "isLoadingDateData", "dateDataFetchedAt"],
+  activitiesByWeek: ["activitiesByWeek", "isLoadingDateData", "dateDataFetchedAt"],
+  activitiesByMonth: ["activitiesByMonth", "isLoadingDateData", "dateDataFetchedAt"],
+} satisfies Record<string, KeyedMaps>;
+const ENTRIES: KeyedMaps = ["timeEntriesByDate", "isLoadingTimeEntries", "timeEntriesFetchedAt"];
+const STATISTICS: KeyedMaps = ["statisticsCache", "isLoadingStatistics", "statisticsFetchedAt"];
+
+/** The client's reads a screen asks the cache for (see `read`). */
+export type ServiceRead =
+  | "getProfile"
+  | "listActivities"
+  | "getActivitiesByWeek"
+  | "getActivitiesByMonth"
+  | "getCurrentTracking"
+  | "getRecentActivityIds"
+  | "getNextActivityIds"
+  | "getAroundNowActivityIds"
+  | "getStatisticsHistory"
+  | "getDesktopVersion";
 
 export interface DataCacheDeps {
   api?: ApiClient;
@@ -142,6 +167,11 @@ export class DataCache {
   private readonly tokens: TokenStore;
   private readonly connectivity: ConnectivityState;
   private readonly now: () => number;
+  private readonly reads = new Map<string, { at: number; answer: Promise<unknown> }>();
+  // Counted so that a load can tell, when it is answered, whether the cache was emptied or
+  // invalidated meanwhile.
+  private cleared = 0;
+  private invalidated = 0;
 
   constructor(deps: DataCacheDeps = {}) {
     this.api = deps.api ?? apiClient;
@@ -188,8 +218,10 @@ export class DataCache {
     if (!this.signedIn() || this.state[keys.loading] || (!force && fresh)) return current;
 
     this.set({ [keys.loading]: true } as Partial<DataCacheState>);
+    const cleared = this.cleared;
     try {
       const data = await load();
+      if (cleared !== this.cleared) return data;
       const now = this.now();
       const patch: Partial<DataCacheState> = {
         [list]: keepUnchanged<unknown>(this.state[list], data) as DataCacheState[K],
@@ -206,7 +238,7 @@ export class DataCache {
       void this.journal.setMeta(keys.ref, copy).catch(() => undefined);
       return data;
     } catch (error) {
-      this.set({ [keys.loading]: false } as Partial<DataCacheState>);
+      if (cleared === this.cleared) this.set({ [keys.loading]: false } as Partial<DataCacheState>);
       if (isSessionExpiredError(error)) return [] as unknown as DataCacheState[K];
       if (!this.connectivity.isOnline()) return this.state[list];
       throw error;
@@ -216,89 +248,82 @@ export class DataCache {
   // Period loads.
 
   fetchActivitiesByDate = (date: string, force = false): Promise<Activity[]> =>
-    this.fetchPeriod("activitiesByDate", `date-${date}`, date, force, () => this.api.getActivitiesByDate(date));
+    this.fetchKeyed(PERIOD.activitiesByDate, date, `date-${date}`, force, [], () => this.api.getActivitiesByDate(date));
 
   fetchActivitiesByWeek = (date: string, force = false): Promise<Activity[]> =>
-    this.fetchPeriod("activitiesByWeek", `week-${date}`, date, force, () =>
+    this.fetchKeyed(PERIOD.activitiesByWeek, date, `week-${date}`, force, [], () =>
       this.api.getActivitiesByWeek(date, weekStartDay()),
     );
 
   fetchActivitiesByMonth = (date: string, force = false): Promise<Activity[]> =>
-    this.fetchPeriod("activitiesByMonth", `month-${date}`, date, force, () => this.api.getActivitiesByMonth(date));
+    this.fetchKeyed(PERIOD.activitiesByMonth, date, `month-${date}`, force, [], () =>
+      this.api.getActivitiesByMonth(date),
+    );
 
-  private async fetchPeriod(
-    map: PeriodMap,
-    key: string,
-    date: string,
+  fetchTimeEntriesByDate = (date: string, force = false): Promise<TimeEntry[]> =>
+    this.fetchKeyed(ENTRIES, date, date, force, [], () => this.api.getTimeEntriesByDate(date));
+
+  fetchStatistics = async (params: StatisticsParams, force = false): Promise<StatisticsReport | null> => {
+    if (!this.signedIn() || (params.periodType === "custom" && !(params.startDate && params.endDate))) return null;
+    const key = statisticsKey(params);
+    return this.fetchKeyed(STATISTICS, key, key, force, null, () => this.api.getStatistics(params));
+  };
+
+  /**
+   * One rule for every list and report kept by date or key. A load that outlives `clearCache`
+   * stores nothing (it may be another user's); one that outlives `invalidateDateCache` may have
+   * been answered before the change, so it is shown and asked again at once.
+   */
+  private async fetchKeyed<T>(
+    maps: KeyedMaps,
+    dataKey: string,
+    markKey: string,
     force: boolean,
-    load: () => Promise<Activity[]>,
-  ): Promise<Activity[]> {
-    const stored = this.state[map][date];
-    if (!this.signedIn() || this.state.isLoadingDateData[key]) return stored ?? [];
-    const fetchedAt = this.state.dateDataFetchedAt[key];
+    none: T,
+    load: () => Promise<T>,
+  ): Promise<T> {
+    const [map, loading, fetched] = maps;
+    const stored = this.state[map][dataKey] as T | undefined;
+    if (!this.signedIn() || this.state[loading][markKey]) return stored ?? none;
+    const fetchedAt = this.state[fetched][markKey];
     if (!force && stored && fetchedAt !== undefined && this.now() - fetchedAt < FRESHNESS_MS) return stored;
 
-    this.set((s) => ({ isLoadingDateData: { ...s.isLoadingDateData, [key]: true } }));
+    const { cleared, invalidated } = this;
+    const settle = (patch: (s: DataCacheState) => Partial<DataCacheState>) => {
+      if (cleared !== this.cleared) return;
+      this.set((s) => ({ ...patch(s), [loading]: { ...s[loading], [markKey]: false } }));
+    };
+    this.set((s) => ({ [loading]: { ...s[loading], [markKey]: true } }));
     try {
       const data = await load();
-      this.set((s) => ({
-        [map]: { ...s[map], [date]: data },
-        dateDataFetchedAt: { ...s.dateDataFetchedAt, [key]: this.now() },
-        isLoadingDateData: { ...s.isLoadingDateData, [key]: false },
+      const current = invalidated === this.invalidated;
+      settle((s) => ({
+        [map]: { ...s[map], [dataKey]: data },
+        [fetched]: current ? { ...s[fetched], [markKey]: this.now() } : s[fetched],
       }));
-      return data;
+      return current || cleared !== this.cleared ? data : this.fetchKeyed(maps, dataKey, markKey, false, none, load);
     } catch (error) {
-      this.set((s) => ({ isLoadingDateData: { ...s.isLoadingDateData, [key]: false } }));
-      if (isSessionExpiredError(error)) return [];
+      settle(() => ({}));
+      if (isSessionExpiredError(error)) return none;
       throw error;
     }
   }
 
-  fetchTimeEntriesByDate = async (date: string, force = false): Promise<TimeEntry[]> => {
-    const stored = this.state.timeEntriesByDate[date];
-    if (!this.signedIn() || this.state.isLoadingTimeEntries[date]) return stored ?? [];
-    const fetchedAt = this.state.timeEntriesFetchedAt[date];
-    if (!force && stored && fetchedAt !== undefined && this.now() - fetchedAt < FRESHNESS_MS) return stored;
-
-    this.set((s) => ({ isLoadingTimeEntries: { ...s.isLoadingTimeEntries, [date]: true } }));
-    try {
-      const data = await this.api.getTimeEntriesByDate(date);
-      this.set((s) => ({
-        timeEntriesByDate: { ...s.timeEntriesByDate, [date]: data },
-        timeEntriesFetchedAt: { ...s.timeEntriesFetchedAt, [date]: this.now() },
-        isLoadingTimeEntries: { ...s.isLoadingTimeEntries, [date]: false },
-      }));
-      return data;
-    } catch (error) {
-      this.set((s) => ({ isLoadingTimeEntries: { ...s.isLoadingTimeEntries, [date]: false } }));
-      if (isSessionExpiredError(error)) return [];
-      throw error;
-    }
-  };
-
-  fetchStatistics = async (params: StatisticsParams, force = false): Promise<StatisticsReport | null> => {
-    if (!this.signedIn()) return null;
-    if (params.periodType === "custom" && !(params.startDate && params.endDate)) return null;
-    const key = statisticsKey(params);
-    const stored = this.state.statisticsCache[key] ?? null;
-    if (this.state.isLoadingStatistics[key]) return stored;
-    const fetchedAt = this.state.statisticsFetchedAt[key];
-    if (!force && stored && fetchedAt !== undefined && this.now() - fetchedAt < FRESHNESS_MS) return stored;
-
-    this.set((s) => ({ isLoadingStatistics: { ...s.isLoadingStatistics, [key]: true } }));
-    try {
-      const report = await this.api.getStatistics(params);
-      this.set((s) => ({
-        statisticsCache: { ...s.statisticsCache, [key]: report },
-        statisticsFetchedAt: { ...s.statisticsFetchedAt, [key]: this.now() },
-        isLoadingStatistics: { ...s.isLoadingStatistics, [key]: false },
-      }));
-      return report;
-    } catch (error) {
-      this.set((s) => ({ isLoadingStatistics: { ...s.isLoadingStatistics, [key]: false } }));
-      if (isSessionExpiredError(error)) return null;
-      throw error;
-    }
+  /**
+   * A service read for a screen that keeps its own state: the answer (or the running request) of
+   * an ask less than `maxAge` ago is shared, so 0 always asks. A failure is not kept; a live change
+   * and signing out drop everything held.
+   */
+  read = <K extends ServiceRead>(name: K, args: Parameters<ApiClient[K]>, maxAge = 0): ReturnType<ApiClient[K]> => {
+    const key = name + JSON.stringify(args);
+    const held = this.reads.get(key);
+    const now = this.now();
+    if (held && now - held.at < maxAge) return held.answer as ReturnType<ApiClient[K]>;
+    const answer = (this.api[name] as (...a: unknown[]) => Promise<unknown>).apply(this.api, args);
+    const entry = { at: now, answer };
+    this.reads.set(key, entry);
+    answer.catch(() => this.reads.get(key) === entry && this.reads.delete(key));
+    return answer as ReturnType<ApiClient[K]>;
   };
 
   // Changes: the service first, the store only on success.
@@ -406,10 +431,14 @@ export class DataCache {
 
   /** Marks every period list, day and report stale while still showing it until reloaded. */
   invalidateDateCache = (): void => {
+    this.invalidated++;
+    this.reads.clear();
     this.set({ dateDataFetchedAt: {}, timeEntriesFetchedAt: {}, statisticsFetchedAt: {} });
   };
 
   clearCache = (): void => {
+    this.cleared++;
+    this.reads.clear();
     this.state = initialDataCacheState();
     this.listeners.notify();
   };

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { Search, X } from "lucide-react";
-import { apiClient } from "@front/core/api/ApiClient";
+import { dataCache } from "@front/core/cache/DataCache";
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { cn } from "@front/ui/cn";
 import { PHASE_TITLES } from "../display";
@@ -23,8 +23,8 @@ export function PromptScreen({ next }: { next: PomodoroPhase }) {
 
   useEffect(() => {
     let live = true;
-    apiClient
-      .getRecentActivityIds()
+    dataCache
+      .read("getRecentActivityIds", [])
       .then((ids) => live && setRecentIds(ids))
       .catch(() => undefined);
     // On narrow screens the on-screen keyboard would cover the list.

@@ -186,7 +186,7 @@ function ImportCard() {
     try {
       const [answer, activities] = await Promise.all([
         apiClient.previewImport({ format: chosenFormat, content: text, mapping: chosen }),
-        apiClient.listActivities(),
+        dataCache.read("listActivities", []),
       ]);
       setPlan(answer);
       setChoices(activities.filter((a) => a.trackable));

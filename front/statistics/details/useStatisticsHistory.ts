@@ -1,9 +1,9 @@
-// Loads one item's history straight from the service (not cached), keeping the last answer while
+// Loads one item's history afresh from the service (not kept), keeping the last answer while
 // the next one loads and ignoring answers that arrive after the user moved on.
 import { useEffect, useState } from "react";
 import type { GroupBy, StatisticsHistory } from "@front/core/api/types";
-import { apiClient } from "@front/core/api/ApiClient";
 import { isSessionExpiredError } from "@front/core/api/errors";
+import { dataCache } from "@front/core/cache/DataCache";
 import type { HistoryWindow } from "./historyRules";
 
 export interface HistoryState {
@@ -25,8 +25,8 @@ export function useStatisticsHistory(
     if (!type || !Number.isFinite(id)) return;
     let current = true;
     setState((s) => ({ ...s, loading: true, failed: false }));
-    apiClient
-      .getStatisticsHistory({ itemType: type, itemId: id, periodType: kind, count, offset, weekStartDay })
+    dataCache
+      .read("getStatisticsHistory", [{ itemType: type, itemId: id, periodType: kind, count, offset, weekStartDay }])
       .then((history) => {
         if (current) setState({ history, loading: false, failed: false });
       })

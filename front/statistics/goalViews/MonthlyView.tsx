@@ -1,6 +1,6 @@
 // "/monthly": the goals of one month.
 import { useState } from "react";
-import { apiClient } from "@front/core/api/ApiClient";
+import { dataCache } from "@front/core/cache/DataCache";
 import { addMonths, formatMonthLong, formatYear, localDateString } from "@front/statistics/periods";
 import { DateBar, GoalViewLayout } from "./GoalViewLayout";
 import { monthDays } from "./goalViewRules";
@@ -9,7 +9,7 @@ import { usePeriodActivities } from "./usePeriodActivities";
 export function MonthlyView() {
   const [date, setDate] = useState(() => new Date());
   const text = localDateString(date);
-  const { activities, loading, error } = usePeriodActivities(text, (d) => apiClient.getActivitiesByMonth(d));
+  const { activities, loading, error } = usePeriodActivities(text, (d) => dataCache.read("getActivitiesByMonth", [d]));
   const today = new Date();
   const days = monthDays(date);
   return (

@@ -1,6 +1,6 @@
 // "/weekly": the goals of one week.
 import { useMemo, useState } from "react";
-import { apiClient } from "@front/core/api/ApiClient";
+import { dataCache } from "@front/core/cache/DataCache";
 import {
   addDays,
   formatWeekRange,
@@ -18,7 +18,9 @@ export function WeeklyView() {
   const weekStart = useMemo(() => weekStartDay(), []);
   const [date, setDate] = useState(() => new Date());
   const text = localDateString(date);
-  const { activities, loading, error } = usePeriodActivities(text, (d) => apiClient.getActivitiesByWeek(d, weekStart));
+  const { activities, loading, error } = usePeriodActivities(text, (d) =>
+    dataCache.read("getActivitiesByWeek", [d, weekStart]),
+  );
   const week = periodBounds("week", date, weekStart)!;
   const thisWeek = periodBounds("week", new Date(), weekStart)!;
   return (

@@ -1,4 +1,4 @@
-// The weekly and monthly lists, asked for directly and only when the date sent changes.
+// The weekly and monthly lists, asked for afresh (not kept) and only when the date sent changes.
 import { useEffect, useRef, useState } from "react";
 import type { Activity } from "@front/core/api/types";
 import { isSessionExpiredError } from "@front/core/api/errors";
