@@ -118,15 +118,7 @@ struct CatalogueUndo : ::testing::TestWithParam<Engine> {
     }
     // 409 with the text the devices show, and everything as it was.
     void expect_conflict(const std::function<void()>& step) {
-        auto was = state(user);
-        try {
-            step();
-            ADD_FAILURE() << "no conflict";
-        } catch (const ServiceError& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::Conflict);
-            EXPECT_EQ(e.body().at("detail").as_string(), "This was changed on another device.");
-        }
-        EXPECT_EQ(state(user), was);
+        test::expect_changed_on_another_device(step, [&] { return state(user); });
     }
 
     test::TempDir dir;
