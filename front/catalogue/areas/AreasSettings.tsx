@@ -2,7 +2,7 @@
 import { useAreas } from "@front/catalogue/cache/useAreas";
 import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
-import { useUndoKeys } from "@front/timeline/undo";
+import { useUndoKeys } from "@front/ui/undo";
 import { AreaManager } from "./AreaManager";
 import { usesLifeAreas } from "./areaRules";
 import { UseAreasCard } from "./UseAreasCard";

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { ToastProvider } from "@front/ui/toast";
 import { HttpError, SessionExpiredError } from "@front/core/api/errors";
 import { dataCache } from "@front/core/cache/DataCache";
-import { UNDO_TOAST_MS } from "@front/timeline/undo";
+import { UNDO_TOAST_MS } from "@front/ui/undo";
 import { useActivities, withToasts } from "./useActivities";
 
 afterEach(() => {

@@ -1,7 +1,7 @@
 // The activities accessor screens use: the shared list plus changes that report with toasts.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useToast, type ToastContextValue } from "@front/ui/toast";
-import { UNDO_TOAST_MS, undoButton } from "@front/timeline/undo";
+import { UNDO_TOAST_MS, undoButton } from "@front/ui/undo";
 import { errorMessage, fieldErrorsOf, isSessionExpiredError } from "@front/core/api/errors";
 import type { Activity, ActivityInput, DeleteActivityMode, ReorderActivityResult } from "@front/core/api/types";
 import { tokenStore } from "@front/core/stores/TokenStore";

@@ -12,7 +12,7 @@ import { ActivityFormDialog } from "@front/catalogue/form/ActivityFormDialog";
 import { AreaDonut } from "@front/catalogue/form/AreaDonut";
 import { DeleteActivityDialog } from "@front/catalogue/form/DeleteActivityDialog";
 import { Button } from "@front/ui/button";
-import { useUndoKeys } from "@front/timeline/undo";
+import { useUndoKeys } from "@front/ui/undo";
 import { TooltipProvider } from "@front/ui/tooltip";
 import { ActivityOptionsMenu } from "./ActivityOptionsMenu";
 import { ActivityTreeEditor } from "./ActivityTreeEditor";

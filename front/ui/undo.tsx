@@ -9,7 +9,7 @@ import type { UndoResult } from "@front/core/api/types";
 import { dataCache } from "@front/core/cache/DataCache";
 import { connectivityState } from "@front/core/stores/ConnectivityState";
 import { TimeTrackingContext } from "@front/core/tracking/useTimeTracking";
-import { useToast, type ToastAction, type ToastContextValue } from "@front/ui/toast";
+import { useToast, type ToastAction, type ToastContextValue } from "./toast";
 
 /** How long the toast with "Undo" stays: at least the 8 seconds it promises. */
 export const UNDO_TOAST_MS = 10000;
