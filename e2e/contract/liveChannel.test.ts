@@ -131,6 +131,26 @@ describe("live channel", () => {
     ]);
   });
 
+  it("tells a deletion from the catalogue and its undo, the catalogue before the entries", async () => {
+    const yesterday = day(Date.now() - DAY_MS);
+    const chess = (await client.createActivity(activity("Chess"))).id;
+    const { entry } = await client.createManualEntry(chess, at(yesterday, "14:00:00"), at(yesterday, "15:00:00"));
+    let from = received.length;
+    await client.deleteActivity(chess, "hard");
+    await next("catalogue_changed", from);
+    from = received.length;
+    const undone = await client.undoEdit();
+    expect(undone).toMatchObject({ summary: "Chess deleted", catalogue_changed: true });
+    const restored = await next("entries_restored", from);
+    expect(restored.entries).toEqual([expect.objectContaining({ id: entry.id, activity_id: chess })]);
+    const types = received.slice(from).map((m) => m.type);
+    expect(types.indexOf("catalogue_changed")).toBeLessThan(types.indexOf("entries_restored"));
+    from = received.length;
+    const area = await client.createArea({ name: "Games", color: "#22c55e" });
+    await client.deleteArea(area.id);
+    await next("catalogue_changed", from);
+  });
+
   it("echoes the pomodoro record, answers a ping and reports a refused message", async () => {
     let from = received.length;
     channel.send({ type: "update_pomodoro_state", state: { active: false } });

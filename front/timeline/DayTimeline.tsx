@@ -58,7 +58,7 @@ import { useDayEntries } from "./useDayEntries";
 import { useIsDark } from "./useIsDark";
 import { describeChanges, sharedDragHint } from "./editSummary";
 import { DragHint } from "./DragConfirm";
-import { onEntriesRestored, useUndo } from "./undo";
+import { onEntriesRestored, useUndo } from "@front/ui/undo";
 import { timelineEffect } from "@front/core/live/effects";
 import "./timeline.css";
 

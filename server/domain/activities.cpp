@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "domain/areas.h"
+#include "domain/catalogue_edit.h"
 #include "domain/goals.h"
 #include "domain/ordering.h"
 #include "store/db.h"
@@ -393,13 +394,21 @@ DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, Del
         "SELECT id FROM activities WHERE parent_id=? AND user_id=? AND deleted_at IS NULL ORDER BY "
         "position, id",
         [](const Row& r) { return r.int64(0); }, id, user_id);
+    // Everything the deletion touches goes into the edit log, so that undo brings it all back.
+    CatalogueEdit edit(db, user_id);
+    for (auto kind : {RecordKind::Activity, RecordKind::Shares, RecordKind::Tile})
+        edit.take(kind, id);
+    for (auto child : children) edit.take(RecordKind::Activity, child);
+    edit.take_entries_of(id);
+    auto name = db.query_value<std::string>("SELECT name FROM activities WHERE id=?", id);
+    bool erase = mode == DeleteMode::Force || count == 0;
     for (auto child : children) {
         auto pos = append_position(siblings(db, user_id, parent, id));
         db.exec(touching("UPDATE activities SET parent_id=?, position=?, ", " WHERE id=?"), parent,
                 pos, now, now, child);
     }
     db.exec("DELETE FROM tile_positions WHERE activity_id=?", id);
-    if (mode == DeleteMode::Force || count == 0) {
+    if (erase) {
         db.exec("DELETE FROM time_entries WHERE activity_id=? AND user_id=?", id, user_id);
         db.exec("DELETE FROM activities WHERE id=?", id);
         out.deleted_running_id = running;
@@ -408,6 +417,8 @@ DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, Del
         db.exec(touching("UPDATE activities SET deleted_at=?, parent_id=NULL, ", " WHERE id=?"),
                 now, now, now, id);
     }
+    out.summary = name.value_or("Activity") + (erase ? " deleted" : " removed (history kept)");
+    edit.record(out.summary, now);
     tx.commit();
     return out;
 }

@@ -116,10 +116,12 @@ struct DeleteOutcome {
         stopped_entry_id;  // running entry finished by a removal that keeps entries
     std::optional<std::int64_t>
         deleted_running_id;  // running entry erased with the activity's time
+    std::string summary;     // what the user reads, and what undo takes back: "Work deleted"
 };
 // Check: refuses with {"detail", "time_entry_count"} when the activity has entries.
 // KeepEntries: hides the activity, keeps its entries, stops it if running.
 // Force: erases the activity and its entries. Children move up to the activity's parent.
+// Either deletion is one group of the user's edit log, so it can be undone.
 DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, DeleteMode mode,
                               Millis now);
 

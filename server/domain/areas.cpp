@@ -1,5 +1,6 @@
 #include "domain/areas.h"
 
+#include "domain/catalogue_edit.h"
 #include "domain/ordering.h"
 #include "store/db.h"
 #include "util/error.h"
@@ -72,7 +73,7 @@ Area update_area(Db& db, std::int64_t user_id, std::int64_t area_id, const AreaI
     return load(db, area_id);
 }
 
-void delete_area(Db& db, std::int64_t user_id, std::int64_t area_id) {
+std::string delete_area(Db& db, std::int64_t user_id, std::int64_t area_id, Millis now) {
     if (!owns(db, user_id, area_id)) throw not_found_error();
     auto in_use =
         db.query_value<std::int64_t>(
@@ -85,10 +86,20 @@ void delete_area(Db& db, std::int64_t user_id, std::int64_t area_id) {
                       (in_use == 1 ? " activity" : " activities") + ". Remove it from " +
                       (in_use == 1 ? "that activity" : "those activities") + " first.");
     Transaction tx(db);
+    // The area and the shares it takes along go into the edit log, so that undo brings them back.
+    CatalogueEdit edit(db, user_id);
+    edit.take(RecordKind::Area, area_id);
+    auto holders = db.query_all(
+        "SELECT activity_id FROM activity_areas WHERE area_id=? ORDER BY activity_id",
+        [](const Row& r) { return r.int64(0); }, area_id);
+    for (auto activity : holders) edit.take(RecordKind::Shares, activity);
+    auto summary = load(db, area_id).name + " deleted";
     // Removed activities that kept their history lose their share of this area.
     db.exec("DELETE FROM activity_areas WHERE area_id=?", area_id);
     db.exec("DELETE FROM areas WHERE id=?", area_id);
+    edit.record(summary, now);
     tx.commit();
+    return summary;
 }
 
 AreaReorderResult reorder_area(Db& db, std::int64_t user_id, const AreaMove& move, Millis now) {

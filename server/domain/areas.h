@@ -41,8 +41,9 @@ std::vector<Area> list_areas(Db& db, std::int64_t user_id);
 Area create_area(Db& db, std::int64_t user_id, const AreaInput& input, Millis now);
 Area update_area(Db& db, std::int64_t user_id, std::int64_t area_id, const AreaInput& input,
                  Millis now);
-// Refuses (400 with a message) while a live activity is assigned to the area.
-void delete_area(Db& db, std::int64_t user_id, std::int64_t area_id);
+// Refuses (400 with a message) while a live activity is assigned to the area. The deletion is one
+// group of the user's edit log; answers its summary ("Work deleted").
+std::string delete_area(Db& db, std::int64_t user_id, std::int64_t area_id, Millis now);
 AreaReorderResult reorder_area(Db& db, std::int64_t user_id, const AreaMove& move, Millis now);
 
 // Shared field rules.

@@ -179,12 +179,12 @@ TEST_F(Catalogue, AnAreaInUseIsNotDeletedAndReorderReportsRebalancing) {
     auto code = named("Code");
     code.assignments = std::vector<ShareDraft>{{work, 100}};
     auto a = activity(user, code);
-    auto body = refusal([&] { delete_area(*db, user, work); });
+    auto body = refusal([&] { delete_area(*db, user, work, now); });
     EXPECT_EQ(body.at("detail"),
               "This area is in use by 1 activity. Remove it from that activity first.");
-    EXPECT_EQ(refusal([&] { delete_area(*db, other, work); }).at("detail"), "Not found.");
+    EXPECT_EQ(refusal([&] { delete_area(*db, other, work, now); }).at("detail"), "Not found.");
     delete_activity(*db, user, a, DeleteMode::Check, now);
-    delete_area(*db, user, work);
+    delete_area(*db, user, work, now);
 
     std::vector<std::int64_t> ids;
     for (auto* n : {"A", "B", "C", "D"}) ids.push_back(area(user, n));

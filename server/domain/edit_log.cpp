@@ -1,6 +1,7 @@
 #include "domain/edit_log.h"
 
 #include <algorithm>
+#include <boost/json.hpp>
 #include <set>
 #include <unordered_map>
 
@@ -32,9 +33,36 @@ std::vector<EditImage> group_images(Db& db, std::int64_t group_id) {
         group_id);
 }
 
+std::vector<RecordImage> group_records(Db& db, std::int64_t group_id) {
+    auto image = [](const Row& r, int at) -> std::optional<boost::json::object> {
+        if (r.is_null(at)) return std::nullopt;
+        auto parsed = boost::json::parse(r.text(at));
+        if (!parsed.is_object()) return std::nullopt;
+        return std::move(parsed.as_object());
+    };
+    std::vector<RecordImage> out;
+    auto rows = db.query_all(
+        "SELECT kind, record_id, before_json, after_json FROM edit_records WHERE group_id=? "
+        "ORDER BY kind, record_id",
+        [&](const Row& r) {
+            return std::pair(
+                record_kind_from(r.text(0)),
+                RecordImage{RecordKind::Activity, r.int64(1), image(r, 2), image(r, 3)});
+        },
+        group_id);
+    for (auto& [kind, record] : rows) {
+        // A record of a kind this build does not know cannot be written back safely.
+        if (!kind) throw detail_error(ErrorKind::Conflict, kChanged);
+        record.kind = *kind;
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
 std::int64_t write_group(Db& db, std::int64_t user_id, const char* kind,
                          std::optional<std::int64_t> target, const std::vector<EditImage>& images,
-                         const std::string& summary, Millis now) {
+                         const std::vector<RecordImage>& records, const std::string& summary,
+                         Millis now) {
     auto group = db.insert(
         "INSERT INTO edit_groups (user_id, kind, target_id, undone, summary, created_at) "
         "VALUES (?, ?, ?, 0, ?, ?)",
@@ -54,6 +82,14 @@ std::int64_t write_group(Db& db, std::int64_t user_id, const char* kind,
             "after_end_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             group, im.entry_id, exists(im.before), activity(im.before), start(im.before),
             end(im.before), exists(im.after), activity(im.after), start(im.after), end(im.after));
+    auto text = [](const std::optional<boost::json::object>& o) {
+        return o ? std::optional<std::string>(boost::json::serialize(*o)) : std::nullopt;
+    };
+    for (const auto& r : records)
+        db.exec(
+            "INSERT INTO edit_records (group_id, kind, record_id, before_json, after_json) VALUES "
+            "(?, ?, ?, ?, ?)",
+            group, std::string(record_kind_name(r.kind)), r.id, text(r.before), text(r.after));
     // The newest kEditGroupsKept edits within kEditGroupsKeptMs stay, with the undos and redos
     // of those edits (which do not count against the limit, so every kept edit can be undone).
     auto oldest_kept = db.query_value<std::int64_t>(
@@ -67,6 +103,8 @@ std::int64_t write_group(Db& db, std::int64_t user_id, const char* kind,
     std::int64_t below = oldest_kept.value_or(0);
     db.exec(std::string("DELETE FROM edit_rows WHERE group_id IN (") + gone + ")", user_id, cutoff,
             below, below);
+    db.exec(std::string("DELETE FROM edit_records WHERE group_id IN (") + gone + ")", user_id,
+            cutoff, below, below);
     db.exec(std::string("DELETE FROM edit_groups WHERE id IN (") + gone + ")", user_id, cutoff,
             below, below);
     return group;
@@ -86,14 +124,21 @@ std::optional<EntrySpan> current_of(Db& db, std::int64_t user_id, std::int64_t i
 UndoOutcome write_back(Db& db, std::int64_t user_id, std::int64_t group_id, const char* kind,
                        std::int64_t target, const std::string& summary, Millis now) {
     auto images = group_images(db, group_id);
+    auto records = group_records(db, group_id);
     std::set<std::int64_t> in_group;
     for (const auto& im : images) in_group.insert(im.entry_id);
+    if (!records.empty()) {
+        auto since =
+            db.query_value<Millis>("SELECT created_at FROM edit_groups WHERE id=?", group_id);
+        check_records(db, user_id, records, in_group, since.value_or(0));
+    }
     for (const auto& im : images) {
         if (current_of(db, user_id, im.entry_id) != im.after)
             throw detail_error(ErrorKind::Conflict, kChanged);
         if (!im.before) continue;
         const auto& e = *im.before;
-        if (!db.exists("SELECT 1 FROM activities WHERE id=? AND user_id=?", e.activity_id, user_id))
+        if (!restores_activity(records, e.activity_id) &&
+            !db.exists("SELECT 1 FROM activities WHERE id=? AND user_id=?", e.activity_id, user_id))
             throw detail_error(ErrorKind::Conflict, kChanged);
         // Entries outside the group that the restored one would overlap were made since.
         auto others = db.query_all(
@@ -114,6 +159,11 @@ UndoOutcome write_back(Db& db, std::int64_t user_id, std::int64_t group_id, cons
         db.exec("DELETE FROM time_entries WHERE id=? AND user_id=?", im.entry_id, user_id);
         out.removed_entry_ids.push_back(im.entry_id);
     }
+    // The catalogue between the entries' deletions and their writes: entries go before the
+    // activity they name, and an activity comes back before its entries.
+    write_records_gone(db, user_id, records);
+    write_records_kept(db, user_id, records, now);
+    out.catalogue_changed = !records.empty();
     for (bool running : {false, true}) {
         for (const auto& im : images) {
             if (!im.before || im.before->end.has_value() == running) continue;
@@ -140,7 +190,11 @@ UndoOutcome write_back(Db& db, std::int64_t user_id, std::int64_t group_id, cons
         if (im.before)
             if (auto row = find_entry(db, user_id, im.entry_id)) out.entries.push_back(*row);
     }
-    write_group(db, user_id, kind, target, reversed, summary, now);
+    std::vector<RecordImage> records_reversed;
+    records_reversed.reserve(records.size());
+    for (const auto& r : records)
+        records_reversed.push_back(RecordImage{r.kind, r.id, r.after, r.before});
+    write_group(db, user_id, kind, target, reversed, records_reversed, summary, now);
     return out;
 }
 
@@ -222,9 +276,14 @@ std::string summary_of(Db& db, std::int64_t user_id, const std::string& lead,
 
 void record_edit(Db& db, std::int64_t user_id, const std::vector<EditImage>& images,
                  const std::string& summary, Millis now) {
-    if (images.empty()) return;
+    record_edit(db, user_id, images, {}, summary, now);
+}
+
+void record_edit(Db& db, std::int64_t user_id, const std::vector<EditImage>& images,
+                 const std::vector<RecordImage>& records, const std::string& summary, Millis now) {
+    if (images.empty() && records.empty()) return;
     db.exec("UPDATE edit_groups SET undone=2 WHERE user_id=? AND undone=1", user_id);
-    write_group(db, user_id, "edit", std::nullopt, images, summary, now);
+    write_group(db, user_id, "edit", std::nullopt, images, records, summary, now);
 }
 
 UndoOutcome undo_edit(Db& db, std::int64_t user_id, Millis now) {

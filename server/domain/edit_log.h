@@ -1,6 +1,7 @@
-// The per-user log of day edits behind undo and redo: each edit is one group of entry rows as
-// they were before and after it. Undo writes the group's before-images back as a new group and
-// redo reverses that undo, both only while every row of the group is still as the group left it.
+// The per-user log of edits behind undo and redo: each edit of the day or deletion from the
+// catalogue is one group of rows (entries, and catalogue records) as they were before and after
+// it. Undo writes the group's before-images back as a new group and redo reverses that undo, both
+// only while every row of the group is still as the group left it.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/catalogue_records.h"
 #include "domain/day_editing.h"
 #include "domain/entries.h"
 
@@ -42,18 +44,23 @@ std::string summary_of(Db& db, std::int64_t user_id, const std::string& lead,
 // and groups past the limits go. Nothing is recorded for an edit that changed nothing.
 void record_edit(Db& db, std::int64_t user_id, const std::vector<EditImage>& images,
                  const std::string& summary, Millis now);
+// The same for a catalogue deletion, with the records it touched besides the entries.
+void record_edit(Db& db, std::int64_t user_id, const std::vector<EditImage>& images,
+                 const std::vector<RecordImage>& records, const std::string& summary, Millis now);
 
 struct UndoOutcome {
     std::string summary;            // of the edit undone or redone
     std::vector<EntryRow> entries;  // every entry the step wrote, as stored now
     std::vector<std::int64_t> removed_entry_ids;
-    bool running_touched = false;  // the running entry started, stopped or moved
+    bool running_touched = false;    // the running entry started, stopped or moved
+    bool catalogue_changed = false;  // activities, areas, shares or tiles were written back
 };
 
 // Undoes the user's latest applied edit / redoes the latest undone one, each in a transaction
 // of its own. Raises 404 "Nothing to undo." / "Nothing to redo.", and 409 "This was changed on
 // another device." (changing nothing) when a row of the group changed since, or when writing it
-// back would overlap an entry made since or name an activity that is gone.
+// back would overlap an entry made since, name an activity that is gone, or break the catalogue
+// (see check_records).
 UndoOutcome undo_edit(Db& db, std::int64_t user_id, Millis now);
 UndoOutcome redo_edit(Db& db, std::int64_t user_id, Millis now);
 

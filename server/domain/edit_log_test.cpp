@@ -56,15 +56,7 @@ struct EditLog : ::testing::TestWithParam<Engine> {
     Millis min(int m) { return kDay + m * kMinute; }
     // 409 with the text the devices show, and the user's entries as they were.
     void expect_conflict(const std::function<void()>& step) {
-        auto was = state(user);
-        try {
-            step();
-            ADD_FAILURE() << "no conflict";
-        } catch (const ServiceError& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::Conflict);
-            EXPECT_EQ(e.body().at("detail").as_string(), "This was changed on another device.");
-        }
-        EXPECT_EQ(state(user), was);
+        test::expect_changed_on_another_device(step, [&] { return state(user); });
     }
 
     test::TempDir dir;

@@ -159,13 +159,13 @@ TEST_F(ActivityListCacheTest, EveryWriteIsSeenByTheNextAnswer) {
          true},
         {"remove, keeping its entries",
          [&] { delete_activity(*db, user, b, DeleteMode::KeepEntries, frozen); }, true},
-        {"delete the area its shares named", [&] { delete_area(*db, user, work); }, false},
+        {"delete the area its shares named", [&] { delete_area(*db, user, work, frozen); }, false},
         {"erase with its entries",
          [&] { delete_activity(*db, user, c, DeleteMode::Force, frozen); }, true},
         {"erase the folder", [&] { delete_activity(*db, user, folder, DeleteMode::Check, frozen); },
          true},
         {"the next day", [&] { later(24 * 60); }, true},
-        {"unused area", [&] { delete_area(*db, user, spare); }, false},
+        {"unused area", [&] { delete_area(*db, user, spare, frozen); }, false},
         {"clear the account's data", [&] { clear_user_data(*db, user); }, true},
     };
     std::string before;

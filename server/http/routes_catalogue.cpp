@@ -37,6 +37,10 @@ void announce_stop(RouteContext& ctx, std::optional<std::int64_t> stopped_entry_
                        {"entry", entry_json(*e, ctx.user().timezone, ctx.now())}});
 }
 
+// Tells the user's devices that the catalogue changed under them (a deletion, or its undo), so
+// they read activities, areas and tiles again.
+void announce_catalogue(RouteContext& ctx) { ctx.broadcast({{"type", "catalogue_changed"}}); }
+
 }  // namespace
 
 void register_catalogue_routes(Router& router) {
@@ -58,7 +62,8 @@ void register_catalogue_routes(Router& router) {
             200, area_json(update_area(ctx.db(), ctx.user_id(), ctx.id_param(), input, ctx.now())));
     });
     router.add(Method::Delete, "/api/areas/{id}/", Access::User, [](RouteContext& ctx) {
-        delete_area(ctx.db(), ctx.user_id(), ctx.id_param());
+        delete_area(ctx.db(), ctx.user_id(), ctx.id_param(), ctx.now());
+        announce_catalogue(ctx);
         return no_content();
     });
 
@@ -94,6 +99,7 @@ void register_catalogue_routes(Router& router) {
                           : flag(ctx, "keep_entries") ? DeleteMode::KeepEntries
                                                       : DeleteMode::Check;
         auto out = delete_activity(ctx.db(), ctx.user_id(), ctx.id_param(), mode, ctx.now());
+        announce_catalogue(ctx);
         announce_stop(ctx, out.stopped_entry_id);
         if (out.deleted_running_id)
             ctx.broadcast({{"type", "entry_deleted"}, {"entry_id", *out.deleted_running_id}});

@@ -133,8 +133,9 @@ HttpResponse create_entry_route(RouteContext& ctx) {
     return created(answer);
 }
 
-// Undo and redo answer what they wrote, and every device of the user takes it over: the day's
-// lists through "entries_restored", the running entry through "current_state".
+// Undo and redo answer what they wrote, and every device of the user takes it over: the
+// catalogue through "catalogue_changed" (first, so restored entries find their activity), the
+// day's lists through "entries_restored", the running entry through "current_state".
 HttpResponse undo_redo_route(RouteContext& ctx, bool redo) {
     Millis now = ctx.now();
     auto step =
@@ -143,8 +144,11 @@ HttpResponse undo_redo_route(RouteContext& ctx, bool redo) {
     for (const auto& row : step.entries) entries.emplace_back(record(ctx, row));
     json::object answer{{"summary", step.summary},
                         {"entries", std::move(entries)},
-                        {"removed_entry_ids", ids_json(step.removed_entry_ids)}};
+                        {"removed_entry_ids", ids_json(step.removed_entry_ids)},
+                        {"catalogue_changed", step.catalogue_changed}};
+    if (step.catalogue_changed) ctx.broadcast(json::object{{"type", "catalogue_changed"}});
     json::object message = answer;
+    message.erase("catalogue_changed");
     message["type"] = "entries_restored";
     ctx.broadcast(message);
     if (step.running_touched) {

@@ -257,6 +257,19 @@ CREATE TABLE edit_rows (
     PRIMARY KEY (group_id, entry_id)
 );
 )SQL",
+    // 8: catalogue deletions in the edit log. Each row is one record a deletion touched (an
+    // activity, an area, an activity's shares or its tile) as it was before and after, as a JSON
+    // image of its stored row(s); NULL: no such record. No reference either, for the same reason.
+    R"SQL(
+CREATE TABLE edit_records (
+    group_id INTEGER NOT NULL REFERENCES edit_groups(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL,                  -- 'activity', 'area', 'shares' or 'tile'
+    record_id INTEGER NOT NULL,          -- the activity's id (also for shares and tiles) or the area's
+    before_json TEXT,
+    after_json TEXT,
+    PRIMARY KEY (group_id, kind, record_id)
+);
+)SQL",
 };
 
 // The same steps for PostgreSQL, numbered alike so that one version means one schema on both.
@@ -441,6 +454,17 @@ CREATE TABLE edit_rows (
     after_start_ms BIGINT,
     after_end_ms BIGINT,
     PRIMARY KEY (group_id, entry_id)
+);
+)SQL",
+    // 8: catalogue deletions in the edit log.
+    R"SQL(
+CREATE TABLE edit_records (
+    group_id BIGINT NOT NULL REFERENCES edit_groups(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL,
+    record_id BIGINT NOT NULL,
+    before_json TEXT,
+    after_json TEXT,
+    PRIMARY KEY (group_id, kind, record_id)
 );
 )SQL",
 };

@@ -37,7 +37,7 @@ TEST(Schema, TheUpgradeKeepsEveryRowAndIdsAreNeverHandedOutAgain) {
         "INSERT INTO tile_positions VALUES (1, 2, 0, 0);"
         "INSERT INTO offline_sync_ledger VALUES (1, 'c1', 0, NULL);");
     migrate(db);
-    EXPECT_EQ(schema_version(db), 7);
+    EXPECT_EQ(schema_version(db), 8);
     for (auto [table, rows] : {std::pair{"users", 1},
                                {"areas", 2},
                                {"activities", 3},
@@ -170,7 +170,7 @@ TEST(Schema, TwoInstancesStartingAtOnceMigratePostgresOnce) {
         });
     for (auto& t : starts) t.join();
     for (auto& e : errors) EXPECT_EQ(e, "");
-    EXPECT_EQ(schema_version(*first), 7);
+    EXPECT_EQ(schema_version(*first), 8);
 }
 
 TEST(Schema, ANewerSchemaIsRefusedOnBothEngines) {

@@ -119,6 +119,8 @@ protected:
             return a.obj()["id"].to_number<std::int64_t>();
         };
         auto job = area("Job"), growth = area("Growth");
+        // A deletion, which the edit log keeps with the record it removed.
+        ASSERT_EQ(s.del("/api/areas/" + std::to_string(area("Spare")) + "/", access).status, 204);
         auto activity = [&](json::object body) {
             auto a = post(s, "/api/activities/", body, access);
             EXPECT_EQ(a.status, 201) << a.body;

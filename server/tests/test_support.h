@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "store/db.h"
 #include "store/schema.h"
 #include "util/crypto.h"
+#include "util/error.h"
 #include "util/time.h"
 
 namespace orvella::test {
@@ -151,6 +153,20 @@ inline void check_entry_invariants(Db& db, std::int64_t user, Millis now, const 
         prev_running = !end;
     }
     EXPECT_LE(running, 1) << step;
+}
+
+// `step` is refused with 409 and the text the devices show, and `state()` reads as before it.
+inline void expect_changed_on_another_device(const std::function<void()>& step,
+                                             const std::function<std::string()>& state) {
+    auto was = state();
+    try {
+        step();
+        ADD_FAILURE() << "no conflict";
+    } catch (const ServiceError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Conflict);
+        EXPECT_EQ(e.body().at("detail").as_string(), "This was changed on another device.");
+    }
+    EXPECT_EQ(state(), was);
 }
 
 }  // namespace orvella::test

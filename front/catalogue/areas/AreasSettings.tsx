@@ -2,6 +2,7 @@
 import { useAreas } from "@front/catalogue/cache/useAreas";
 import { useAuth } from "@front/core/session/useAuth";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
+import { useUndoKeys } from "@front/ui/undo";
 import { AreaManager } from "./AreaManager";
 import { usesLifeAreas } from "./areaRules";
 import { UseAreasCard } from "./UseAreasCard";
@@ -11,6 +12,8 @@ export function AreasSettings() {
   const online = useIsOnline();
   const accessor = useAreas();
   const used = usesLifeAreas(user);
+  // Ctrl+Z takes back the deletion of an area.
+  useUndoKeys();
 
   return (
     <div className="flex flex-col gap-6">

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { ToastProvider } from "@front/ui/toast";
 import { HttpError, SessionExpiredError } from "@front/core/api/errors";
 import { dataCache } from "@front/core/cache/DataCache";
+import { UNDO_TOAST_MS } from "@front/ui/undo";
 import { useActivities, withToasts } from "./useActivities";
 
 afterEach(() => {
@@ -18,6 +19,12 @@ describe("change toasts", () => {
   };
   it.each([
     ["success", async () => "ok", deleteTexts, ["Activity deleted", "success"]],
+    [
+      "a deletion in the edit log offers Undo",
+      async () => "ok",
+      { ...deleteTexts, undoable: true },
+      ["Activity deleted", "success", UNDO_TOAST_MS, expect.objectContaining({ label: "Undo" })],
+    ],
     [
       "entries block the delete: the dialog tells",
       () => Promise.reject(new HttpError("Has entries", 409, { time_entry_count: 2 })),

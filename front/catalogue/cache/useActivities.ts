@@ -1,6 +1,7 @@
 // The activities accessor screens use: the shared list plus changes that report with toasts.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { useToast } from "@front/ui/toast";
+import { useToast, type ToastContextValue } from "@front/ui/toast";
+import { UNDO_TOAST_MS, undoButton } from "@front/ui/undo";
 import { errorMessage, fieldErrorsOf, isSessionExpiredError } from "@front/core/api/errors";
 import type { Activity, ActivityInput, DeleteActivityMode, ReorderActivityResult } from "@front/core/api/types";
 import { tokenStore } from "@front/core/stores/TokenStore";
@@ -23,17 +24,20 @@ export interface ActivitiesAccessor {
 /** Runs a change, toasting success, or a failure unless the form shows its field errors. */
 export async function withToasts<T>(
   run: () => Promise<T>,
-  showToast: (message: string, variant?: "info" | "success" | "error") => void,
+  showToast: ToastContextValue["showToast"],
   texts: {
     success?: (result: T) => string | null;
     failure: string | null;
     toastFieldErrors?: (fields: Record<string, unknown>) => boolean;
+    /** The change is in the edit log: its toast offers "Undo". */
+    undoable?: boolean;
   },
 ): Promise<T> {
   try {
     const result = await run();
     const message = texts.success?.(result);
-    if (message) showToast(message, "success");
+    if (message && texts.undoable) showToast(message, "success", UNDO_TOAST_MS, undoButton(showToast));
+    else if (message) showToast(message, "success");
     return result;
   } catch (error) {
     if (!isSessionExpiredError(error) && texts.failure !== null) {
@@ -102,6 +106,7 @@ export function useActivities(): ActivitiesAccessor {
         success: () => (mode === "soft" ? "Activity removed (history kept)" : "Activity deleted"),
         failure: "Failed to delete activity",
         toastFieldErrors: (fields) => !("time_entry_count" in fields),
+        undoable: true,
       }),
     reorderActivity: (id, newParentId, newOrder) =>
       withToasts(() => dataCache.reorderActivity(id, newParentId, newOrder), showToast, {

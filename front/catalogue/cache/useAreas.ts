@@ -43,7 +43,11 @@ export function useAreas(): AreasAccessor {
         failure: "Failed to update area",
       }),
     deleteArea: (id) =>
-      withToasts(() => dataCache.deleteArea(id), showToast, { success: () => "Area deleted", failure: null }),
+      withToasts(() => dataCache.deleteArea(id), showToast, {
+        success: () => "Area deleted",
+        failure: null,
+        undoable: true,
+      }),
     reorderArea: (id, newIndex) =>
       withToasts(() => dataCache.reorderArea(id, newIndex), showToast, {
         failure: "Failed to reorder area",

@@ -12,6 +12,7 @@ import { ActivityFormDialog } from "@front/catalogue/form/ActivityFormDialog";
 import { AreaDonut } from "@front/catalogue/form/AreaDonut";
 import { DeleteActivityDialog } from "@front/catalogue/form/DeleteActivityDialog";
 import { Button } from "@front/ui/button";
+import { useUndoKeys } from "@front/ui/undo";
 import { TooltipProvider } from "@front/ui/tooltip";
 import { ActivityOptionsMenu } from "./ActivityOptionsMenu";
 import { ActivityTreeEditor } from "./ActivityTreeEditor";
@@ -30,6 +31,8 @@ export function ActivitiesSettings() {
   const usesAreas = usesLifeAreas(user);
   const [form, setForm] = useState<FormTarget>({ open: false, activity: null, parentId: null });
   const [deleting, setDeleting] = useState<Activity | null>(null);
+  // Ctrl+Z takes back a deletion made here, as on the pages that edit the day.
+  useUndoKeys();
 
   const openNew = (parentId: number | null) => setForm({ open: true, activity: null, parentId });
 

@@ -180,11 +180,12 @@ export const SplitEntryResultSchema = v.object({
 });
 export const BoundaryResultSchema = v.object({ summary: v.optional(text) });
 export const SwitchResultSchema = v.object({ new_entry: TimeEntrySchema });
-/** What an undo or redo wrote back: the entries as they now are and the ids it removed. */
+/** What an undo or redo wrote back: the entries as they now are, the ids it removed, and whether the catalogue changed. */
 export const UndoResultSchema = v.object({
   summary: text,
   entries: v.array(TimeEntrySchema),
   removed_entry_ids: v.array(id),
+  catalogue_changed: v.optional(v.boolean()),
 });
 
 export const VerifyEmailResultSchema = v.object({ message: text, user: v.optional(UserSchema) });

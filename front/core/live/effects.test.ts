@@ -44,10 +44,12 @@ describe("trackingEffect", () => {
     ["entry_created", {}, running, true, false],
     ["entries_restored", { entries: [], removed_entry_ids: [5] }, null, true, true],
     ["entries_restored", { entries: [started], removed_entry_ids: [8] }, running, true, false],
+    ["catalogue_changed", {}, running, true, false],
   ])("%s (case %#)", (type, fields, current, refresh, clearsError) => {
     const effect = trackingEffect(base, { type, ...fields }, now);
     expect(effect.state.currentEntry).toEqual(current);
     expect(effect.refresh).toBe(refresh);
+    expect(effect.catalogue ?? false).toBe(type === "catalogue_changed");
     expect(effect.state.error).toBe(clearsError ? null : "old");
   });
 

@@ -15,6 +15,8 @@ export interface TrackingEffect {
   state: TrackingSlice;
   /** Mark the date caches stale and reload the activities (forced). */
   refresh: boolean;
+  /** Reload the areas and tile positions too. */
+  catalogue?: boolean;
   /** Seconds to add to an activity's today time. */
   addTracked?: { activityId: number; seconds: number };
   /** The message belongs to the pomodoro. */
@@ -105,6 +107,8 @@ export function trackingEffect(state: TrackingSlice, message: LiveMessage, now: 
       }
       return { state, refresh: true };
     }
+    case "catalogue_changed":
+      return { state, refresh: true, catalogue: true };
     case "error":
       return {
         state: { ...state, error: message.message },

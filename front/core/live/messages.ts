@@ -44,6 +44,8 @@ export const LIVE_MESSAGE_SCHEMAS = {
     entries: v.nullish(v.array(TimeEntrySchema)),
     removed_entry_ids: v.nullish(ids),
   }),
+  // Activities, areas or tiles changed under the device (a deletion, or its undo): read them anew.
+  catalogue_changed: v.looseObject({ type: v.literal("catalogue_changed") }),
   error: v.looseObject({ type: v.literal("error"), message: v.string() }),
   // The pomodoro reads its record itself and tolerates an unreadable one (PomodoroMachine).
   pomodoro_state: v.looseObject({ type: v.literal("pomodoro_state"), state: v.nullish(v.looseObject({})) }),

@@ -54,7 +54,7 @@ let service: ScriptedService;
 let journal: OfflineJournal;
 let connectivity: ConnectivityState;
 let store: TrackingStore;
-let cache: { refreshed: number; added: [number, number][] };
+let cache: { refreshed: number; added: [number, number][]; catalogue: string[] };
 
 async function signedIn(running: TimeEntry | null = null): Promise<void> {
   store.setContext(USER, connectivity.isOnline());
@@ -78,7 +78,7 @@ beforeEach(async () => {
   connectivity = new ConnectivityState(null);
   const status = new SyncStatus(journal);
   const api = service as unknown as ApiClient;
-  cache = { refreshed: 0, added: [] };
+  cache = { refreshed: 0, added: [], catalogue: [] };
   store = new TrackingStore({
     api,
     offline: new OfflineTracking({ api, journal, connectivity, status }),
@@ -87,6 +87,8 @@ beforeEach(async () => {
       addTrackedTimeToActivity: (id, seconds) => void cache.added.push([id, seconds]),
       invalidateDateCache: () => void cache.refreshed++,
       fetchActivities: async () => [],
+      fetchAreas: async (force) => (cache.catalogue.push(`areas ${force}`), []),
+      fetchTilePositions: async (force) => (cache.catalogue.push(`tiles ${force}`), []),
       fetchTimeEntriesByDate: async () => [],
     },
     afterPaint: () => Promise.resolve(),
@@ -280,5 +282,10 @@ describe("TrackingStore tap path", () => {
     expect(shown()).toBeNull();
     expect(cache.refreshed).toBe(1);
     expect(cache.added).toHaveLength(1);
+    expect(cache.catalogue).toEqual([]);
+    // A deletion or its undo elsewhere: the whole catalogue is read again.
+    store.applyLiveMessage({ type: "catalogue_changed" });
+    expect(cache.refreshed).toBe(2);
+    expect(cache.catalogue).toEqual(["areas true", "tiles true"]);
   });
 });

@@ -29,7 +29,13 @@ export interface TrackingStoreDeps {
   >;
   cache?: Pick<
     DataCache,
-    "getState" | "addTrackedTimeToActivity" | "invalidateDateCache" | "fetchActivities" | "fetchTimeEntriesByDate"
+    | "getState"
+    | "addTrackedTimeToActivity"
+    | "invalidateDateCache"
+    | "fetchActivities"
+    | "fetchAreas"
+    | "fetchTilePositions"
+    | "fetchTimeEntriesByDate"
   >;
   /** Resolves once the provisional entry has been painted. */
   afterPaint?: () => Promise<void>;
@@ -313,6 +319,10 @@ export class TrackingStore {
     if (effect.refresh) {
       this.cache.invalidateDateCache();
       this.cache.fetchActivities(true).catch(() => undefined);
+    }
+    if (effect.catalogue) {
+      this.cache.fetchAreas(true).catch(() => undefined);
+      this.cache.fetchTilePositions(true).catch(() => undefined);
     }
   };
 

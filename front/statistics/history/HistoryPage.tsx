@@ -5,7 +5,7 @@ import { useNavigate, useSearchParams } from "react-router";
 import { Plus } from "lucide-react";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { DayTimeline } from "@front/timeline/DayTimeline";
-import { useUndoKeys } from "@front/timeline/undo";
+import { useUndoKeys } from "@front/ui/undo";
 import { PeriodNavigator } from "@front/statistics/navigator/PeriodNavigator";
 import { localDateString, parseLocalDate, periodBounds, sameDay, weekStartDay } from "@front/statistics/periods";
 import { useMinWidth } from "@front/ui/useMediaQuery";

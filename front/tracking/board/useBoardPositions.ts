@@ -14,7 +14,12 @@ export function useBoardPositions(trackableIds: readonly number[]) {
   const latest = useRef(positions);
   latest.current = positions;
 
-  useEffect(() => setPositions(shared), [shared]);
+  // The copy follows at once, not at the next render: the check for missing cells below runs in
+  // the same pass as the first list arrives, and would otherwise find every cell missing.
+  useEffect(() => {
+    setPositions(shared);
+    latest.current = shared;
+  }, [shared]);
 
   useEffect(() => {
     dataCache

@@ -36,7 +36,7 @@ import { useScrollMemory } from "./useScrollMemory";
 import { useTrackFreshness } from "./useTrackFreshness";
 import { PomodoroNudge } from "@front/pomodoro/PomodoroNudge";
 import { PomodoroMiniBar } from "@front/pomodoro/PomodoroMiniBar";
-import { useUndoKeys } from "@front/timeline/undo";
+import { useUndoKeys } from "@front/ui/undo";
 
 export function TrackingPage() {
   useUndoKeys();
