@@ -59,11 +59,11 @@ protected:
     // A request that writes its mark and announces it, then succeeds or fails as told; a failing
     // one first commits an inner transaction of its own, which must be undone with it.
     WriteBatcher::Run request(const std::string& name, bool fails) {
-        return [this, name, fails] {
+        return [this, name, fails](WriteScope& scope) {
             Transaction tx(*db);
             db->exec("INSERT INTO marks(name) VALUES (?)", name);
             tx.commit();
-            hub.broadcast(7, {{"type", "mark"}, {"name", name}});
+            hub.broadcast(7, {{"type", "mark"}, {"name", name}}, scope.live());
             return !fails;
         };
     }
@@ -128,7 +128,7 @@ TEST_F(WriteBatcherTest, RequestsInABatchTheStoreGaveUpAreToldTheirChangesWereLo
         // Stands in for an I/O error or a full disk, after which SQLite has rolled back the whole
         // transaction by itself.
         batcher.submit(
-            [this] {
+            [this](WriteScope&) {
                 db->exec_script("ROLLBACK");
                 return true;
             },
@@ -181,9 +181,9 @@ TEST_F(WriteBatcherTest, AnswersComeInOrderEachAfterASyncThatFollowedItsCommit) 
         for (int i = 0; i < kRequests; ++i) {
             auto write = request("m" + std::to_string(i), false);
             batcher.submit(
-                [&, i, write] {
+                [&, i, write](WriteScope& scope) {
                     syncs_at_run[i] = db->log_syncs();
-                    return write();
+                    return write(scope);
                 },
                 [&, i](WriteBatcher::Outcome outcome) {
                     bool durable = outcome == WriteBatcher::Outcome::Saved;
@@ -234,15 +234,15 @@ TEST_F(WriteBatcherTest, ABusyUserLockEndsTheBatchAndTheRequestRunsAgainFirst) {
     // Each request acts for a user, as the router does once the token is checked; "d" meets one
     // deadlock the database broke, then succeeds.
     auto acting = [&](const std::string& name, std::int64_t user) -> WriteBatcher::Run {
-        return [&, name, user] {
+        return [&, name, user](WriteScope& scope) {
             order.push_back(name);
             db->exec("INSERT INTO marks(name) VALUES (?)", name);
-            hub.broadcast(7, {{"type", "mark"}, {"name", name}});
+            hub.broadcast(7, {{"type", "mark"}, {"name", name}}, scope.live());
             try {
-                WriteBatcher::user_known(user);
+                scope.user_known(user);
                 if (name == "d" && deadlocks-- > 0) throw DbError("ERROR: deadlock detected");
             } catch (const std::exception& e) {
-                WriteBatcher::request_failed(e);
+                scope.request_failed(e);
                 return false;
             }
             return true;
