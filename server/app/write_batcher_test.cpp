@@ -23,8 +23,9 @@ public:
         std::lock_guard lock(m_mutex);
         m_frames.push_back(*text);
     }
-    void close_socket() override {}
+    void close_socket() override { ++closes; }
     std::int64_t session_id() const override { return 1; }
+    std::atomic<int> closes{0};
     std::vector<std::string> frames() {
         std::lock_guard lock(m_mutex);
         return m_frames;
@@ -109,6 +110,51 @@ TEST_F(WriteBatcherTest, BatchKeepsTheGoodRequestsAndUndoesOnlyTheFailedOne) {
         EXPECT_EQ(announced, o.name != "b" && o.name != "d") << o.name;
     }
     EXPECT_EQ(socket->frames().size(), 3u);
+}
+
+// Signing out or resetting a password closes sockets from inside a write: like a message, the
+// close waits for the commit, and a request that fails closes nothing.
+TEST_F(WriteBatcherTest, SocketsAreClosedOnlyByAWriteThatCommits) {
+    std::vector<std::pair<std::string, int>> closes_at_outcome;
+    int closes_while_running = -1;
+    std::promise<void> all_done;
+    {
+        WriteBatcher batcher(*db, store_lock);
+        std::unique_lock held(store_lock);
+        auto record = [&](const std::string& name) {
+            return [&, name](WriteBatcher::Outcome) {
+                closes_at_outcome.emplace_back(name, socket->closes.load());
+                if (closes_at_outcome.size() == 3) all_done.set_value();
+            };
+        };
+        batcher.submit(
+            [this](WriteScope& scope) {
+                hub.close_user(7, scope.live());
+                return false;
+            },
+            record("failed close_user"));
+        batcher.submit(
+            [this](WriteScope& scope) {
+                hub.close_session(7, 2, scope.live());  // another device's session
+                hub.close_session(7, 1, scope.live());
+                return true;
+            },
+            record("close_session"));
+        batcher.submit(
+            [&](WriteScope& scope) {
+                closes_while_running = socket->closes;
+                hub.close_user(7, scope.live());
+                return true;
+            },
+            record("close_user"));
+        held.unlock();
+        all_done.get_future().wait();
+    }
+    EXPECT_EQ(closes_while_running, 0) << "a close ran before its batch committed";
+    // One batch: its two kept closes ran at its commit, before any outcome; the failed one never.
+    EXPECT_EQ(closes_at_outcome,
+              (std::vector<std::pair<std::string, int>>{
+                  {"failed close_user", 2}, {"close_session", 2}, {"close_user", 2}}));
 }
 
 TEST_F(WriteBatcherTest, RequestsInABatchTheStoreGaveUpAreToldTheirChangesWereLost) {
