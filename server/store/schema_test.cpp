@@ -140,7 +140,7 @@ std::string predicate(const std::string& text) {
     return out;
 }
 
-std::string on_delete(std::string action) {
+std::string on_delete(const std::string& action) {
     static const std::map<std::string, std::string> postgres = {{"a", "no action"},
                                                                 {"r", "restrict"},
                                                                 {"c", "cascade"},
