@@ -53,7 +53,9 @@ HttpResponse export_data(RouteContext& ctx) {
     res.headers.emplace_back("Content-Disposition",
                              "attachment; filename=\"" + stream->file_name() + "\"");
     res.headers.emplace_back("Cache-Control", "no-store");
-    Db& db = ctx.db();
+    // The pieces are made later, under the store lock: from the store it guards, never from a
+    // read pool connection, which its thread goes on using for other reads meanwhile.
+    Db& db = ctx.app().db;
     res.stream = [stream, &db](std::string& out) { return stream->next(db, out); };
     return res;
 }
