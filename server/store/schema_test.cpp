@@ -6,7 +6,6 @@
 #include <cctype>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <thread>
 #include <tuple>
 
@@ -124,11 +123,16 @@ std::string postgres_family(const std::string& type) {
 // A default as written, without PostgreSQL's casts ('UTC'::text, '-1'::integer).
 std::string default_value(std::optional<std::string> text) {
     if (!text) return "none";
-    static const std::regex cast("::[a-z ]+$");
     std::string value = *text;
-    while (std::regex_search(value, cast)) value = std::regex_replace(value, cast, "");
-    static const std::regex quoted_number("^'(-?[0-9.]+)'$");
-    return std::regex_replace(value, quoted_number, "$1");
+    for (auto cast = value.rfind("::"); cast != std::string::npos; cast = value.rfind("::")) {
+        auto type = value.substr(cast + 2);
+        if (type.empty() || type.find_first_not_of("abcdefghijklmnopqrstuvwxyz ") != type.npos)
+            break;
+        value.erase(cast);
+    }
+    bool quoted_number = value.size() > 2 && value.front() == '\'' && value.back() == '\'' &&
+                         value.find_first_not_of("-.0123456789", 1) == value.size() - 1;
+    return quoted_number ? value.substr(1, value.size() - 2) : value;
 }
 
 // An index's condition with its parentheses and spacing left out.
