@@ -83,9 +83,9 @@ private:
 
 using Handler = std::function<HttpResponse(RouteContext&)>;
 // Slow work a route does before its handler, without the store lock (hashing a password): it runs
-// on the service's work pool, may take the lock itself for a short read, and returns what the
-// handler is given. The handler must check again whatever the read told, since another request
-// may have changed it in between.
+// on the service's work pool and may take the lock itself for a short read. Routes register it
+// with add_prepared, which hands what it returns to the handler; the handler must check again
+// whatever the read told, since another request may have changed it in between.
 using Prepare = std::function<void(RouteContext&)>;
 
 // The signed-in user of an "Authorization: Bearer …" header, read from `store`, or the 401
@@ -140,7 +140,8 @@ public:
     // route's prepare step (after authenticating under a short lock) with no lock held, and answers
     // the response to send instead of going on, if any. run() authenticates and runs the handler;
     // the caller holds the store lock. `failed`, when given, is set when the handler raised, so
-    // that whatever it changed can be undone.
+    // that whatever it changed can be undone. In a write batch (the context's write scope set),
+    // the signed-in user's lock is taken and a failure reported through that scope.
     std::optional<HttpResponse> prepare(const Match& match, RouteContext& ctx) const;
     HttpResponse run(const Match& match, RouteContext& ctx, bool* failed = nullptr) const;
 
