@@ -41,11 +41,9 @@ struct App {
     WorkPool slow_work{2};
     // Group commit of the write requests; it takes `lock` for each batch.
     WriteBatcher writes{db, lock};
-    // On PostgreSQL, reads run here on connections of their own, without `lock`.
+    // On PostgreSQL, reads run here on connections of their own, without `lock`; each is given
+    // the connection it runs on.
     std::unique_ptr<ReadPool> reads;
-    // The store for the request running on this thread: a read's own connection in the pool,
-    // `db` everywhere else.
-    Db& store() { return ReadPool::current(db); }
 };
 
 // Reads the token secret from the settings, from the named file, or from (creating)

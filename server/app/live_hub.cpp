@@ -5,17 +5,6 @@
 
 namespace orvella {
 
-namespace {
-thread_local std::vector<std::function<void()>>* t_held = nullptr;
-}  // namespace
-
-LiveHold::LiveHold() : m_outer(t_held) { t_held = &m_held; }
-LiveHold::~LiveHold() { t_held = m_outer; }
-
-std::vector<std::function<void()>> LiveHold::take() { return std::exchange(m_held, {}); }
-
-std::vector<std::function<void()>>* LiveHold::current() { return t_held; }
-
 void LiveHub::join(std::int64_t user_id, const std::shared_ptr<LiveSocket>& socket) {
     std::lock_guard lock(m_mutex);
     m_sockets[user_id].push_back(socket);
@@ -54,18 +43,18 @@ void LiveHub::relay(const LiveEvent& event, bool in_write) {
 }
 
 void LiveHub::broadcast(std::int64_t user_id, const boost::json::object& message) {
-    if (auto* held = LiveHold::current()) {
-        auto text = std::make_shared<const std::string>(boost::json::serialize(message));
-        relay({LiveEvent::Kind::Message, user_id, 0, text}, true);
-        held->push_back([this, user_id, text] { send_now(user_id, text); });
-        return;
-    }
     // Copy the sockets under the lock and send outside it.
     auto sockets = sockets_of(user_id);
     if (sockets.empty() && !m_relay) return;
     auto text = std::make_shared<const std::string>(boost::json::serialize(message));
     relay({LiveEvent::Kind::Message, user_id, 0, text}, false);
     for (auto& s : sockets) s->send_text(text);
+}
+
+void LiveHub::broadcast(std::int64_t user_id, const boost::json::object& message, LiveHold& write) {
+    auto text = std::make_shared<const std::string>(boost::json::serialize(message));
+    relay({LiveEvent::Kind::Message, user_id, 0, text}, true);
+    write.keep([this, user_id, text] { send_now(user_id, text); });
 }
 
 void LiveHub::deliver(const LiveEvent& event) {
@@ -92,24 +81,23 @@ void LiveHub::close_now(std::int64_t user_id, std::optional<std::int64_t> sessio
 }
 
 void LiveHub::close_user(std::int64_t user_id) {
-    bool in_write = LiveHold::current() != nullptr;
-    relay({LiveEvent::Kind::CloseUser, user_id, 0, nullptr}, in_write);
-    if (in_write) {
-        LiveHold::current()->push_back([this, user_id] { close_now(user_id, std::nullopt); });
-        return;
-    }
+    relay({LiveEvent::Kind::CloseUser, user_id, 0, nullptr}, false);
     close_now(user_id, std::nullopt);
 }
 
+void LiveHub::close_user(std::int64_t user_id, LiveHold& write) {
+    relay({LiveEvent::Kind::CloseUser, user_id, 0, nullptr}, true);
+    write.keep([this, user_id] { close_now(user_id, std::nullopt); });
+}
+
 void LiveHub::close_session(std::int64_t user_id, std::int64_t session_id) {
-    bool in_write = LiveHold::current() != nullptr;
-    relay({LiveEvent::Kind::CloseSession, user_id, session_id, nullptr}, in_write);
-    if (in_write) {
-        LiveHold::current()->push_back(
-            [this, user_id, session_id] { close_now(user_id, session_id); });
-        return;
-    }
+    relay({LiveEvent::Kind::CloseSession, user_id, session_id, nullptr}, false);
     close_now(user_id, session_id);
+}
+
+void LiveHub::close_session(std::int64_t user_id, std::int64_t session_id, LiveHold& write) {
+    relay({LiveEvent::Kind::CloseSession, user_id, session_id, nullptr}, true);
+    write.keep([this, user_id, session_id] { close_now(user_id, session_id); });
 }
 
 std::size_t LiveHub::socket_count(std::int64_t user_id) const { return sockets_of(user_id).size(); }

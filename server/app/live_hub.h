@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace orvella {
@@ -26,23 +27,20 @@ public:
     virtual std::int64_t session_id() const = 0;
 };
 
-// Live messages wait for the write they announce: while a LiveHold is alive on a thread, what the
-// hub is asked to send or close from that thread is kept instead, and run by the one who commits
+// Live messages wait for the write they announce: a write request hands its hold to the hub,
+// which keeps what it is asked to send or close there instead, to be run by the one who commits
 // once the write is on disk (or dropped when it was not saved).
 class LiveHold {
 public:
-    LiveHold();
+    LiveHold() = default;
     LiveHold(const LiveHold&) = delete;
     LiveHold& operator=(const LiveHold&) = delete;
-    ~LiveHold();
+    void keep(std::function<void()> action) { m_held.push_back(std::move(action)); }
     // What was held so far, in order; the hold goes on.
-    std::vector<std::function<void()>> take();
-    // Whether this thread is holding, and where to.
-    static std::vector<std::function<void()>>* current();
+    std::vector<std::function<void()>> take() { return std::exchange(m_held, {}); }
 
 private:
     std::vector<std::function<void()>> m_held;
-    std::vector<std::function<void()>>* m_outer;
 };
 
 // A live-channel event that the service's other instances on the same database must see too.
@@ -75,11 +73,16 @@ public:
 
     void join(std::int64_t user_id, const std::shared_ptr<LiveSocket>& socket);
     void leave(std::int64_t user_id, const LiveSocket* socket);
-    // Sends the message to every open socket of the user (the sender's own included).
+    // Sends the message to every open socket of the user (the sender's own included). With a
+    // write's hold, the other instances get it with that write and this one's sockets once it
+    // is committed.
     void broadcast(std::int64_t user_id, const boost::json::object& message);
+    void broadcast(std::int64_t user_id, const boost::json::object& message, LiveHold& write);
     void close_user(std::int64_t user_id);
+    void close_user(std::int64_t user_id, LiveHold& write);
     // Closes the sockets opened with one session's tokens (that device signed out).
     void close_session(std::int64_t user_id, std::int64_t session_id);
+    void close_session(std::int64_t user_id, std::int64_t session_id, LiveHold& write);
     std::size_t socket_count(std::int64_t user_id) const;
 
 private:

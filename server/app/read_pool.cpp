@@ -4,10 +4,6 @@
 
 namespace orvella {
 
-namespace {
-thread_local Db* t_connection = nullptr;
-}  // namespace
-
 ReadPool::ReadPool(Db& shared, std::mutex& shared_lock, Open open, unsigned connections)
     : m_shared(shared), m_shared_lock(shared_lock), m_open(std::move(open)) {
     for (unsigned i = 0; i < connections; ++i) m_threads.emplace_back([this] { loop(); });
@@ -15,9 +11,7 @@ ReadPool::ReadPool(Db& shared, std::mutex& shared_lock, Open open, unsigned conn
 
 ReadPool::~ReadPool() { stop(); }
 
-Db& ReadPool::current(Db& fallback) { return t_connection ? *t_connection : fallback; }
-
-void ReadPool::post(std::function<void()> read) {
+void ReadPool::post(Read read) {
     {
         std::lock_guard lock(m_mutex);
         if (!m_stopping) {
@@ -27,7 +21,7 @@ void ReadPool::post(std::function<void()> read) {
         }
     }
     std::lock_guard store(m_shared_lock);
-    read();
+    read(m_shared);
 }
 
 void ReadPool::stop() {
@@ -43,7 +37,7 @@ void ReadPool::stop() {
 void ReadPool::loop() {
     std::shared_ptr<Db> own;
     for (;;) {
-        std::function<void()> read;
+        Read read;
         {
             std::unique_lock lock(m_mutex);
             m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
@@ -55,7 +49,7 @@ void ReadPool::loop() {
     }
 }
 
-void ReadPool::run(std::shared_ptr<Db>& own, const std::function<void()>& read) {
+void ReadPool::run(std::shared_ptr<Db>& own, const Read& read) {
     // A connection that went is replaced by the Db itself on its next statement; one that could
     // never be opened is tried again for each read, which meanwhile uses the shared one.
     if (!own) {
@@ -67,12 +61,10 @@ void ReadPool::run(std::shared_ptr<Db>& own, const std::function<void()>& read) 
     }
     if (!own) {
         std::lock_guard store(m_shared_lock);
-        read();
+        read(m_shared);
         return;
     }
-    t_connection = own.get();
-    read();
-    t_connection = nullptr;
+    read(*own);
 }
 
 }  // namespace orvella

@@ -26,11 +26,11 @@ public:
     ReadPool(const ReadPool&) = delete;
     ~ReadPool();
 
+    // A read, given the connection to run on: a thread's own, or the shared one (under its
+    // lock) when that thread's could not be opened.
+    using Read = std::function<void(Db&)>;
     // Runs the read on one of the threads; after stop(), at once on the caller's thread.
-    void post(std::function<void()> read);
-    // The connection for the read running on this thread: the pool's own, or `fallback` on
-    // every other thread.
-    static Db& current(Db& fallback);
+    void post(Read read);
     // Finishes the queued reads, then joins the threads.
     void stop();
 
@@ -38,14 +38,14 @@ public:
 
 private:
     void loop();
-    void run(std::shared_ptr<Db>& own, const std::function<void()>& read);
+    void run(std::shared_ptr<Db>& own, const Read& read);
 
     Db& m_shared;
     std::mutex& m_shared_lock;
     Open m_open;
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::deque<std::function<void()>> m_queue;
+    std::deque<Read> m_queue;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };

@@ -38,15 +38,13 @@ TEST_F(ReadPoolTest, ReadsRunSideBySideOnTheirOwnConnectionsWithoutTheLock) {
     // Each future is taken once: the other read waits on it.
     auto wait_first = first_in.get_future().share();
     auto wait_second = second_in.get_future().share();
-    pool.post([&] {
-        Db& connection = ReadPool::current(*db);
+    pool.post([&](Db& connection) {
         connection.query_value<std::int64_t>("SELECT 1");
         first_in.set_value();
         wait_second.wait();
         seen1.set_value(&connection);
     });
-    pool.post([&] {
-        Db& connection = ReadPool::current(*db);
+    pool.post([&](Db& connection) {
         second_in.set_value();
         wait_first.wait();
         seen2.set_value(&connection);
@@ -57,8 +55,6 @@ TEST_F(ReadPoolTest, ReadsRunSideBySideOnTheirOwnConnectionsWithoutTheLock) {
     EXPECT_NE(a, b);
     EXPECT_NE(a, db.get());
     EXPECT_TRUE(made.count(a) && made.count(b));
-    // Off the pool's threads the shared store is the one in use.
-    EXPECT_EQ(&ReadPool::current(*db), db.get());
 }
 
 TEST_F(ReadPoolTest, AReadWithoutAConnectionOfItsOwnRunsOnTheSharedOneUnderTheLock) {
@@ -75,8 +71,8 @@ TEST_F(ReadPoolTest, AReadWithoutAConnectionOfItsOwnRunsOnTheSharedOneUnderTheLo
         auto in = std::make_shared<std::promise<Db*>>();
         auto checked = std::make_shared<std::promise<void>>();
         auto seen = in->get_future();
-        pool.post([in, go = checked->get_future().share(), this] {
-            in->set_value(&ReadPool::current(*db));
+        pool.post([in, go = checked->get_future().share()](Db& connection) {
+            in->set_value(&connection);
             go.wait();
         });
         EXPECT_EQ(seen.get(), db.get());

@@ -15,38 +15,26 @@ namespace {
 // A request gives up at most this often for a lock; then it runs and answers as it can.
 constexpr int kMaxReruns = 5;
 
-// The batch running on this thread, for user_known().
-struct BatchLocks {
-    WriteLocks* locks = nullptr;
-    std::vector<std::int64_t> held;    // locked by requests the batch kept
-    std::vector<std::int64_t> taking;  // locked by the request running now
-    bool may_wait = true;              // the request may wait: no reruns left to give up
-    bool rerun = false;                // the request must be undone and run again
-};
-thread_local BatchLocks* t_batch = nullptr;
-
 bool has(const std::vector<std::int64_t>& ids, std::int64_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 }  // namespace
 
-void WriteBatcher::request_failed(const std::exception& error) {
-    BatchLocks* b = t_batch;
-    if (b && b->locks && b->may_wait && b->locks->is_retryable(error)) b->rerun = true;
+void WriteScope::request_failed(const std::exception& error) {
+    if (m_locks && m_may_wait && m_locks->is_retryable(error)) m_rerun = true;
 }
 
-void WriteBatcher::user_known(std::int64_t user_id) {
-    BatchLocks* b = t_batch;
-    if (!b || !b->locks || has(b->held, user_id) || has(b->taking, user_id)) return;
+void WriteScope::user_known(std::int64_t user_id) {
+    if (!m_locks || has(m_held, user_id) || has(m_taking, user_id)) return;
     // Waiting while holding nothing cannot close a cycle with another instance's batch.
-    bool wait = (b->held.empty() && b->taking.empty()) || !b->may_wait;
-    if (!b->locks->lock_user(user_id, wait)) {
-        b->rerun = true;
+    bool wait = (m_held.empty() && m_taking.empty()) || !m_may_wait;
+    if (!m_locks->lock_user(user_id, wait)) {
+        m_rerun = true;
         // Undoes the request; its answer is never sent, it runs again.
         throw detail_error(ErrorKind::Conflict, "The account is busy. Try again.");
     }
-    b->taking.push_back(user_id);
+    m_taking.push_back(user_id);
 }
 
 WriteBatcher::WriteBatcher(Db& db, std::mutex& store_lock)
@@ -121,8 +109,7 @@ void WriteBatcher::run_batch() {
         };
         begin();
         Job job;
-        BatchLocks locks;
-        locks.locks = m_locks;
+        std::vector<std::int64_t> held_locks;  // taken by the requests the batch kept
         // Take what is waiting, including what arrives while the batch runs, up to the limit:
         // the more requests share the commit, the fewer syncs per request.
         while (batch.size() < kBatchLimit && next(job)) {
@@ -136,14 +123,10 @@ void WriteBatcher::run_batch() {
                     batch.push_back(std::move(ran));
                 continue;
             }
-            LiveHold hold;
-            locks.taking.clear();
-            locks.rerun = false;
-            locks.may_wait = ran.job.reruns < kMaxReruns;
-            t_batch = &locks;
+            WriteScope scope(m_locks, held_locks, ran.job.reruns < kMaxReruns);
             try {
                 RequestSavepoint savepoint(m_db);
-                if (ran.job.run()) {
+                if (ran.job.run(scope)) {
                     savepoint.keep();
                     ran.kept = true;
                 } else {
@@ -152,11 +135,10 @@ void WriteBatcher::run_batch() {
             } catch (const std::exception& e) {
                 std::clog << "error: write request failed: " << e.what() << std::endl;
             }
-            t_batch = nullptr;
             if (ran.kept) {
-                ran.held = hold.take();
-                locks.held.insert(locks.held.end(), locks.taking.begin(), locks.taking.end());
-            } else if (locks.rerun && tx->intact()) {
+                ran.held = scope.live().take();
+                held_locks.insert(held_locks.end(), scope.m_taking.begin(), scope.m_taking.end());
+            } else if (scope.m_rerun && tx->intact()) {
                 // Its savepoint is undone; it goes first into the next batch, which this one
                 // ends to make room for by committing what it holds now.
                 ++ran.job.reruns;
@@ -177,7 +159,7 @@ void WriteBatcher::run_batch() {
                     for (auto& r : batch) lost.push_back(std::move(r));
                 }
                 batch.clear();
-                locks.held.clear();  // the locks went with that transaction
+                held_locks.clear();  // the locks went with that transaction
                 tx.reset();
                 begin();
             }

@@ -14,6 +14,9 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include "app/live_hub.h"
 
 namespace orvella {
 
@@ -32,12 +35,46 @@ public:
     virtual bool is_retryable(const std::exception& error) const = 0;
 };
 
+// One write request's part of a batch, handed to the request while it runs on the store thread:
+// where its live messages wait for the commit, and the per-user locks it takes. A request that
+// runs again (it gave way for a lock, or its connection went) gets a new one.
+class WriteScope {
+public:
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+    // Told by whoever learns which user the request acts for. With locks (several instances on
+    // one database), takes that user's lock. A batch that already holds locks only takes a free
+    // one: when another instance holds it, the request is undone (this throws) and run again
+    // first in a batch of its own, which then waits for the lock holding no other. So batches
+    // of two instances never wait for each other in a cycle.
+    void user_known(std::int64_t user_id);
+    // Told of the error the request failed with: when the database gave it up to break a
+    // deadlock or a serialization conflict, it runs again.
+    void request_failed(const std::exception& error);
+    // Live messages and closes that must wait for the batch's commit.
+    LiveHold& live() { return m_live; }
+
+private:
+    friend class WriteBatcher;
+    // `held`: the users locked by the requests the batch kept so far.
+    WriteScope(WriteLocks* locks, const std::vector<std::int64_t>& held, bool may_wait)
+        : m_locks(locks), m_held(held), m_may_wait(may_wait) {}
+
+    WriteLocks* m_locks;
+    const std::vector<std::int64_t>& m_held;
+    std::vector<std::int64_t> m_taking;  // locked by this request
+    bool m_may_wait;                     // no reruns left to give up: it may wait for a lock
+    bool m_rerun = false;                // it must be undone and run again
+    LiveHold m_live;
+};
+
 class WriteBatcher {
 public:
     // The request's work, on the store thread under the store lock, inside the batch's
     // transaction and a savepoint of its own. Answers false when it failed: its changes and live
     // messages are then dropped while the rest of the batch goes on.
-    using Run = std::function<bool()>;
+    using Run = std::function<bool(WriteScope&)>;
     // Called once the outcome is known, outside the store lock.
     enum class Outcome {
         // The batch holding the request's changes is on disk, or the request failed by itself
@@ -61,15 +98,6 @@ public:
     void submit(Run run, Done done);
     // Set before the first submission (the store thread reads it without a lock).
     void set_locks(WriteLocks* locks) { m_locks = locks; }
-    // Told by whoever learns which user a write request acts for, on the thread running it
-    // (reads and other threads: nothing happens). Inside a batch, takes that user's lock. A batch
-    // that already holds locks only takes a free one: when another instance holds it, the
-    // request is undone and run again first in a batch of its own, which then waits for the lock
-    // holding no other. So batches of two instances never wait for each other in a cycle.
-    static void user_known(std::int64_t user_id);
-    // Told of the error a write request failed with, on the thread running it: when the database
-    // gave the request up to break a deadlock or a serialization conflict, it runs again.
-    static void request_failed(const std::exception& error);
     // Runs what is still queued, then ends the store thread. Later submissions are refused at once
     // (done(false)).
     void stop();

@@ -23,8 +23,9 @@ public:
         std::lock_guard lock(m_mutex);
         m_frames.push_back(*text);
     }
-    void close_socket() override {}
+    void close_socket() override { ++closes; }
     std::int64_t session_id() const override { return 1; }
+    std::atomic<int> closes{0};
     std::vector<std::string> frames() {
         std::lock_guard lock(m_mutex);
         return m_frames;
@@ -59,11 +60,11 @@ protected:
     // A request that writes its mark and announces it, then succeeds or fails as told; a failing
     // one first commits an inner transaction of its own, which must be undone with it.
     WriteBatcher::Run request(const std::string& name, bool fails) {
-        return [this, name, fails] {
+        return [this, name, fails](WriteScope& scope) {
             Transaction tx(*db);
             db->exec("INSERT INTO marks(name) VALUES (?)", name);
             tx.commit();
-            hub.broadcast(7, {{"type", "mark"}, {"name", name}});
+            hub.broadcast(7, {{"type", "mark"}, {"name", name}}, scope.live());
             return !fails;
         };
     }
@@ -111,6 +112,51 @@ TEST_F(WriteBatcherTest, BatchKeepsTheGoodRequestsAndUndoesOnlyTheFailedOne) {
     EXPECT_EQ(socket->frames().size(), 3u);
 }
 
+// Signing out or resetting a password closes sockets from inside a write: like a message, the
+// close waits for the commit, and a request that fails closes nothing.
+TEST_F(WriteBatcherTest, SocketsAreClosedOnlyByAWriteThatCommits) {
+    std::vector<std::pair<std::string, int>> closes_at_outcome;
+    int closes_while_running = -1;
+    std::promise<void> all_done;
+    {
+        WriteBatcher batcher(*db, store_lock);
+        std::unique_lock held(store_lock);
+        auto record = [&](const std::string& name) {
+            return [&, name](WriteBatcher::Outcome) {
+                closes_at_outcome.emplace_back(name, socket->closes.load());
+                if (closes_at_outcome.size() == 3) all_done.set_value();
+            };
+        };
+        batcher.submit(
+            [this](WriteScope& scope) {
+                hub.close_user(7, scope.live());
+                return false;
+            },
+            record("failed close_user"));
+        batcher.submit(
+            [this](WriteScope& scope) {
+                hub.close_session(7, 2, scope.live());  // another device's session
+                hub.close_session(7, 1, scope.live());
+                return true;
+            },
+            record("close_session"));
+        batcher.submit(
+            [&](WriteScope& scope) {
+                closes_while_running = socket->closes;
+                hub.close_user(7, scope.live());
+                return true;
+            },
+            record("close_user"));
+        held.unlock();
+        all_done.get_future().wait();
+    }
+    EXPECT_EQ(closes_while_running, 0) << "a close ran before its batch committed";
+    // One batch: its two kept closes ran at its commit, before any outcome; the failed one never.
+    EXPECT_EQ(closes_at_outcome,
+              (std::vector<std::pair<std::string, int>>{
+                  {"failed close_user", 2}, {"close_session", 2}, {"close_user", 2}}));
+}
+
 TEST_F(WriteBatcherTest, RequestsInABatchTheStoreGaveUpAreToldTheirChangesWereLost) {
     std::vector<Outcome> outcomes;
     std::promise<void> all_done;
@@ -128,7 +174,7 @@ TEST_F(WriteBatcherTest, RequestsInABatchTheStoreGaveUpAreToldTheirChangesWereLo
         // Stands in for an I/O error or a full disk, after which SQLite has rolled back the whole
         // transaction by itself.
         batcher.submit(
-            [this] {
+            [this](WriteScope&) {
                 db->exec_script("ROLLBACK");
                 return true;
             },
@@ -181,9 +227,9 @@ TEST_F(WriteBatcherTest, AnswersComeInOrderEachAfterASyncThatFollowedItsCommit) 
         for (int i = 0; i < kRequests; ++i) {
             auto write = request("m" + std::to_string(i), false);
             batcher.submit(
-                [&, i, write] {
+                [&, i, write](WriteScope& scope) {
                     syncs_at_run[i] = db->log_syncs();
-                    return write();
+                    return write(scope);
                 },
                 [&, i](WriteBatcher::Outcome outcome) {
                     bool durable = outcome == WriteBatcher::Outcome::Saved;
@@ -234,15 +280,15 @@ TEST_F(WriteBatcherTest, ABusyUserLockEndsTheBatchAndTheRequestRunsAgainFirst) {
     // Each request acts for a user, as the router does once the token is checked; "d" meets one
     // deadlock the database broke, then succeeds.
     auto acting = [&](const std::string& name, std::int64_t user) -> WriteBatcher::Run {
-        return [&, name, user] {
+        return [&, name, user](WriteScope& scope) {
             order.push_back(name);
             db->exec("INSERT INTO marks(name) VALUES (?)", name);
-            hub.broadcast(7, {{"type", "mark"}, {"name", name}});
+            hub.broadcast(7, {{"type", "mark"}, {"name", name}}, scope.live());
             try {
-                WriteBatcher::user_known(user);
+                scope.user_known(user);
                 if (name == "d" && deadlocks-- > 0) throw DbError("ERROR: deadlock detected");
             } catch (const std::exception& e) {
-                WriteBatcher::request_failed(e);
+                scope.request_failed(e);
                 return false;
             }
             return true;

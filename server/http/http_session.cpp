@@ -155,7 +155,7 @@ std::optional<HttpResponse> HttpSession::refuse_large_body(std::size_t bytes) {
     if (field != header.end()) authorization = std::string(field->value());
     {
         std::lock_guard lock(m_app.lock);
-        auto user = bearer_user(m_app, authorization ? &*authorization : nullptr);
+        auto user = bearer_user(m_app, m_app.db, authorization ? &*authorization : nullptr);
         if (auto* refusal = std::get_if<HttpResponse>(&user)) return std::move(*refusal);
     }
     if (!m_budget.take(bytes)) return service_busy();
@@ -335,7 +335,8 @@ void HttpSession::route(const std::shared_ptr<Exchange>& ex) {
     if (is_read(ex->request.method)) {
         // On PostgreSQL a read runs on a connection of the read pool, without the store lock.
         if (m_app.reads) {
-            m_app.reads->post([self = shared_from_this(), ex] {
+            m_app.reads->post([self = shared_from_this(), ex](Db& store) {
+                ex->ctx.set_store(store);
                 ex->response = self->m_router.run(ex->match, ex->ctx);
                 self->finish_elsewhere(ex);
             });
@@ -355,9 +356,12 @@ void HttpSession::run_read(const std::shared_ptr<Exchange>& ex) {
 
 void HttpSession::submit_write(const std::shared_ptr<Exchange>& ex) {
     m_app.writes.submit(
-        [this, ex] {
+        [this, ex](WriteScope& scope) {
             bool failed = false;
+            // The scope lasts for this run only: a request that runs again gets a new one.
+            ex->ctx.set_write_scope(&scope);
             ex->response = m_router.run(ex->match, ex->ctx, &failed);
+            ex->ctx.set_write_scope(nullptr);
             return !failed;
         },
         [self = shared_from_this(), ex](WriteBatcher::Outcome outcome) {

@@ -46,17 +46,38 @@ std::optional<std::int64_t> RouteContext::int_query(const std::string& name, std
     return v;
 }
 
+void RouteContext::broadcast(const json::object& message) {
+    if (m_write)
+        m_app.hub.broadcast(user_id(), message, m_write->live());
+    else
+        m_app.hub.broadcast(user_id(), message);
+}
+
+void RouteContext::close_user(std::int64_t user_id) {
+    if (m_write)
+        m_app.hub.close_user(user_id, m_write->live());
+    else
+        m_app.hub.close_user(user_id);
+}
+
+void RouteContext::close_session() {
+    if (m_write)
+        m_app.hub.close_session(user_id(), user().session_id, m_write->live());
+    else
+        m_app.hub.close_session(user_id(), user().session_id);
+}
+
 json::object RouteContext::body() const {
     auto& b = m_request.body;
     if (b.find_first_not_of(" \t\r\n") == std::string::npos) return {};
     return parse_object(b);
 }
 
-std::variant<AuthUser, HttpResponse> bearer_user(App& app, const std::string* authorization) {
+std::variant<AuthUser, HttpResponse> bearer_user(App& app, Db& store,
+                                                 const std::string* authorization) {
     if (!authorization || authorization->rfind("Bearer ", 0) != 0)
         return unauthorized("Authentication credentials were not provided.");
-    auto user =
-        authenticate_access(app.store(), app.tokens, authorization->substr(7), app.clock.now());
+    auto user = authenticate_access(store, app.tokens, authorization->substr(7), app.clock.now());
     if (!user) return unauthorized("Given token not valid for any token type");
     return std::move(*user);
 }
@@ -95,8 +116,12 @@ bool Router::match(const Route& r, const std::vector<std::string_view>& segs,
     return true;
 }
 
-void Router::add(Method method, const std::string& pattern, Access access, Handler handler,
-                 Prepare prepare) {
+void Router::add(Method method, const std::string& pattern, Access access, Handler handler) {
+    add_route(method, pattern, access, std::move(handler), {});
+}
+
+void Router::add_route(Method method, const std::string& pattern, Access access, Handler handler,
+                       Prepare prepare) {
     m_routes.push_back(
         Route{method, split(pattern), access, std::move(handler), std::move(prepare)});
 }
@@ -133,7 +158,7 @@ std::variant<std::monostate, Router::Match, HttpResponse> Router::find(
 
 std::optional<HttpResponse> Router::authenticate(const Route& route, RouteContext& ctx) const {
     if (route.access != Access::User) return std::nullopt;
-    auto user = bearer_user(ctx.app(), ctx.request().header("authorization"));
+    auto user = bearer_user(ctx.app(), ctx.db(), ctx.request().header("authorization"));
     if (auto* refusal = std::get_if<HttpResponse>(&user)) return std::move(*refusal);
     ctx.set_user(std::move(std::get<AuthUser>(user)));
     return std::nullopt;
@@ -173,12 +198,12 @@ HttpResponse Router::run(const Match& m, RouteContext& ctx, bool* failed) const 
     try {
         if (auto refusal = authenticate(*m.route, ctx)) return std::move(*refusal);
         // In a write batch: the user's lock, which other instances' writes respect too.
-        if (ctx.has_user()) WriteBatcher::user_known(ctx.user_id());
+        if (ctx.has_user() && ctx.write_scope()) ctx.write_scope()->user_known(ctx.user_id());
         return m.route->handler(ctx);
     } catch (const std::exception& e) {
         if (failed) *failed = true;
         // In a write batch: a request the database gave up (a deadlock) runs again.
-        WriteBatcher::request_failed(e);
+        if (ctx.write_scope()) ctx.write_scope()->request_failed(e);
         return answer_error(ctx.request(), e);
     }
 }

@@ -2,11 +2,13 @@
 // "/api/areas/{id}/"; the router authenticates the bearer token for Access::User routes.
 #pragma once
 
-#include <any>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -24,11 +26,13 @@ enum class Access { Public, User };
 // What a handler is given.
 class RouteContext {
 public:
-    RouteContext(const HttpRequest& request, App& app) : m_request(request), m_app(app) {}
+    RouteContext(const HttpRequest& request, App& app)
+        : m_request(request), m_app(app), m_store(&app.db) {}
 
     const HttpRequest& request() const { return m_request; }
     App& app() { return m_app; }
-    Db& db() { return m_app.store(); }
+    // The store the request runs on: a read's own connection in the read pool, or the shared one.
+    Db& db() { return *m_store; }
     Millis now() const { return m_app.clock.now(); }
 
     // The signed-in user (only on Access::User routes).
@@ -49,48 +53,70 @@ public:
     // The body as a JSON object; 400 when it is not one. An empty body counts as {}.
     json::object body() const;
 
-    // Sends a live message to every open socket of the signed-in user.
-    void broadcast(const json::object& message) { m_app.hub.broadcast(user_id(), message); }
+    // Sends a live message to every open socket of the signed-in user. In a write, it waits for
+    // the commit that holds the write (and is dropped if the write is undone).
+    void broadcast(const json::object& message);
+    // Closes a user's sockets, or those of the signed-in user's session; in a write, once the
+    // write is committed.
+    void close_user(std::int64_t user_id);
+    void close_session();
 
     void set_user(AuthUser user) { m_user = std::move(user); }
     void set_params(std::unordered_map<std::string, std::string> p) { m_params = std::move(p); }
-
-    // What a route's prepare step left for its handler.
-    template <class T>
-    void set_prepared(T value) {
-        m_prepared = std::move(value);
-    }
-    template <class T>
-    const T& prepared() const {
-        return std::any_cast<const T&>(m_prepared);
-    }
+    void set_store(Db& store) { m_store = &store; }
+    // The write batch's part for this request while it runs in one; nullptr for reads.
+    void set_write_scope(WriteScope* scope) { m_write = scope; }
+    WriteScope* write_scope() const { return m_write; }
 
 private:
+    friend class Router;
     const HttpRequest& m_request;
     App& m_app;
+    Db* m_store;
+    WriteScope* m_write = nullptr;
     std::optional<AuthUser> m_user;
     std::unordered_map<std::string, std::string> m_params;
-    std::any m_prepared;
+    // What the route's prepare step made for its handler; its type is the one the route was
+    // registered with (Router::add_prepared), which alone reads it back.
+    std::shared_ptr<const void> m_prepared;
 };
 
 using Handler = std::function<HttpResponse(RouteContext&)>;
 // Slow work a route does before its handler, without the store lock (hashing a password): it runs
-// on the service's work pool, may take the lock itself for a short read, and hands its result to
-// the handler with ctx.set_prepared(). The handler must check again whatever the read told, since
-// another request may have changed it in between.
+// on the service's work pool and may take the lock itself for a short read. Routes register it
+// with add_prepared, which hands what it returns to the handler; the handler must check again
+// whatever the read told, since another request may have changed it in between.
 using Prepare = std::function<void(RouteContext&)>;
 
-// The signed-in user of an "Authorization: Bearer …" header, or the 401 answer to give instead.
-// Call it under the store lock.
-std::variant<AuthUser, HttpResponse> bearer_user(App& app, const std::string* authorization);
+// The signed-in user of an "Authorization: Bearer …" header, read from `store`, or the 401
+// answer to give instead. Call it under the store lock (or on a read's own connection).
+std::variant<AuthUser, HttpResponse> bearer_user(App& app, Db& store,
+                                                 const std::string* authorization);
 
 class Router {
 public:
     // Development-only routes register themselves only when this is set.
     explicit Router(bool dev = false) : m_dev(dev) {}
     bool dev_enabled() const { return m_dev; }
-    void add(Method method, const std::string& pattern, Access access, Handler handler,
-             Prepare prepare = {});
+    void add(Method method, const std::string& pattern, Access access, Handler handler);
+    // A route with slow work first: `prepare(ctx)` runs off the store lock and returns a State,
+    // which `handler(ctx, const State&)` is then given (in a write, each time it runs).
+    template <class PrepareStep, class PreparedHandler>
+    void add_prepared(Method method, const std::string& pattern, Access access,
+                      PreparedHandler handler, PrepareStep prepare) {
+        using State = std::decay_t<std::invoke_result_t<PrepareStep&, RouteContext&>>;
+        static_assert(
+            std::is_invocable_r_v<HttpResponse, PreparedHandler&, RouteContext&, const State&>,
+            "the handler must take what the prepare step returns");
+        add_route(
+            method, pattern, access,
+            [handler = std::move(handler)](RouteContext& ctx) {
+                return handler(ctx, prepared<State>(ctx));
+            },
+            [prepare = std::move(prepare)](RouteContext& ctx) {
+                ctx.m_prepared = std::make_shared<const State>(prepare(ctx));
+            });
+    }
     // Finds the route, authenticates, runs the handler under the store lock and turns errors into
     // answers; nullopt when no route matches the path (the caller may serve files instead).
     std::optional<HttpResponse> dispatch(const HttpRequest& request, App& app) const;
@@ -114,11 +140,19 @@ public:
     // route's prepare step (after authenticating under a short lock) with no lock held, and answers
     // the response to send instead of going on, if any. run() authenticates and runs the handler;
     // the caller holds the store lock. `failed`, when given, is set when the handler raised, so
-    // that whatever it changed can be undone.
+    // that whatever it changed can be undone. In a write batch (the context's write scope set),
+    // the signed-in user's lock is taken and a failure reported through that scope.
     std::optional<HttpResponse> prepare(const Match& match, RouteContext& ctx) const;
     HttpResponse run(const Match& match, RouteContext& ctx, bool* failed = nullptr) const;
 
 private:
+    void add_route(Method method, const std::string& pattern, Access access, Handler handler,
+                   Prepare prepare);
+    template <class State>
+    static const State& prepared(const RouteContext& ctx) {
+        if (!ctx.m_prepared) throw std::logic_error("the route's prepare step did not run");
+        return *static_cast<const State*>(ctx.m_prepared.get());
+    }
     static std::vector<std::string> split(const std::string& path);
     static std::vector<std::string_view> split_view(std::string_view path);
     static bool match(const Route& r, const std::vector<std::string_view>& segs,

@@ -7,6 +7,8 @@
 //   Paths are the full paths with the "/api/" prefix and the trailing slash; "{name}" matches one
 //   segment, read with ctx.param("name") or ctx.id_param("name") (404 unless a positive integer).
 //   Access::User makes the router check the bearer token first (401 otherwise).
+//   router.add_prepared(method, path, access, handler, prepare) runs prepare(ctx) first, off the
+//   store lock, and gives what it returns to handler(ctx, const State&).
 //
 // In a handler (all of it runs under the store lock, one request at a time):
 //   ctx.user()          the signed-in AuthUser: id, email, timezone (IANA name), session_id
@@ -18,7 +20,8 @@
 //                       ctx.int_query("count") read and check typed ones
 //   ctx.body()          the JSON body as an object (400 when it is not one);
 //                       util/json_util.h reads typed fields and raises field errors
-//   ctx.broadcast(msg)  sends a live message ({"type": "...", ...}) to all of the user's sockets
+//   ctx.broadcast(msg)  sends a live message ({"type": "...", ...}) to all of the user's sockets;
+//                       in a write, once it is committed (ctx.close_user/close_session alike)
 //   ctx.app()           settings (config), clock, hub, mailer
 // Answer with the helpers of http/responses.h (ok, created, no_content, bad_request(fields),
 // bad_request("detail"), not_found(), ...), or throw a ServiceError (util/error.h: field_error,

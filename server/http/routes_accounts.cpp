@@ -106,9 +106,9 @@ LimitedRequest check_mail_limits(RouteContext& ctx, LimitScope account, LimitSco
 }
 
 // Runs a route's handler, counting the 400 errors it raises as failed attempts.
-HttpResponse counting_failures(RouteContext& ctx, const std::function<HttpResponse()>& handler) {
+HttpResponse counting_failures(RouteContext& ctx, const LimitedRequest& limited,
+                               const std::function<HttpResponse()>& handler) {
     HttpResponse out;
-    auto& limited = ctx.prepared<LimitedRequest>();
     if (auto refused = count_failures(ctx.db(), limited.limits, ctx.now(), limited.check.hold,
                                       [&] { out = handler(); }))
         return error_response(*refused);
@@ -159,10 +159,9 @@ void register_accounts_routes(Router& router) {
     prepare_password_checks();
     // Passwords are hashed and checked in the routes' prepare steps, on the work pool and without
     // the store lock, so that a sign-in never holds up anyone else's requests.
-    router.add(
+    router.add_prepared(
         Method::Post, "/api/auth/signup/", Access::Public,
-        [](RouteContext& ctx) {
-            auto& prepared = ctx.prepared<PreparedSignup>();
+        [](RouteContext& ctx, const PreparedSignup& prepared) {
             auto ac = account_context(ctx);
             return created(create_account(ac, prepared.input, prepared.password_hash));
         },
@@ -174,14 +173,13 @@ void register_accounts_routes(Router& router) {
                 check_signup(ac, in);
             }
             std::string hash = hash_password(in.password);
-            ctx.set_prepared(PreparedSignup{std::move(in), std::move(hash)});
+            return PreparedSignup{std::move(in), std::move(hash)};
         });
 
-    router.add(
+    router.add_prepared(
         Method::Post, "/api/auth/login/", Access::Public,
-        [](RouteContext& ctx) {
+        [](RouteContext& ctx, const CheckedLogin& checked) {
             // A wrong password is answered here, in the write batch, so that its count is kept.
-            auto& checked = ctx.prepared<CheckedLogin>();
             if (!checked.user_id) {
                 count_attempt(ctx.db(), checked.limits, ctx.now(), checked.check.hold);
                 return error_response(invalid("Invalid email or password."));
@@ -206,26 +204,25 @@ void register_accounts_routes(Router& router) {
                 check = check_attempts(ctx.db(), limit_schedule(ctx), limits, ctx.now());
             }
             bool matches = password_matches(user, password);
-            ctx.set_prepared(CheckedLogin{matches ? user->id : 0,
-                                          matches ? *user->password_hash : std::string(),
-                                          std::move(limits), std::move(check)});
+            return CheckedLogin{matches ? user->id : 0,
+                                matches ? *user->password_hash : std::string(), std::move(limits),
+                                std::move(check)};
         });
 
     // A refused provider code counts against the client's address.
     auto check_social = [](RouteContext& ctx) {
-        ctx.set_prepared(
-            check_limits(ctx, {{LimitScope::SocialSignInAddress, client_address(ctx)}}));
+        return check_limits(ctx, {{LimitScope::SocialSignInAddress, client_address(ctx)}});
     };
-    router.add(
+    router.add_prepared(
         Method::Post, "/api/auth/google/", Access::Public,
-        [](RouteContext& ctx) {
-            return counting_failures(ctx, [&] { return provider_login(ctx, "google"); });
+        [](RouteContext& ctx, const LimitedRequest& limited) {
+            return counting_failures(ctx, limited, [&] { return provider_login(ctx, "google"); });
         },
         check_social);
-    router.add(
+    router.add_prepared(
         Method::Post, "/api/auth/apple/", Access::Public,
-        [](RouteContext& ctx) {
-            return counting_failures(ctx, [&] { return provider_login(ctx, "apple"); });
+        [](RouteContext& ctx, const LimitedRequest& limited) {
+            return counting_failures(ctx, limited, [&] { return provider_login(ctx, "apple"); });
         },
         check_social);
 
@@ -240,7 +237,7 @@ void register_accounts_routes(Router& router) {
 
     router.add(Method::Post, "/api/auth/logout/", Access::User, [](RouteContext& ctx) {
         revoke_session(ctx.db(), ctx.user().session_id);
-        ctx.app().hub.close_session(ctx.user_id(), ctx.user().session_id);
+        ctx.close_session();
         return ok(json::object{{"detail", "Successfully logged out."}});
     });
 
@@ -271,43 +268,40 @@ void register_accounts_routes(Router& router) {
 
     // Each request that may send a mail counts, for its mailbox whether or not it has an account
     // (so a refusal tells nothing either) and for the client's address.
-    router.add(
+    router.add_prepared(
         Method::Post, "/api/auth/resend-verification/", Access::Public,
-        [](RouteContext& ctx) {
+        [](RouteContext& ctx, const LimitedRequest& limited) {
             auto body = ctx.body();
             auto ac = account_context(ctx);
             resend_verification(ac, str(body, "email"));
-            auto& limited = ctx.prepared<LimitedRequest>();
             count_attempt(ctx.db(), limited.limits, ctx.now(), limited.check.hold);
             return ok(json::object{
                 {"message",
                  "If the address belongs to an unverified account, a new link is on its way."}});
         },
         [](RouteContext& ctx) {
-            ctx.set_prepared(check_mail_limits(ctx, LimitScope::ResendVerificationAccount,
-                                               LimitScope::ResendVerificationAddress));
+            return check_mail_limits(ctx, LimitScope::ResendVerificationAccount,
+                                     LimitScope::ResendVerificationAddress);
         });
 
-    router.add(
+    router.add_prepared(
         Method::Post, "/api/auth/forgot-password/", Access::Public,
-        [](RouteContext& ctx) {
+        [](RouteContext& ctx, const LimitedRequest& limited) {
             auto body = ctx.body();
             auto ac = account_context(ctx);
             forgot_password(ac, str(body, "email"));
-            auto& limited = ctx.prepared<LimitedRequest>();
             count_attempt(ctx.db(), limited.limits, ctx.now(), limited.check.hold);
             return ok(json::object{
                 {"message", "If an account exists for this address, a reset link has been sent."}});
         },
         [](RouteContext& ctx) {
-            ctx.set_prepared(check_mail_limits(ctx, LimitScope::ForgotPasswordAccount,
-                                               LimitScope::ForgotPasswordAddress));
+            return check_mail_limits(ctx, LimitScope::ForgotPasswordAccount,
+                                     LimitScope::ForgotPasswordAddress);
         });
 
-    router.add(
+    router.add_prepared(
         Method::Post, "/api/auth/reset-password/", Access::Public,
-        [](RouteContext& ctx) {
-            auto& prepared = ctx.prepared<PreparedReset>();
+        [](RouteContext& ctx, const PreparedReset& prepared) {
             auto ac = account_context(ctx);
             std::int64_t user_id = 0;
             // A bad or used link counts against the client's address.
@@ -319,7 +313,7 @@ void register_accounts_routes(Router& router) {
                     }))
                 return error_response(*refused);
             // The revoked sessions' sockets go too, as on logout.
-            ctx.app().hub.close_user(user_id);
+            ctx.close_user(user_id);
             return ok(json::object{{"message", "Password has been reset."}});
         },
         [](RouteContext& ctx) {
@@ -329,13 +323,13 @@ void register_accounts_routes(Router& router) {
                                str(body, "new_password_confirm"));
             auto limited =
                 check_limits(ctx, {{LimitScope::ResetPasswordAddress, client_address(ctx)}});
-            ctx.set_prepared(PreparedReset{std::move(limited), hash_password(password)});
+            return PreparedReset{std::move(limited), hash_password(password)};
         });
 
-    router.add(
+    router.add_prepared(
         Method::Post, "/api/auth/change-password/", Access::User,
-        [](RouteContext& ctx) {
-            change_password(ctx.db(), ctx.user_id(), ctx.prepared<PasswordChange>(), ctx.now());
+        [](RouteContext& ctx, const PasswordChange& change) {
+            change_password(ctx.db(), ctx.user_id(), change, ctx.now());
             return ok(json::object{{"message", "Password changed successfully."}});
         },
         [](RouteContext& ctx) {
@@ -345,7 +339,7 @@ void register_accounts_routes(Router& router) {
                 user = find_user(ctx.db(), ctx.user_id());
             }
             if (!user) throw not_found_error();
-            ctx.set_prepared(prepare_password_change(*user, ctx.body()));
+            return prepare_password_change(*user, ctx.body());
         });
 
     router.add(Method::Post, "/api/auth/clear-all-data/", Access::User, [](RouteContext& ctx) {
@@ -361,7 +355,7 @@ void register_accounts_routes(Router& router) {
     router.add(Method::Post, "/api/auth/delete-account/", Access::User, [](RouteContext& ctx) {
         require_confirmation(ctx.body());
         delete_account(ctx.db(), ctx.user_id());
-        ctx.app().hub.close_user(ctx.user_id());
+        ctx.close_user(ctx.user_id());
         return ok(json::object{{"message", "Account deleted."}});
     });
 

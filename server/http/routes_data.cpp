@@ -53,7 +53,9 @@ HttpResponse export_data(RouteContext& ctx) {
     res.headers.emplace_back("Content-Disposition",
                              "attachment; filename=\"" + stream->file_name() + "\"");
     res.headers.emplace_back("Cache-Control", "no-store");
-    Db& db = ctx.db();
+    // The pieces are made later, under the store lock: from the store it guards, never from a
+    // read pool connection, which its thread goes on using for other reads meanwhile.
+    Db& db = ctx.app().db;
     res.stream = [stream, &db](std::string& out) { return stream->next(db, out); };
     return res;
 }
@@ -64,7 +66,7 @@ struct ImportRequest {
 };
 
 // Reads and checks the file on the work pool, without the store lock.
-void prepare_import(RouteContext& ctx) {
+ImportRequest prepare_import(RouteContext& ctx) {
     auto body = ctx.body();
     auto format_value = body.if_contains("format");
     auto format = format_value && format_value->is_string()
@@ -86,7 +88,7 @@ void prepare_import(RouteContext& ctx) {
     }
     request.file = std::make_shared<const ParsedImport>(
         parse_import(*format, content->get_string(), ctx.now(), ctx.user().timezone));
-    ctx.set_prepared(std::move(request));
+    return request;
 }
 
 json::value time_or_null(const std::optional<Millis>& t) {
@@ -125,14 +127,12 @@ json::object plan_json(const ImportPlan& plan) {
         {"areas_created", std::move(areas)}};
 }
 
-HttpResponse import_preview(RouteContext& ctx) {
-    const auto& request = ctx.prepared<ImportRequest>();
+HttpResponse import_preview(RouteContext& ctx, const ImportRequest& request) {
     return ok(
         plan_json(plan_import(ctx.db(), ctx.user_id(), *request.file, request.mapping, ctx.now())));
 }
 
-HttpResponse import_apply(RouteContext& ctx) {
-    const auto& request = ctx.prepared<ImportRequest>();
+HttpResponse import_apply(RouteContext& ctx, const ImportRequest& request) {
     auto result = apply_import(ctx.db(), ctx.user_id(), *request.file, request.mapping, ctx.now());
     json::object body = plan_json(result.plan);
     body["entries_added"] = result.entries_added;
@@ -150,9 +150,10 @@ HttpResponse import_apply(RouteContext& ctx) {
 
 void register_data_routes(Router& router) {
     router.add(Method::Get, "/api/data/export/", Access::User, export_data);
-    router.add(Method::Post, "/api/data/import/preview/", Access::User, import_preview,
-               prepare_import);
-    router.add(Method::Post, "/api/data/import/", Access::User, import_apply, prepare_import);
+    router.add_prepared(Method::Post, "/api/data/import/preview/", Access::User, import_preview,
+                        prepare_import);
+    router.add_prepared(Method::Post, "/api/data/import/", Access::User, import_apply,
+                        prepare_import);
 }
 
 }  // namespace orvella

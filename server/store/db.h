@@ -1,17 +1,16 @@
 // Thin storage layer over SQLite or PostgreSQL: cached prepared statements handed out one use at
 // a time, query helpers that bind, step and read in one call, and transactions that roll back
-// unless committed. Callers serialise access (one connection, used under the service's lock). The
-// engines' own types stay in the store's .cpp files so that code above does not depend on them;
-// SQL is written once, in SQLite's `?` style, and numbered for PostgreSQL here.
+// unless committed. Callers serialise access (one connection, used under the service's lock). Each
+// engine is a Connection of its own (store/connection.h, sqlite_db.cpp, pg_db.cpp), so that code
+// above depends on neither; SQL is written once, in SQLite's `?` style, and numbered for
+// PostgreSQL by its connection.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,11 +19,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
-struct pg_conn;
-struct pg_result;
 
 namespace orvella {
 
@@ -53,6 +47,8 @@ private:
 std::string redact_password(std::string_view target);
 
 class Db;
+class Connection;
+class PreparedStatement;
 
 // One use of a cached statement. While a handle lives, the same SQL cannot be checked out again
 // (a nested query would reset the outer one's cursor); its destructor resets the statement and
@@ -113,19 +109,12 @@ public:
     template <class T>
     T get(int col) const;
 
-    // The engine's state behind one cached statement (defined in db.cpp).
-    struct Cached;
-
 private:
     friend class Db;
-    Statement(Db* db, Cached* cached);
+    explicit Statement(PreparedStatement* cached);
     void rewind();
-    void pg_execute();
-    void pg_execute_once();
-    const char* pg_value(int col) const;
 
-    Db* m_db;
-    Cached* m_cached;
+    PreparedStatement* m_cached;
 };
 
 // A row as the query helpers' readers see it.
@@ -153,13 +142,16 @@ class Db {
 public:
     // Opens (creating) the SQLite database file, sets WAL and the other pragmas.
     explicit Db(const std::string& path);
+    // Over a connection of either engine (store/connection.h).
+    explicit Db(std::unique_ptr<Connection> connection);
     Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
     ~Db();
 
     // A `postgresql://` (or `postgres://`) URL connects to PostgreSQL; anything else is the path
     // of a SQLite file.
     static std::unique_ptr<Db> open(const std::string& target);
-    Engine engine() const { return m_pg ? Engine::Postgres : Engine::Sqlite; }
+    Engine engine() const { return m_engine; }
 
     // The cached statement for one SQL statement, ready to bind. Throws DbError when the same
     // SQL is still checked out (nested use) or when the text holds more than one statement.
@@ -223,7 +215,7 @@ public:
     // one thread at a time or several. PostgreSQL: nothing to do, its commit is durable.
     void sync_log();
     // How many times the log was synced (tests check that a commit on its own was).
-    std::uint64_t log_syncs() const { return m_log_syncs; }
+    std::uint64_t log_syncs() const;
     // Copies the log into the database file once it holds many pages (SQLite; PostgreSQL
     // checkpoints by itself). Kept off the commit, so that no request waits for it.
     // `idle`: no write is waiting, so a smaller log is worth copying, once no statement at all
@@ -239,45 +231,11 @@ public:
     bool connection_lost() const;
 
 private:
-    friend class Statement;
     friend class Transaction;
-    struct PostgresTag {};
-    Db(PostgresTag, const std::string& url);
-    void pg_connect();
-    // Reconnects a PostgreSQL connection that was lost; its prepared statements go with it. Not
-    // while a transaction is open: the rest of it would run outside, each statement on its own.
-    void pg_ensure_connected();
-    // BEGIN, learning the transaction's id so that a COMMIT whose answer was lost can be resolved.
-    void pg_begin();
-    // After the connection went during COMMIT: returns when the transaction committed, throws
-    // ConnectionLost when it did not, CommitUnknown when the server cannot tell.
-    void pg_resolve_lost_commit();
-    // Runs one statement that takes no arguments and returns the command tag it completed with.
-    // The savepoint commands still waiting go ahead of it in the same round trip.
-    std::string pg_exec_simple(const std::string& sql);
-    // Savepoints and their releases wait to go with the transaction's next statement, in one
-    // round trip: a request in a batch would otherwise spend four on them. In a transaction
-    // that already failed, the command runs at once and throws as it would have.
-    void pg_defer(const char* command);
-    // Sends the waiting savepoint commands on their own.
-    void pg_flush();
-    // Runs a prepared statement, with the waiting savepoint commands ahead of it in one round
-    // trip. The result (an error of a savepoint command when one failed) is the caller's.
-    pg_result* pg_exec_prepared(const char* name, int parameters, const char* const* values);
-    void commit_transaction(bool sync);
-    // The log's size in pages after the last commit (SQLite, reported by its hook).
-    int m_log_pages = 0;
-    // The log file's path and our own descriptor of it for sync_log(), empty and -1 when the
-    // database keeps no log file (in memory, or a file system without WAL).
-    std::string m_log_path;
-    int m_log_fd = -1;
-    std::atomic<bool> m_log_restarted = false;  // the descriptor is checked again when set
-    std::mutex m_log_mutex;
-    std::atomic<std::uint64_t> m_log_syncs = 0;
+    std::unique_ptr<Connection> m_conn;
+    Engine m_engine;
     // When a statement was last taken from the cache (the connection's last use).
     std::chrono::steady_clock::time_point m_last_used{};
-    // Set while the group commit commits: it syncs the log itself, after letting go of the lock.
-    bool m_sync_deferred = false;
 
     // Finds cached statements by the caller's text without building a key string per use.
     struct TextHash {
@@ -286,19 +244,16 @@ private:
             return std::hash<std::string_view>{}(s);
         }
     };
-    sqlite3* m_db = nullptr;
-    pg_conn* m_pg = nullptr;
-    std::string m_pg_url;
-    // Bumped on each PostgreSQL (re)connect: statements prepared under an older one are stale.
-    std::uint64_t m_pg_generation = 0;
-    int m_pg_changes = 0;
-    // A Transaction (not a savepoint) is open on the connection, and its id.
-    bool m_pg_transaction_open = false;
-    std::string m_pg_xid;
-    std::vector<const char*> m_pg_pending;
-    std::uint64_t m_pg_names = 0;
-    std::unordered_map<std::string, std::unique_ptr<Statement::Cached>, TextHash, std::equal_to<>>
+    std::unordered_map<std::string, std::unique_ptr<PreparedStatement>, TextHash, std::equal_to<>>
         m_cache;
+};
+
+// A transaction's or savepoint's state, which Transaction keeps for the engine that runs it.
+struct TransactionState {
+    bool savepoint = false;
+    bool done = false;  // committed, or nothing left of it to undo
+    // The connection it began on: a PostgreSQL transaction cannot outlive it.
+    std::uint64_t generation = 0;
 };
 
 // BEGIN IMMEDIATE (BEGIN on PostgreSQL) … COMMIT; the destructor rolls back an uncommitted
@@ -310,20 +265,17 @@ class Transaction {
 public:
     explicit Transaction(Db& db);
     Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
     ~Transaction();
     void commit();
     // Commits without making the transaction durable: the caller calls Db::sync_log() before it
     // tells anyone the changes are saved. Inside a transaction the same as commit().
     void commit_unsynced();
-    bool is_savepoint() const { return m_savepoint; }
+    bool is_savepoint() const { return m_state.savepoint; }
 
 private:
     Db& m_db;
-    bool m_savepoint = false;
-    bool m_done = false;
-    void finish_commit(bool sync);
-    // A transaction cannot outlive the PostgreSQL connection it began on.
-    std::uint64_t m_generation = 0;
+    TransactionState m_state;
 };
 
 }  // namespace orvella
