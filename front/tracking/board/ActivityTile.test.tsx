@@ -31,6 +31,9 @@ function Board({ running, activities }: { running: TimeEntry | null; activities:
             slideX={0}
             slideY={0}
             handlers={handlers}
+            cellIndex={a.id}
+            tabStop={false}
+            period="day"
           />
         </Profiler>
       ))}
@@ -57,16 +60,20 @@ describe("ActivityTile", () => {
     renders.clear();
     const time = () => container.querySelector('[data-activity-id="2"] [data-slot=tile-time]')!.textContent;
 
+    const name = () => container.querySelector('[data-activity-id="2"]')!.getAttribute("aria-label");
     for (let i = 0; i < 3; i++) await act(async () => vi.advanceTimersByTimeAsync(1000));
     expect(renders.size).toBe(0);
     expect(seconds(container, 2)).toBe("53");
     expect(time()).toBe("0:00:53");
+    // The ticking seconds stay out of the accessible name, which follows the minute.
+    expect(name()).toBe("A2, running, less than a minute");
 
     await act(async () => vi.advanceTimersByTimeAsync(10_000));
     expect(renders.get("2")).toBe(1);
     expect(renders.get("1")).toBeUndefined();
     expect(seconds(container, 2)).toBe("63");
     expect(time()).toBe("0:01:03");
+    expect(name()).toBe("A2, running, 1 minute");
     expect(container.querySelector('[data-activity-id="2"]')!.getAttribute("data-active")).toBe("true");
   });
 

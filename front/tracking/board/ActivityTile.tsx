@@ -7,9 +7,11 @@ import { evaluateGoal, formatGoalDuration, goalTargetForDate } from "@front/cata
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { cn } from "@front/ui/cn";
 import { TILE_CARRY_MIN, trackedSeconds } from "../displaySeconds";
+import type { TrackPeriod } from "../periodData";
 import { formatShortClock } from "../timeFormats";
 import { PressRing } from "./PressRing";
 import { STATUS_COLORS, statusKey, tileFill } from "./tileColors";
+import { tileName } from "./tileName";
 import { TileOptionsMenu, type TileHandlers } from "./TileOptionsMenu";
 import { tileSecondsWriter, useDisplayedSeconds } from "./useDisplayedSeconds";
 
@@ -30,6 +32,11 @@ export interface ActivityTileProps {
   slideX: number;
   slideY: number;
   handlers: TileHandlers;
+  /** The tile's visual cell, which the board's arrow keys move between. */
+  cellIndex: number;
+  /** Whether this tile is the board's one Tab stop. */
+  tabStop: boolean;
+  period: TrackPeriod;
 }
 
 const GOAL_MARK: Record<GoalType, { word: string; Icon: typeof Target; color: string }> = {
@@ -90,7 +97,16 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
         data-activity-id={activity.id}
         data-active={running ? "true" : "false"}
         data-tracked-seconds={seconds}
-        aria-pressed={running}
+        data-cell-index={props.cellIndex}
+        tabIndex={props.tabStop ? 0 : -1}
+        // The name says "running" and the time in minutes; the ticking clock inside stays out of it.
+        aria-label={tileName({
+          name: activity.name,
+          running,
+          seconds,
+          period: props.period,
+          goal: mark && target !== null ? { type: goal!.goalType, minutes: target } : null,
+        })}
         title={activity.name}
         onClick={() => handlers.tap(activity.id)}
         onMouseDown={(e) => handlers.mouseDown(activity.id, e)}
@@ -217,6 +233,8 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
       {props.menu && (
         <TileOptionsMenu
           activityId={activity.id}
+          name={activity.name}
+          tile={tileRef}
           open={props.menuOpen}
           edit={props.menu.edit}
           remove={props.menu.delete}

@@ -14,7 +14,13 @@ export function useBoardPositions(trackableIds: readonly number[]) {
   const latest = useRef(positions);
   latest.current = positions;
 
-  useEffect(() => setPositions(shared), [shared]);
+  useEffect(() => {
+    setPositions(shared);
+    // The check for missing cells below runs in the same pass and must see the fetched list, not
+    // the empty one from before: on a device without a stored copy it would otherwise replace the
+    // user's layout with the list order.
+    latest.current = shared;
+  }, [shared]);
 
   useEffect(() => {
     dataCache
