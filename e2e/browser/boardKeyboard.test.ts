@@ -107,6 +107,9 @@ describe("the board by keyboard", () => {
       walk.push(await focused(page));
     }
     expect(walk).toEqual(["Reading", "Walking", "Sport", "New activity", "Cooking", "New activity", "Sport"]);
+    // The focused tile shows its ring and its menu button.
+    const sportOptions = page.getByRole("button", { name: "Options for Sport" });
+    await expect.poll(() => sportOptions.evaluate((b) => getComputedStyle(b).opacity)).toBe("1");
     await page.screenshot({ path: path.join(shotsDir, "board-focus-ring.png") });
 
     // Down from Reading lands on the empty cell below it, which adds there on Enter.
