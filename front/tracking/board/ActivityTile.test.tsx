@@ -42,6 +42,12 @@ function Board({ running, activities }: { running: TimeEntry | null; activities:
 }
 
 const renders = new Map<string, number>();
+// The time lies over the tile's button, in the same cell.
+const timeOf = (container: HTMLElement, id: number) =>
+  container
+    .querySelector(`[data-activity-id="${id}"]`)!
+    .closest("[data-slot=activity-tile-cell]")!
+    .querySelector("[data-slot=tile-time]");
 const seconds = (container: HTMLElement, id: number) =>
   container.querySelector(`[data-activity-id="${id}"]`)!.getAttribute("data-tracked-seconds");
 
@@ -58,7 +64,7 @@ describe("ActivityTile", () => {
     const { container } = render(<Board running={entry} activities={list} />);
     await act(async () => vi.advanceTimersByTimeAsync(50));
     renders.clear();
-    const time = () => container.querySelector('[data-activity-id="2"] [data-slot=tile-time]')!.textContent;
+    const time = () => timeOf(container, 2)!.textContent;
 
     const name = () => container.querySelector('[data-activity-id="2"]')!.getAttribute("aria-label");
     for (let i = 0; i < 3; i++) await act(async () => vi.advanceTimersByTimeAsync(1000));

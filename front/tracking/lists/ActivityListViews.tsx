@@ -92,7 +92,6 @@ function TreeView(props: ActivityViewProps) {
             strip={stripBackground(row.activity, props.areas, props.useAreas, row.activity.id === running?.activity_id)}
             menu={menu}
             handlers={handlers}
-            period={props.period ?? "day"}
             runningEntry={row.holdsRunning ? running : null}
             holdsRunning={row.holdsRunning}
             baseSeconds={row.baseSeconds}
@@ -158,7 +157,6 @@ function FlatRows({
             strip={stripBackground(activity, props.areas, props.useAreas, activity.id === running?.activity_id)}
             menu={menu}
             handlers={handlers}
-            period={props.period ?? "day"}
             runningEntry={running?.activity_id === activity.id ? running : null}
             parentName={activity.parent_id !== null ? (parentNames.get(activity.parent_id) ?? null) : null}
           />

@@ -9,8 +9,6 @@ import { formatSecondsDuration } from "@front/core/time/durations";
 import { cn } from "@front/ui/cn";
 import { liveSecondsToday, useElapsedClock } from "@front/core/tracking/ElapsedClock";
 import { menuButtonAttributes, optionsLabel, OptionsMenuContent, type TileMenuAction } from "../board/TileOptionsMenu";
-import { tileName } from "../board/tileName";
-import type { TrackPeriod } from "../periodData";
 import { useDisplayedSeconds } from "../board/useDisplayedSeconds";
 import { ROW_CARRY_MIN, trackedSeconds } from "../displaySeconds";
 import { GoalChip } from "./GoalChip";
@@ -25,7 +23,6 @@ interface RowCommon {
   strip: string;
   menu: { edit: boolean; delete: boolean; offline: boolean } | null;
   handlers: RowHandlers;
-  period: TrackPeriod;
 }
 
 function TimeCell({ activity, seconds }: { activity: Activity; seconds: number }) {
@@ -44,26 +41,6 @@ function TimeCell({ activity, seconds }: { activity: Activity; seconds: number }
   );
 }
 
-/** The row's name as a tile's: name, state, time in whole minutes and goal, no ticking seconds. */
-function rowName(
-  activity: Activity,
-  parentName: string | null | undefined,
-  running: boolean,
-  seconds: number,
-  period: TrackPeriod,
-): string {
-  const goal = activity.goal;
-  const target = goal ? goalTargetForDate(goal, new Date()) : null;
-  const applies = goal && target !== null && target > 0 && evaluateGoal(seconds / 60, target, goal.goalType).applies;
-  return tileName({
-    name: parentName ? `${activity.name} in ${parentName}` : activity.name,
-    running,
-    seconds,
-    period,
-    goal: applies ? { type: goal.goalType, minutes: target } : null,
-  });
-}
-
 function RowFrame({
   activity,
   strip,
@@ -76,7 +53,6 @@ function RowFrame({
   indent = 0,
   before,
   parentName,
-  period,
   children,
 }: RowCommon & {
   running: boolean;
@@ -108,7 +84,7 @@ function RowFrame({
       <button
         type="button"
         disabled={disabled}
-        aria-label={rowName(activity, parentName, running, seconds, period)}
+        aria-pressed={running}
         onClick={() => handlers.tap(activity)}
         className="relative flex min-w-0 flex-1 items-center gap-2 px-3 py-2.5 text-left outline-none focus-visible:ring-[3px] focus-visible:ring-primary/50 focus-visible:ring-inset disabled:cursor-not-allowed"
       >
