@@ -9,6 +9,7 @@ import { openSignedIn } from "./harness/browser";
 import { useSuite } from "./harness/fixture";
 import { shotsDir as shotsFolder } from "./harness/shots";
 import { ActivityFormDialog } from "./pages/ActivityFormDialog";
+import { PomodoroTimer } from "./pages/PomodoroTimer";
 import { SignInPage } from "./pages/SignInPage";
 import { TrackPage } from "./pages/TrackPage";
 
@@ -181,5 +182,33 @@ describe("focus after signing in", () => {
     await page.getByTestId("password-input").press("Enter");
     await page.waitForURL("**/track");
     await expect.poll(() => focused(page), { timeout: 10_000 }).toMatch(/^Track Activities/);
+  });
+});
+
+describe("focus after stopping a pomodoro", () => {
+  it("lands on the sidebar's pomodoro button, whichever stop the user pressed", async () => {
+    const user = await suite.api.createUser();
+    await suite.api.createActivity(user.access, "Reading");
+    const profile = await suite.api.call(user.access, "PATCH", "auth/profile/", { pomodoro_enabled: true });
+    user.user = profile.user;
+    const page = await suite.page();
+    await openBoard(page, user);
+    const timer = new PomodoroTimer(page);
+
+    await timer.openFromSidebar();
+    await timer.start();
+    await timer.press("Stop");
+    await timer.press("Stop session");
+    await timer.waitHidden();
+    expect(await focused(page)).toBe("Pomodoro");
+
+    // From the tracking page's mini bar, after minimising the timer.
+    await timer.openFromSidebar();
+    await timer.start();
+    await timer.press("Minimize");
+    await page.getByRole("button", { name: "Stop Pomodoro" }).click();
+    await page.getByRole("button", { name: "Stop", exact: true }).click();
+    await page.getByRole("button", { name: "Stop Pomodoro" }).waitFor({ state: "detached" });
+    expect(await focused(page)).toBe("Pomodoro");
   });
 });

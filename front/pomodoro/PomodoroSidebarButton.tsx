@@ -2,12 +2,11 @@ import { Timer } from "lucide-react";
 import { useAuth } from "@front/core/session/useAuth";
 import { cn } from "@front/ui/cn";
 import { Tooltip } from "@front/ui/tooltip";
-import { focusWhenShown } from "@front/ui/focus";
 import { usePomodoro } from "./PomodoroProvider";
 
 /** After stopping a session from the timer or the mini bar, whose button goes away: back to the side bar. */
 export function focusPomodoroButton(): void {
-  focusWhenShown(() => document.querySelector<HTMLElement>('[data-slot="pomodoro-sidebar-button"]'));
+  document.querySelector<HTMLElement>('[data-slot="pomodoro-sidebar-button"]')?.focus();
 }
 
 /** The side bar's way into the timer, shown while the profile has the pomodoro switched on. */
