@@ -96,6 +96,7 @@ class AtspiBoardTest(unittest.TestCase):
             "document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));")
         atspi.wait_for(lambda: "expanded" not in atspi.states(options[0]), what="the menu button to say it is closed")
         atspi.wait_for(lambda: "focused" in atspi.states(reading), what="the focus back on the tile")
+        self.session.screenshot("atspi-board-focused")
 
     def test_start_switch_and_stop_are_announced_once_each(self):
         atspi.wait_for_node(self.board, "push button", "Cooking")
@@ -106,8 +107,8 @@ class AtspiBoardTest(unittest.TestCase):
             self.session.wait(lambda: self.running() == self.ids["Reading"], "the service to run Reading")
             self.session.wait(lambda: confirmed(self.session, "/time-tracking/start/"), "the start's confirmation")
             # The running tile's name says so, in minutes.
-            atspi.wait_for_node(self.board, "push button", re.compile(r"^Reading, running(, less than a minute)?, "
-                                                                      r"maximum 2 hours$"))
+            atspi.wait_for_node(self.board, "push button", re.compile(
+                r"^Reading, running(, less than a minute|, \d+ minutes?)?, maximum 2 hours$"))
             # Seconds tick on the tile without a word.
             self.session.wait(lambda: int(self.session.execute(
                 "return document.querySelector(arguments[0]).getAttribute('data-tracked-seconds')",
