@@ -4,6 +4,7 @@ import { Link, useNavigate } from "react-router";
 import { PRODUCT_NAME } from "@front/core/config";
 import { useAuth } from "@front/core/session/useAuth";
 import { Button } from "@front/ui/button";
+import { focusNextPageHeading } from "@front/ui/focus";
 import { fieldErrorsOf, hasErrors, readFieldError, validateSignIn, type FieldErrors } from "@front/accounts/formRules";
 import { AppleSignInButton, GoogleSignInButton } from "@front/accounts/SocialButtons";
 import { AuthCard, AuthScreen, Divider } from "@front/accounts/ui/AuthCard";
@@ -35,6 +36,7 @@ export default function SignInPage() {
     try {
       await login(email, password);
       navigate("/track");
+      focusNextPageHeading();
     } catch (failure) {
       const body = fieldErrorsOf(failure);
       const fromService: FieldErrors<Field> = {};

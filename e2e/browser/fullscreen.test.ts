@@ -124,7 +124,7 @@ describe("fullscreen", () => {
 
       // …and a tile's menu, whose "Edit" opens the same form.
       const workCell = layer.locator('[data-slot="activity-tile-cell"]:has([data-slot="activity-tile"][title="Work"])');
-      await workCell.getByRole("button", { name: "Activity options" }).click();
+      await workCell.getByRole("button", { name: "Options for Work" }).click();
       const options = page.locator('[data-slot="activity-options-menu"]');
       expect(await isOnTop(options)).toBe(true);
       await options.getByRole("menuitem", { name: "Edit" }).click();

@@ -6,6 +6,7 @@ import { config, webSiteURL } from "@front/core/config";
 import { useAuth } from "@front/core/session/useAuth";
 import { invoke, isDesktopShell, listen } from "@front/core/shell/bridge";
 import { cn } from "@front/ui/cn";
+import { focusNextPageHeading } from "@front/ui/focus";
 import {
   appleAuthorizationURL,
   googleAuthorizationURL,
@@ -81,7 +82,10 @@ function useFlowRunner({ onSuccess, onError }: SocialButtonProps) {
       const outcome = await flow();
       if (outcome.kind === "success") {
         if (onSuccess) onSuccess();
-        else navigate("/track");
+        else {
+          navigate("/track");
+          focusNextPageHeading();
+        }
       } else if (outcome.kind === "error") {
         onError?.(outcome.message);
       }

@@ -4,6 +4,7 @@ import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { useAuth } from "@front/core/session/useAuth";
 import { cn } from "@front/ui/cn";
 import { profilePhaseMinutes, profileSessionsPerSeries, timeText } from "./display";
+import { focusPomodoroButton } from "./PomodoroSidebarButton";
 import { usePomodoro } from "./PomodoroProvider";
 import { SessionDots } from "./ui/SessionDots";
 import { FOCUS_RING } from "./ui/theme";
@@ -70,7 +71,10 @@ export function PomodoroMiniBar({ className }: { className?: string }) {
           </button>
           <button
             type="button"
-            onClick={p.exitPomodoro}
+            onClick={() => {
+              p.exitPomodoro();
+              focusPomodoroButton();
+            }}
             className={cn(
               "rounded-full bg-red-600 px-2 py-1 text-xs font-semibold text-white hover:bg-red-700",
               FOCUS_RING,

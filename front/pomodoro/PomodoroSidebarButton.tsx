@@ -4,6 +4,11 @@ import { cn } from "@front/ui/cn";
 import { Tooltip } from "@front/ui/tooltip";
 import { usePomodoro } from "./PomodoroProvider";
 
+/** After stopping a session from the timer or the mini bar, whose button goes away: back to the side bar. */
+export function focusPomodoroButton(): void {
+  document.querySelector<HTMLElement>('[data-slot="pomodoro-sidebar-button"]')?.focus();
+}
+
 /** The side bar's way into the timer, shown while the profile has the pomodoro switched on. */
 export function PomodoroSidebarButton({ className }: { className?: string }) {
   const { user } = useAuth();

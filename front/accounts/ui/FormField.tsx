@@ -60,7 +60,7 @@ export function TextField({ label, error, hint, className, ...props }: FieldProp
   );
 }
 
-/** A password input with an eye button that the Tab key skips. */
+/** A password input with an eye button, the Tab stop after the input. */
 export function PasswordField({ label, error, hint, className, ...props }: FieldProps) {
   const id = useId();
   const [visible, setVisible] = useState(false);
@@ -77,10 +77,9 @@ export function PasswordField({ label, error, hint, className, ...props }: Field
         />
         <button
           type="button"
-          tabIndex={-1}
           aria-label={visible ? "Hide password" : "Show password"}
           onClick={() => setVisible((v) => !v)}
-          className="absolute inset-y-0 right-0 flex w-10 items-center justify-center text-muted-foreground hover:text-foreground"
+          className="absolute inset-y-0 right-0 flex w-10 items-center justify-center rounded-md text-muted-foreground outline-none hover:text-foreground focus-visible:ring-2 focus-visible:ring-primary"
         >
           {visible ? <EyeOff className="size-4" /> : <Eye className="size-4" />}
         </button>

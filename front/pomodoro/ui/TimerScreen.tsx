@@ -11,6 +11,7 @@ import {
   sessionsPerSeries,
   timeText,
 } from "../display";
+import { focusPomodoroButton } from "../PomodoroSidebarButton";
 import { usePomodoro } from "../PomodoroProvider";
 import { ActivityChip } from "./ActivityChip";
 import { ProgressRing } from "./ProgressRing";
@@ -131,7 +132,10 @@ export function TimerScreen() {
             </button>
             <button
               type="button"
-              onClick={p.exitPomodoro}
+              onClick={() => {
+                p.exitPomodoro();
+                focusPomodoroButton();
+              }}
               className={`rounded-full bg-red-600 px-5 py-2 text-sm font-semibold text-white hover:bg-red-700 ${FOCUS_RING}`}
             >
               Stop session

@@ -31,6 +31,9 @@ function Board({ running, activities }: { running: TimeEntry | null; activities:
             slideX={0}
             slideY={0}
             handlers={handlers}
+            cellIndex={a.id}
+            tabStop={false}
+            period="day"
           />
         </Profiler>
       ))}
@@ -39,6 +42,12 @@ function Board({ running, activities }: { running: TimeEntry | null; activities:
 }
 
 const renders = new Map<string, number>();
+// The time lies over the tile's button, in the same cell.
+const timeOf = (container: HTMLElement, id: number) =>
+  container
+    .querySelector(`[data-activity-id="${id}"]`)!
+    .closest("[data-slot=activity-tile-cell]")!
+    .querySelector("[data-slot=tile-time]");
 const seconds = (container: HTMLElement, id: number) =>
   container.querySelector(`[data-activity-id="${id}"]`)!.getAttribute("data-tracked-seconds");
 
@@ -55,18 +64,22 @@ describe("ActivityTile", () => {
     const { container } = render(<Board running={entry} activities={list} />);
     await act(async () => vi.advanceTimersByTimeAsync(50));
     renders.clear();
-    const time = () => container.querySelector('[data-activity-id="2"] [data-slot=tile-time]')!.textContent;
+    const time = () => timeOf(container, 2)!.textContent;
 
+    const name = () => container.querySelector('[data-activity-id="2"]')!.getAttribute("aria-label");
     for (let i = 0; i < 3; i++) await act(async () => vi.advanceTimersByTimeAsync(1000));
     expect(renders.size).toBe(0);
     expect(seconds(container, 2)).toBe("53");
     expect(time()).toBe("0:00:53");
+    // The ticking seconds stay out of the accessible name, which follows the minute.
+    expect(name()).toBe("A2, running, less than a minute");
 
     await act(async () => vi.advanceTimersByTimeAsync(10_000));
     expect(renders.get("2")).toBe(1);
     expect(renders.get("1")).toBeUndefined();
     expect(seconds(container, 2)).toBe("63");
     expect(time()).toBe("0:01:03");
+    expect(name()).toBe("A2, running, 1 minute");
     expect(container.querySelector('[data-activity-id="2"]')!.getAttribute("data-active")).toBe("true");
   });
 

@@ -7,9 +7,11 @@ import { evaluateGoal, formatGoalDuration, goalTargetForDate } from "@front/cata
 import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { cn } from "@front/ui/cn";
 import { TILE_CARRY_MIN, trackedSeconds } from "../displaySeconds";
+import type { TrackPeriod } from "../periodData";
 import { formatShortClock } from "../timeFormats";
 import { PressRing } from "./PressRing";
 import { STATUS_COLORS, statusKey, tileFill } from "./tileColors";
+import { tileName } from "./tileName";
 import { TileOptionsMenu, type TileHandlers } from "./TileOptionsMenu";
 import { tileSecondsWriter, useDisplayedSeconds } from "./useDisplayedSeconds";
 
@@ -30,6 +32,11 @@ export interface ActivityTileProps {
   slideX: number;
   slideY: number;
   handlers: TileHandlers;
+  /** The tile's visual cell, which the board's arrow keys move between. */
+  cellIndex: number;
+  /** Whether this tile is the board's one Tab stop. */
+  tabStop: boolean;
+  period: TrackPeriod;
 }
 
 const GOAL_MARK: Record<GoalType, { word: string; Icon: typeof Target; color: string }> = {
@@ -90,7 +97,16 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
         data-activity-id={activity.id}
         data-active={running ? "true" : "false"}
         data-tracked-seconds={seconds}
-        aria-pressed={running}
+        data-cell-index={props.cellIndex}
+        tabIndex={props.tabStop ? 0 : -1}
+        // The name says "running" and the time in minutes; the ticking clock inside stays out of it.
+        aria-label={tileName({
+          name: activity.name,
+          running,
+          seconds,
+          period: props.period,
+          goal: mark && target !== null ? { type: goal!.goalType, minutes: target } : null,
+        })}
         title={activity.name}
         onClick={() => handlers.tap(activity.id)}
         onMouseDown={(e) => handlers.mouseDown(activity.id, e)}
@@ -128,6 +144,60 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
             ))}
         </span>
 
+        <span className="shrink-0" style={{ height: px(14), marginTop: px(6) }} />
+
+        <span className="relative flex min-h-0 w-full flex-1 flex-col items-center justify-center gap-1 px-1.5">
+          <span
+            aria-hidden
+            className="flex shrink-0 items-center justify-center"
+            style={{
+              width: px(32),
+              height: px(32),
+              filter: running ? `drop-shadow(0 0 ${px(6)}px rgba(239, 68, 68, 0.7))` : undefined,
+            }}
+          >
+            <ActivityIcon icon={activity.icon} color={activity.icon_color} place="tile" size={px(32)} />
+          </span>
+          <span
+            data-slot="tile-name"
+            className={cn(
+              // One line with an ellipsis: the name's box is often only one line high, and a two-line
+              // clamp there cut the second line off without any mark.
+              "w-full truncate text-center leading-tight font-medium",
+            )}
+            style={{ fontSize: fullscreen ? 14 : px(14) }}
+          >
+            {activity.name}
+          </span>
+        </span>
+
+        <span className="shrink-0" style={{ height: px(20), marginBottom: px(6) }} />
+
+        {running && (
+          <>
+            <span
+              aria-hidden
+              className="pointer-events-none absolute inset-0 animate-pulse rounded-2xl border-2 border-red-500"
+            />
+            <span
+              aria-hidden
+              className="pointer-events-none absolute"
+              style={{ left: px(8), bottom: px(8), width: 8, height: 8 }}
+            >
+              <span className="absolute inset-0 rounded-full bg-red-500" />
+              <span className="absolute inset-0 animate-ping rounded-full bg-red-500 opacity-75" />
+            </span>
+          </>
+        )}
+        {props.pressRing && <PressRing size={size} scale={s} />}
+      </button>
+      {/* Goal and time in their short forms lie over the tile, not inside it: the tile's name says
+          them in words, and text inside the button that its name lacks misleads speech input. */}
+      <div
+        aria-hidden
+        className="pointer-events-none absolute inset-0 flex flex-col items-center overflow-hidden rounded-2xl"
+        style={textVars}
+      >
         <span
           data-slot="tile-goal"
           className="relative flex w-full items-center justify-center gap-0.5"
@@ -152,31 +222,7 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
             </>
           )}
         </span>
-
-        <span className="relative flex min-h-0 w-full flex-1 flex-col items-center justify-center gap-1 px-1.5">
-          <span
-            className="flex shrink-0 items-center justify-center"
-            style={{
-              width: px(32),
-              height: px(32),
-              filter: running ? `drop-shadow(0 0 ${px(6)}px rgba(239, 68, 68, 0.7))` : undefined,
-            }}
-          >
-            <ActivityIcon icon={activity.icon} color={activity.icon_color} place="tile" size={px(32)} />
-          </span>
-          <span
-            data-slot="tile-name"
-            className={cn(
-              // One line with an ellipsis: the name's box is often only one line high, and a two-line
-              // clamp there cut the second line off without any mark.
-              "w-full truncate text-center leading-tight font-medium",
-            )}
-            style={{ fontSize: fullscreen ? 14 : px(14) }}
-          >
-            {activity.name}
-          </span>
-        </span>
-
+        <span className="flex-1" />
         <span
           className="relative flex w-full items-center justify-center"
           style={{ height: px(20), marginBottom: px(6) }}
@@ -195,28 +241,12 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
             </span>
           )}
         </span>
-
-        {running && (
-          <>
-            <span
-              aria-hidden
-              className="pointer-events-none absolute inset-0 animate-pulse rounded-2xl border-2 border-red-500"
-            />
-            <span
-              aria-hidden
-              className="pointer-events-none absolute"
-              style={{ left: px(8), bottom: px(8), width: 8, height: 8 }}
-            >
-              <span className="absolute inset-0 rounded-full bg-red-500" />
-              <span className="absolute inset-0 animate-ping rounded-full bg-red-500 opacity-75" />
-            </span>
-          </>
-        )}
-        {props.pressRing && <PressRing size={size} scale={s} />}
-      </button>
+      </div>
       {props.menu && (
         <TileOptionsMenu
           activityId={activity.id}
+          name={activity.name}
+          tile={tileRef}
           open={props.menuOpen}
           edit={props.menu.edit}
           remove={props.menu.delete}

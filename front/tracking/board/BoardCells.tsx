@@ -1,5 +1,5 @@
 // The cells of the board that hold no tile: the add tile after the last tile, and empty cells
-// that add an activity on a press and hold.
+// that add an activity on a press and hold, or on Enter when focused.
 import { memo, useEffect, useRef, useState } from "react";
 import { Plus } from "lucide-react";
 import { cn } from "@front/ui/cn";
@@ -15,6 +15,10 @@ interface CellBox {
   left: number;
   top: number;
   size: number;
+  /** The visual cell, which the board's arrow keys move between. */
+  index: number;
+  /** Whether this cell is the board's one Tab stop. */
+  tabStop: boolean;
 }
 
 function NewActivityMark({ size, label = true }: { size: number; label?: boolean }) {
@@ -31,6 +35,8 @@ export const AddTile = memo(function AddTile({
   left,
   top,
   size,
+  index,
+  tabStop,
   onAdd,
   offline,
 }: CellBox & { onAdd(): void; offline: boolean }) {
@@ -40,6 +46,8 @@ export const AddTile = memo(function AddTile({
       title={offline ? OFFLINE_HINT : "Add activity"}
       disabled={offline}
       data-slot="add-tile"
+      data-cell-index={index}
+      tabIndex={tabStop ? 0 : -1}
       onClick={() => {
         haptic("light");
         onAdd();
@@ -58,9 +66,10 @@ export const EmptyCell = memo(function EmptyCell({
   top,
   size,
   index,
+  tabStop,
   dropTarget,
   onPressAdd,
-}: CellBox & { index: number; dropTarget: boolean; onPressAdd?: (index: number) => void }) {
+}: CellBox & { dropTarget: boolean; onPressAdd?: (index: number) => void }) {
   const [hint, setHint] = useState(false);
   const press = useRef<{ x: number; y: number; timers: ReturnType<typeof setTimeout>[] } | null>(null);
 
@@ -97,6 +106,15 @@ export const EmptyCell = memo(function EmptyCell({
         onPointerCancel: stop,
         onPointerLeave: stop,
         onContextMenu: (e: React.MouseEvent) => e.preventDefault(),
+        // The keyboard's way to what a press and hold does.
+        onKeyDown: (e: React.KeyboardEvent) => {
+          if (e.target !== e.currentTarget || (e.key !== "Enter" && e.key !== " ")) return;
+          e.preventDefault();
+          onPressAdd(index);
+        },
+        role: "button",
+        "aria-label": "Add an activity here",
+        tabIndex: tabStop ? 0 : -1,
       }
     : {};
 
@@ -106,18 +124,26 @@ export const EmptyCell = memo(function EmptyCell({
       data-cell-index={index}
       title={onPressAdd ? "Press and hold to add an activity here" : undefined}
       className={cn(
-        "absolute flex select-none items-center justify-center rounded-2xl [-webkit-touch-callout:none]",
+        "absolute flex select-none items-center justify-center rounded-2xl outline-none [-webkit-touch-callout:none]",
+        "focus-visible:border-2 focus-visible:border-dashed focus-visible:border-primary focus-visible:ring-[3px] focus-visible:ring-primary/60",
         hint && "border-2 border-dashed border-slate-300 dark:border-slate-600",
         dropTarget && "border-2 border-dashed border-primary",
       )}
       style={{ left, top, width: size, height: size }}
       {...handlers}
     >
-      {hint && (
+      {hint ? (
         <>
           <NewActivityMark size={size} />
           <PressRing size={size} scale={size / 100} />
         </>
+      ) : (
+        onPressAdd && (
+          // What the cell would add, shown while it has the keyboard's focus.
+          <span aria-hidden className="hidden in-focus-visible:flex">
+            <NewActivityMark size={size} />
+          </span>
+        )
       )}
     </div>
   );

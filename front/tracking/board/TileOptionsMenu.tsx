@@ -1,11 +1,13 @@
-// The "Activity options" button and menu of a tile: a click opens it with a mouse; on touch a
-// 400 ms press opens it and a quick tap counts as a tap on the tile.
-import { memo, useRef, type MouseEvent, type TouchEvent } from "react";
+// The "Options for <activity>" button and menu of a tile: a click opens it with a mouse; on touch a
+// 400 ms press opens it and a quick tap counts as a tap on the tile; by keyboard the board opens it
+// from the tile (context-menu key, Shift+F10), so the button itself is no Tab stop.
+import { memo, useRef, type MouseEvent, type RefObject, type TouchEvent } from "react";
 import { DropdownMenu } from "radix-ui";
 import { BarChart3, MoreVertical, Pencil, Trash2 } from "lucide-react";
 import { cn } from "@front/ui/cn";
 import { layer } from "@front/ui/layers";
 import { haptic } from "@front/ui/haptics";
+import { isDesktopShell } from "@front/core/shell/bridge";
 
 // What a tile hands its activity's gestures and menu choices to; the board gives one set to all.
 export interface TileHandlers {
@@ -25,16 +27,29 @@ export const menuItemClass =
 
 export const OFFLINE_HINT = "Not available offline";
 
+export const optionsLabel = (name: string) => `Options for ${name}`;
+
+/**
+ * Attributes for a menu button beyond the menu's own. WebKitGTK exposes a button with aria-haspopup
+ * as a combo box and drops its expanded state; inside the shell the button keeps only aria-expanded.
+ */
+export function menuButtonAttributes(): { "aria-haspopup"?: undefined } {
+  return isDesktopShell() ? { "aria-haspopup": undefined } : {};
+}
+
 export function OptionsMenuContent({
   edit,
   remove,
   offline = false,
   onAction,
+  returnFocus,
 }: {
   edit: boolean;
   remove: boolean;
   offline?: boolean;
   onAction(action: TileMenuAction): void;
+  /** Where focus goes when the menu closes, instead of its button. */
+  returnFocus?: RefObject<HTMLElement | null>;
 }) {
   return (
     <DropdownMenu.Portal>
@@ -47,6 +62,14 @@ export function OptionsMenuContent({
           "min-w-40 rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md",
         )}
         onClick={(e) => e.stopPropagation()}
+        onCloseAutoFocus={
+          returnFocus
+            ? (e) => {
+                e.preventDefault();
+                returnFocus.current?.focus();
+              }
+            : undefined
+        }
       >
         {edit && (
           <DropdownMenu.Item
@@ -83,18 +106,23 @@ export function OptionsMenuContent({
 // Memoised: its props hold still on a tap, and its menu tree is the largest part of a tile.
 export const TileOptionsMenu = memo(function TileOptionsMenu({
   activityId,
+  name,
   open,
   edit,
   remove,
   offline,
   handlers,
+  tile,
 }: {
   activityId: number;
+  name: string;
   open: boolean;
   edit: boolean;
   remove: boolean;
   offline: boolean;
   handlers: TileHandlers;
+  /** The tile, which takes focus back when the menu closes. */
+  tile: RefObject<HTMLElement | null>;
 }) {
   const touch = useRef<{ timer: ReturnType<typeof setTimeout> | null; opened: boolean } | null>(null);
 
@@ -103,11 +131,13 @@ export const TileOptionsMenu = memo(function TileOptionsMenu({
       <DropdownMenu.Trigger asChild>
         <button
           type="button"
-          aria-label="Activity options"
+          aria-label={optionsLabel(name)}
+          {...menuButtonAttributes()}
+          tabIndex={-1}
           data-slot="activity-options"
           className={cn(
             "absolute top-1 right-1 flex size-6 items-center justify-center rounded-md bg-white/80 text-slate-700 opacity-0 shadow-sm outline-none transition-opacity",
-            "group-hover:opacity-100 focus-visible:opacity-100 focus-visible:ring-2 focus-visible:ring-primary dark:bg-slate-800/80 dark:text-slate-200",
+            "group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100 focus-visible:ring-2 focus-visible:ring-primary dark:bg-slate-800/80 dark:text-slate-200",
             open && "opacity-100",
           )}
           onMouseDown={(e) => e.stopPropagation()}
@@ -146,6 +176,7 @@ export const TileOptionsMenu = memo(function TileOptionsMenu({
         remove={remove}
         offline={offline}
         onAction={(action) => handlers.menuAction(activityId, action)}
+        returnFocus={tile}
       />
     </DropdownMenu.Root>
   );

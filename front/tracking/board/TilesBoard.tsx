@@ -23,8 +23,10 @@ import {
   TILE_GAP,
   toTilePositions,
 } from "./boardLayout";
+import { isMenuKey, nextStop } from "./boardKeys";
 import { OFFLINE_HINT, type TileMenuAction } from "./TileOptionsMenu";
 import { useBoardPositions } from "./useBoardPositions";
+import { useFocusNewTile } from "./useFocusNewTile";
 import { useTileDrag } from "./useTileDrag";
 
 export interface TilesBoardProps extends ActivityViewProps {
@@ -75,6 +77,7 @@ export function TilesBoard({
   onEdit,
   onDelete,
   offline = false,
+  period = "day",
   fullscreen = false,
   scrollContainer,
 }: TilesBoardProps) {
@@ -100,6 +103,14 @@ export function TilesBoard({
 
   const [menuFor, setMenuFor] = useState<number | null>(null);
   const [hoverIndex, setHoverIndex] = useState<number | null>(null);
+  // The cell that holds the board's one Tab stop: the last one focused.
+  const [focusIndex, setFocusIndex] = useState<number | null>(null);
+  const focusCell = useCallback((index: number) => {
+    setFocusIndex(index);
+    boxRef.current?.querySelector<HTMLElement>(`[data-cell-index="${index}"]`)?.focus();
+  }, []);
+  const newTile = useFocusNewTile(trackableIds, indexes, focusCell);
+  const expectNewTile = newTile.expect;
 
   // Handlers read the latest values through a ref so the tiles' props stay the same object.
   const live = useRef({
@@ -182,10 +193,21 @@ export function TilesBoard({
       onAdd && !offline
         ? (visualIndex: number) => {
             rememberAddCell(visualIndex);
+            expectNewTile();
             onAdd();
           }
         : undefined,
-    [onAdd, offline, rememberAddCell],
+    [onAdd, offline, rememberAddCell, expectNewTile],
+  );
+  const add = useMemo(
+    () =>
+      onAdd
+        ? () => {
+            expectNewTile();
+            onAdd();
+          }
+        : undefined,
+    [onAdd, expectNewTile],
   );
 
   if (!loaded) {
@@ -199,8 +221,8 @@ export function TilesBoard({
     return (
       <div ref={boxRef} data-slot="tiles-board" className="flex w-full flex-col items-center gap-3 py-10 text-center">
         <p className="text-sm text-muted-foreground">No trackable activities yet.</p>
-        {onAdd ? (
-          <Button onClick={onAdd} disabled={offline} title={offline ? OFFLINE_HINT : undefined}>
+        {add ? (
+          <Button onClick={add} disabled={offline} title={offline ? OFFLINE_HINT : undefined}>
             Create Activity
           </Button>
         ) : (
@@ -219,19 +241,35 @@ export function TilesBoard({
   const occupied = new Set(indexes.values());
   const dragged = drag ? trackable.find((a) => a.id === drag.activityId) : undefined;
 
+  // The cells that take focus, in screen order: tiles, the add tile and (online) the empty cells.
+  const firstIndex = layout.minRow * columns;
+  const endIndex = (layout.lastRow + 1) * columns;
+  const stops: number[] = [];
+  for (let index = firstIndex; index < endIndex; index++) {
+    const isAdd = Boolean(add) && !drag && index === layout.addIndex;
+    if (occupied.has(index) || (isAdd ? !offline : Boolean(pressAdd) && !drag)) stops.push(index);
+  }
+  const tabStop =
+    focusIndex !== null && stops.includes(focusIndex) ? focusIndex : (stops.find((i) => occupied.has(i)) ?? stops[0]);
+
   const cells: React.ReactNode[] = [];
-  for (let index = layout.minRow * columns; index < (layout.lastRow + 1) * columns; index++) {
+  for (let index = firstIndex; index < endIndex; index++) {
     if (occupied.has(index)) continue;
     const cell = cellAtIndex(index, columns);
-    const box = { left: cell.col * step, top: (cell.row - layout.minRow) * step, size: tileSize };
-    if (onAdd && !drag && index === layout.addIndex) {
-      cells.push(<AddTile key={`add-${index}`} {...box} onAdd={onAdd} offline={offline} />);
+    const box = {
+      left: cell.col * step,
+      top: (cell.row - layout.minRow) * step,
+      size: tileSize,
+      index,
+      tabStop: index === tabStop,
+    };
+    if (add && !drag && index === layout.addIndex) {
+      cells.push(<AddTile key={`add-${index}`} {...box} onAdd={add} offline={offline} />);
     } else {
       cells.push(
         <EmptyCell
           key={`cell-${index}`}
           {...box}
-          index={index}
           dropTarget={drag !== null && hoverIndex === index}
           onPressAdd={drag ? undefined : pressAdd}
         />,
@@ -239,11 +277,44 @@ export function TilesBoard({
     }
   }
 
+  // Keys and focus count only on the cells themselves, not on what bubbles up from a tile's menu.
+  const cellOf = (target: EventTarget): number | null => {
+    const value = target instanceof HTMLElement ? target.getAttribute("data-cell-index") : null;
+    return value === null ? null : Number(value);
+  };
+  const onKeyDown = (event: React.KeyboardEvent) => {
+    const from = cellOf(event.target);
+    // A key the cell itself took (Enter on an empty cell asks for a new activity) is no change of mind.
+    if (from === null || event.defaultPrevented) return;
+    newTile.cancel();
+    if (isMenuKey(event)) {
+      const activity = trackable.find((a) => indexes.get(a.id) === from);
+      if (activity && menu) {
+        event.preventDefault();
+        setMenuFor(activity.id);
+      }
+      return;
+    }
+    const items = stops.filter((i) => occupied.has(i) || i === layout.addIndex);
+    const ends = items.length ? { first: items[0], last: items[items.length - 1] } : null;
+    const to = nextStop(stops, from, event.key, columns, ends);
+    if (to === null) return;
+    event.preventDefault();
+    focusCell(to);
+  };
+  const onFocus = (event: React.FocusEvent) => {
+    const at = cellOf(event.target);
+    if (at !== null) setFocusIndex(at);
+  };
+
   return (
     <div ref={boxRef} data-slot="tiles-board" className="w-full">
       <div
         role="group"
         aria-label="Activity tiles"
+        onKeyDown={onKeyDown}
+        onFocus={onFocus}
+        onPointerDownCapture={newTile.cancel}
         className="relative isolate mx-auto"
         style={{
           width: gridWidth,
@@ -274,6 +345,9 @@ export function TilesBoard({
               slideX={(to.col - cell.col) * step}
               slideY={(to.row - cell.row) * step}
               handlers={handlers}
+              cellIndex={index}
+              tabStop={index === tabStop}
+              period={period}
             />
           );
         })}

@@ -8,7 +8,7 @@ import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { formatSecondsDuration } from "@front/core/time/durations";
 import { cn } from "@front/ui/cn";
 import { liveSecondsToday, useElapsedClock } from "@front/core/tracking/ElapsedClock";
-import { OptionsMenuContent, type TileMenuAction } from "../board/TileOptionsMenu";
+import { menuButtonAttributes, optionsLabel, OptionsMenuContent, type TileMenuAction } from "../board/TileOptionsMenu";
 import { useDisplayedSeconds } from "../board/useDisplayedSeconds";
 import { ROW_CARRY_MIN, trackedSeconds } from "../displaySeconds";
 import { GoalChip } from "./GoalChip";
@@ -106,7 +106,8 @@ function RowFrame({
           <DropdownMenu.Trigger asChild>
             <button
               type="button"
-              aria-label="Activity options"
+              aria-label={optionsLabel(activity.name)}
+              {...menuButtonAttributes()}
               className="relative mr-1 flex size-7 shrink-0 items-center justify-center rounded-md text-muted-foreground outline-none hover:bg-accent focus-visible:ring-2 focus-visible:ring-primary"
             >
               <MoreVertical className="size-4" aria-hidden />

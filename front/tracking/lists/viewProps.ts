@@ -1,4 +1,5 @@
 import type { Activity, Area } from "@front/core/api/types";
+import type { TrackPeriod } from "../periodData";
 
 /** What the tracking page hands every activity view. */
 export interface ActivityViewProps {
@@ -12,4 +13,6 @@ export interface ActivityViewProps {
   onDelete?: (activity: Activity) => void;
   /** Offline, controls that change the service's data are disabled. */
   offline?: boolean;
+  /** The period the times are for; "day" when not given. */
+  period?: TrackPeriod;
 }

@@ -34,6 +34,7 @@ import {
 import { usePeriodActivities } from "./usePeriodActivities";
 import { useScrollMemory } from "./useScrollMemory";
 import { useTrackFreshness } from "./useTrackFreshness";
+import { useTrackingAnnouncements } from "./trackingAnnouncements";
 import { PomodoroNudge } from "@front/pomodoro/PomodoroNudge";
 import { PomodoroMiniBar } from "@front/pomodoro/PomodoroMiniBar";
 import { useUndoKeys } from "@front/ui/undo";
@@ -62,6 +63,7 @@ export function TrackingPage() {
   const period_ = usePeriodActivities(activities, period, tracking.currentEntry);
   useTrackFreshness(tracking.currentEntry, refetchActivities, tracking.refreshCurrentTracking);
   useScrollMemory(view, activities.length > 0, !fullscreen.on);
+  useTrackingAnnouncements(tracking.currentEntry, tracking.isLoading);
 
   const chooseView = useCallback((next: TrackView) => {
     setStoredView(next);
@@ -85,6 +87,7 @@ export function TrackingPage() {
     onAdd,
     onEdit,
     onDelete,
+    period,
     dimmed: period_.loading,
   };
 
