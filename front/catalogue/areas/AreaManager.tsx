@@ -11,7 +11,7 @@ import {
   type DragEndEvent,
   type DragStartEvent,
 } from "@dnd-kit/core";
-import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates } from "@dnd-kit/sortable";
+import { rectSortingStrategy, SortableContext } from "@dnd-kit/sortable";
 import { Plus } from "lucide-react";
 import type { Area } from "@front/core/api/types";
 import type { AreasAccessor } from "@front/catalogue/cache/useAreas";
@@ -20,6 +20,8 @@ import { AreaCardView, SortableAreaCard } from "./AreaCard";
 import { AreaDialog } from "./AreaDialog";
 import { DeleteAreaDialog } from "./DeleteAreaDialog";
 import { OFFLINE_HINT, OfflineHint } from "./OfflineHint";
+import { listKeyboardCoordinates, reorderAnnouncements } from "./reorderKeys";
+import { announce } from "@front/timeline/announce";
 
 /** Pointer travel before a press on the handle becomes a drag, so clicks stay clicks. */
 export const DRAG_ACTIVATION_PX = 8;
@@ -36,7 +38,12 @@ export function AreaManager({ accessor, online }: AreaManagerProps) {
   const [dragged, setDragged] = useState<Area | null>(null);
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: DRAG_ACTIVATION_PX } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+    useSensor(KeyboardSensor, { coordinateGetter: listKeyboardCoordinates }),
+  );
+  const announcements = reorderAnnouncements(
+    (id) => areas.find((a) => a.id === id)?.name ?? "area",
+    () => areas.map((a) => a.id),
+    announce,
   );
 
   const openAdd = () => setDialog({ open: true, area: null });
@@ -83,6 +90,13 @@ export function AreaManager({ accessor, online }: AreaManagerProps) {
           <DndContext
             sensors={sensors}
             collisionDetection={closestCenter}
+            accessibility={{
+              announcements,
+              screenReaderInstructions: {
+                draggable:
+                  "To move an area, press Space or Enter, move it with the arrow keys, then press Space or Enter to drop it there, or Escape to cancel.",
+              },
+            }}
             onDragStart={onDragStart}
             onDragEnd={onDragEnd}
             onDragCancel={() => setDragged(null)}
