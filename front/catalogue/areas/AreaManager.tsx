@@ -1,5 +1,5 @@
 // The list of life areas: empty state, the sortable grid of cards, and the add/edit/delete dialogs.
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import {
   closestCenter,
   DndContext,
@@ -40,10 +40,17 @@ export function AreaManager({ accessor, online }: AreaManagerProps) {
     useSensor(PointerSensor, { activationConstraint: { distance: DRAG_ACTIVATION_PX } }),
     useSensor(KeyboardSensor, { coordinateGetter: listKeyboardCoordinates }),
   );
-  const announcements = reorderAnnouncements(
-    (id) => areas.find((a) => a.id === id)?.name ?? "area",
-    () => areas.map((a) => a.id),
-    announce,
+  // One set of announcements for the manager's life: it remembers where the lifted card is over.
+  const shownAreas = useRef(areas);
+  useEffect(() => {
+    shownAreas.current = areas;
+  }, [areas]);
+  const [announcements] = useState(() =>
+    reorderAnnouncements(
+      (id) => shownAreas.current.find((a) => a.id === id)?.name ?? "area",
+      () => shownAreas.current.map((a) => a.id),
+      announce,
+    ),
   );
 
   const openAdd = () => setDialog({ open: true, area: null });

@@ -51,6 +51,8 @@ describe("moving an area card by keyboard", () => {
     );
     const active = { id: 12 } as never;
     a.onDragStart({ active });
+    a.onDragOver({ active, over: { id: 12 } as never });
+    a.onDragOver({ active, over: { id: 11 } as never });
     a.onDragOver({ active, over: { id: 11 } as never });
     a.onDragOver({ active, over: { id: 12 } as never });
     a.onDragEnd({ active, over: { id: 11 } as never });

@@ -37,10 +37,16 @@ export function reorderAnnouncements(
     say(text);
     return undefined;
   };
+  // The library reports the card over its own place as soon as it is lifted; say only changes.
+  let lastOver: UniqueIdentifier | null = null;
   return {
-    onDragStart: ({ active }) => speak(`Picked up ${nameOf(active.id)}, ${place(active.id)}.`),
+    onDragStart: ({ active }) => {
+      lastOver = active.id;
+      return speak(`Picked up ${nameOf(active.id)}, ${place(active.id)}.`);
+    },
     onDragOver: ({ active, over }) => {
-      if (!over) return undefined;
+      if (!over || over.id === lastOver) return undefined;
+      lastOver = over.id;
       if (over.id === active.id) return speak(`${nameOf(active.id)} is back at ${place(active.id)}.`);
       return speak(`${nameOf(active.id)} moved to ${place(over.id)}, in place of ${nameOf(over.id)}.`);
     },
