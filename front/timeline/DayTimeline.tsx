@@ -354,7 +354,8 @@ export function DayTimeline({
       items.flatMap((it) => (it.kind === "boundary" && sharedHandleOffered(it.upper, it.lower) ? [it.lower.id] : [])),
     );
     body = (
-      <ul ref={stripRef} data-slot="timeline-strip" aria-label="Time entries" className="flex flex-col">
+      // role="list" because WebKit drops the list role of a list drawn without bullets.
+      <ul ref={stripRef} role="list" data-slot="timeline-strip" aria-label="Time entries" className="flex flex-col">
         {items.map((it) => {
           if (it.kind === "gap") {
             const ms = it.end - it.start;

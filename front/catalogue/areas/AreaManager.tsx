@@ -109,7 +109,8 @@ export function AreaManager({ accessor, online }: AreaManagerProps) {
             onDragCancel={() => setDragged(null)}
           >
             <SortableContext items={areas.map((a) => a.id)} strategy={rectSortingStrategy}>
-              <ul aria-label="Life areas" className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3">
+              {/* role="list": WebKit drops the list role of a list drawn without bullets. */}
+              <ul role="list" aria-label="Life areas" className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3">
                 {areas.map((area) => (
                   <li key={area.id}>
                     <SortableAreaCard area={area} draggable={online} {...actions} />
