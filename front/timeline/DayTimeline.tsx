@@ -48,7 +48,7 @@ import {
 import { EntryBlock, type EntryAction } from "./EntryBlock";
 import { entryBackground } from "./entryBackground";
 import { GapBlock } from "./GapBlock";
-import { announce, prepareAnnouncer } from "./announce";
+import { announce, prepareAnnouncer } from "@front/ui/announce";
 import { handleLabel, handleValueText } from "./handleText";
 import { scrollAndHighlight } from "./highlight";
 import { applyBoundary, applyDelete, applyEntryChange, applySplit } from "./listUpdates";

@@ -9,7 +9,7 @@ function liveRegion(): HTMLElement {
   region = document.createElement("div");
   region.setAttribute("role", "status");
   region.setAttribute("aria-live", "polite");
-  region.setAttribute("data-slot", "timeline-announcer");
+  region.setAttribute("data-slot", "polite-announcer");
   // Clipped, not hidden: a region under display:none is not in the accessibility tree at all.
   region.className = "sr-only";
   document.body.appendChild(region);
