@@ -122,11 +122,18 @@ def find(root, role_name=None, name_is=None, predicate=None):
     return nodes[0] if nodes else None
 
 
-def application(app_name=APP_NAME, timeout=30.0):
-    """The running application's root node on the accessibility bus."""
+def application(app_name=APP_NAME, pid=None, timeout=30.0):
+    """The running application's root node on the accessibility bus; with `pid`, that process's
+    (a shell that just quit may still be listed for a moment)."""
     def lookup():
         desktop = Atspi.get_desktop(0)
-        return next((app for app in children(desktop) if name(app) == app_name), None)
+        for app in children(desktop):
+            try:
+                if name(app) == app_name and (pid is None or app.get_process_id() == pid):
+                    return app
+            except GLib.Error:
+                continue
+        return None
     return wait(lookup, timeout, f"the application {app_name} on the accessibility bus")
 
 

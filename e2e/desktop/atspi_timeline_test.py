@@ -6,7 +6,8 @@ import datetime
 import unittest
 
 from atspi import Announcements, accessible_env, application, document, find, find_all, name, text, value_text, wait
-from harness import ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, new_account, store_sign_in, wait_for
+from harness import (ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, command_name, descendants, new_account,
+                     store_sign_in)
 
 desktop = None
 service = None
@@ -51,7 +52,8 @@ class AtspiTimelineTest(unittest.TestCase):
                 self.token)
         self.session = Session(desktop)
         store_sign_in(self.session, service.origin, self.signup)
-        self.app = application()
+        shell = next(p for p in descendants(self.session.driver.pid) if command_name(p) == "orvella")
+        self.app = application(pid=shell)
 
     def tearDown(self):
         self.session.quit()
