@@ -134,8 +134,9 @@ describe("by keyboard", () => {
     const user = await suite.api.createUser();
     await call(user, "PATCH", "auth/profile/", { use_areas: true });
     for (const name of ["Sleep", "Work", "Exercise"]) await call(user, "POST", "areas/", { name, color: null });
-    // One column: moving up found no card above before.
-    const page = await suite.page({ width: 700, height: 900 });
+    // Three cards side by side: moving up found no card above and did nothing, though an area's
+    // place is its place in the list.
+    const page = await suite.page({ width: 1280, height: 900 });
     await openSignedIn(page, { ...user, user: { ...user.user, use_areas: true } }, "/settings/areas");
     const areas = new AreasSettingsPage(page);
     const handle = areas.card("Work").getByTestId("area-drag-handle");
