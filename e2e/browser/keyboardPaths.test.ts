@@ -128,6 +128,18 @@ describe("by keyboard", () => {
     );
     mkdirSync(shotsDir, { recursive: true });
     await page.screenshot({ path: path.join(shotsDir, "timeline-focused-slider.png") });
+
+    // A tap on the handle, now inside the entry, is the handle's; a tap on the entry opens its menu.
+    const tap = (target: Locator) =>
+      target.evaluate((el) => {
+        for (const type of ["pointerdown", "pointerup"])
+          el.dispatchEvent(new PointerEvent(type, { pointerType: "touch", bubbles: true }));
+      });
+    await tap(slider);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(undefined))));
+    expect(await page.getByRole("menuitem", { name: "Replace Activity" }).count()).toBe(0);
+    await tap(page.locator('[data-slot="timeline-entry"][data-activity-name="Cooking"]').getByText("Cooking"));
+    await page.getByRole("menuitem", { name: "Replace Activity" }).waitFor();
   }, 90_000);
 
   it("moves a life area up and down, said by name", async () => {

@@ -29,6 +29,10 @@ export interface EntryBlockProps {
 
 const LONG_PRESS_MS = 400;
 
+// A touch on the block's own buttons or on a boundary handle is theirs, not the menu's.
+const onControl = (target: EventTarget) =>
+  (target as HTMLElement).closest("button, [data-slot='drag-handle']") !== null;
+
 export function EntryBlock({
   item,
   height,
@@ -66,11 +70,10 @@ export function EntryBlock({
       )}
       onPointerUp={(e) => {
         clearPress();
-        if (e.pointerType === "touch" && !offline && (e.target as HTMLElement).closest("button") === null)
-          setMenuOpen(true);
+        if (e.pointerType === "touch" && !offline && !onControl(e.target)) setMenuOpen(true);
       }}
       onPointerDown={(e) => {
-        if (e.pointerType !== "touch" || offline) return;
+        if (e.pointerType !== "touch" || offline || onControl(e.target)) return;
         press.current = setTimeout(() => setMenuOpen(true), LONG_PRESS_MS);
       }}
       onPointerCancel={clearPress}
