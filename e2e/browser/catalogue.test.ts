@@ -87,15 +87,12 @@ describe("life areas", () => {
     // The handle also moves a card from the keyboard.
     await areas.card("Work").getByTestId("area-drag-handle").focus();
     // Each key waits for the drag's announcement of the one before, so the sensor has caught up.
-    const areaId = async (name: string) =>
-      ((await apiOk("GET", "areas/", user)) as { id: number; name: string }[]).find((a) => a.name === name)!.id;
-    const [workId, sleepId] = [await areaId("Work"), await areaId("Sleep")];
     for (const [key, announced] of [
-      ["Space", new RegExp(`(Picked up draggable item|over droppable area) ${workId}\\.`)],
-      ["ArrowLeft", new RegExp(`moved over droppable area ${sleepId}\\.`)],
+      ["Space", "Picked up Work, position 3 of 3."],
+      ["ArrowLeft", "Work moved to position 2 of 3, in place of Sleep."],
     ] as const) {
       await page.keyboard.press(key);
-      await page.locator('[id^="DndLiveRegion-"]', { hasText: announced }).waitFor({ state: "attached" });
+      await page.locator("[data-slot=polite-announcer]", { hasText: announced }).waitFor({ state: "attached" });
       // The sensor starts listening to keys in a timer task queued at pick-up; let it run first.
       await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
     }

@@ -81,7 +81,7 @@ describe("fullscreen", () => {
       await timeline.entry("Read").waitFor();
 
       // The magnifier follows a held drag beside the strip, and the drop saves what it showed.
-      const handle = (await layer.getByRole("button", { name: "Move the end of Read" }).boundingBox())!;
+      const handle = (await layer.getByRole("slider", { name: "Move the end of Read" }).boundingBox())!;
       const x = handle.x + handle.width / 2;
       const y = handle.y + handle.height / 2;
       await page.mouse.move(x, y);

@@ -34,7 +34,7 @@ describe("icon picker in the activity form", () => {
     const { form, picker } = await pickerInNewForm();
     await picker.tab("Icons").click();
     await picker.searchFor("бег");
-    await expect.poll(() => picker.cells.count()).toBe(2);
+    await expect.poll(() => picker.root.getByRole("listbox", { name: "Icons" }).getByRole("option").count()).toBe(2);
     await picker.icon("running").click();
     await picker.colour("#ef4444").click();
     await picker.save.click();
@@ -66,11 +66,11 @@ describe("icon picker in the activity form", () => {
       // Arrows move between the cells of a category; the focused cell shows a ring.
       await picker.icon("running").focus();
       await page.keyboard.press("ArrowRight");
-      expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("biking");
+      expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Biking");
       const ring = await page.evaluate(() => getComputedStyle(document.activeElement!).boxShadow);
       expect(ring).not.toBe("none");
       await page.keyboard.press("Enter");
-      expect(await picker.icon("biking").getAttribute("aria-pressed")).toBe("true");
+      expect(await picker.icon("biking").getAttribute("aria-selected")).toBe("true");
 
       if (shots) {
         mkdirSync(shots, { recursive: true });
@@ -78,7 +78,7 @@ describe("icon picker in the activity form", () => {
       }
       await picker.tab("Emojis").click();
       await picker.searchFor("flag");
-      await picker.root.getByText("+46 more emojis").waitFor();
+      await picker.root.getByText(/^\+\d+ more emojis$/).waitFor();
       expect(await seriousAxeViolations(page, "[data-slot=icon-picker]")).toEqual([]);
       if (shots) await page.screenshot({ path: path.join(shots, `app-picker-search-${theme}.png`) });
       // Two accessibility scans of a few hundred cells take a while on a busy machine.

@@ -41,7 +41,7 @@ describe("a refused boundary drag", () => {
     expect(await total.textContent()).toBe("1h 30m");
 
     // Hold the end of Work 30 px lower: its 90 px block is half an hour, so the end reads 10:20.
-    const handle = (await page.getByRole("button", { name: "Move the end of Work" }).boundingBox())!;
+    const handle = (await page.getByRole("slider", { name: "Move the end of Work" }).boundingBox())!;
     const x = handle.x + handle.width / 2;
     const y = handle.y + handle.height / 2;
     await page.mouse.move(x, y);

@@ -95,7 +95,7 @@ describe("day timeline", () => {
     await page.locator('[data-slot="timeline-gap"]').waitFor({ state: "detached" });
 
     // The shared handle moves both edges; each arrow press is one minute.
-    const shared = page.getByRole("button", { name: "Move the boundary between Work and Read" });
+    const shared = page.getByRole("slider", { name: "Move the boundary between Work and Read" });
     await shared.focus();
     await shared.press("ArrowDown");
     await eventually(
@@ -218,7 +218,7 @@ describe("day timeline", () => {
       await page.screenshot({ path: `${shotsDir}/day-${theme}.png`, fullPage: true });
     }
     // The magnifier beside the strip while the start of the later Work entry is held mid-drag.
-    const handle = (await page.getByRole("button", { name: "Move the start of Work" }).first().boundingBox())!;
+    const handle = (await page.getByRole("slider", { name: "Move the start of Work" }).first().boundingBox())!;
     await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
     await page.mouse.down();
     await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2 + 30, { steps: 5 });

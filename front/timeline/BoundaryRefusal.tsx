@@ -17,7 +17,8 @@ export function BoundaryRefusal({ message, top, onDismiss }: BoundaryRefusalProp
       className="absolute left-[calc(50%+3.5rem)] z-20 flex w-max max-w-[min(calc(50%-4rem),22rem)] -translate-y-1/2 items-start gap-2 rounded-md border border-red-300 bg-red-50 py-2 pr-2 pl-3 text-sm text-red-800 shadow-md dark:border-red-800 dark:bg-red-950 dark:text-red-100"
       style={{ top }}
     >
-      <span className="py-0.5">{message}</span>
+      {/* A div, not a span: WebKitGTK drops a span laid out as a flex item from its tree. */}
+      <div className="py-0.5">{message}</div>
       <button
         type="button"
         aria-label="Dismiss"

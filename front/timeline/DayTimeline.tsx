@@ -32,6 +32,7 @@ import { DragHandle } from "./DragHandle";
 import { DragMagnifier } from "./DragMagnifier";
 import {
   boundaryAtStart,
+  boundaryRange,
   dragContext,
   handleOffered,
   neighboursOf,
@@ -47,6 +48,8 @@ import {
 import { EntryBlock, type EntryAction } from "./EntryBlock";
 import { entryBackground } from "./entryBackground";
 import { GapBlock } from "./GapBlock";
+import { announce, prepareAnnouncer } from "@front/ui/announce";
+import { handleLabel, handleValueText } from "./handleText";
 import { scrollAndHighlight } from "./highlight";
 import { applyBoundary, applyDelete, applyEntryChange, applySplit } from "./listUpdates";
 import { NowLine } from "./NowLine";
@@ -114,7 +117,7 @@ export function DayTimeline({
   const [replacing, setReplacing] = useState<DisplayEntry | null>(null);
   const [splitting, setSplitting] = useState<DisplayEntry | null>(null);
   const [deleting, setDeleting] = useState<TimeEntry | null>(null);
-  const stripRef = useRef<HTMLDivElement>(null);
+  const stripRef = useRef<HTMLUListElement>(null);
   const sectionRef = useRef<HTMLElement>(null);
   const [refusal, setRefusal] = useState<{ message: string; top: number; date: string } | null>(null);
 
@@ -206,12 +209,21 @@ export function DayTimeline({
   const draggedTime = view ? (view.outcome.kind === "move" ? view.outcome.time : boundaryAtStart(view.ctx)) : null;
   const warnNow = draggedTime !== null && Math.abs(Date.now() - draggedTime) <= NOW_WARN_MS;
 
+  useEffect(prepareAnnouncer, []);
   const step = (edge: Edge, item: DisplayEntry, seconds: number, handle: HTMLElement) => {
     setRefusal(null);
     const ctx = dragContext(edge, item, neighboursOf(shown, item.id), day);
     const box = handle.getBoundingClientRect();
     const outcome = placeBoundary(ctx, boundaryAtStart(ctx) + seconds * 1000, 0, day, Date.now());
     commitBoundary(ctx, outcome, box.top + box.height / 2, "keys");
+    if (outcome.kind !== "move") return;
+    announce(handleValueText(ctx, outcome.time));
+    // A move that closes a gap turns the handle into the one shared with the neighbour: keep the
+    // keyboard on the boundary that was moved.
+    requestAnimationFrame(() => {
+      if (handle.isConnected) return;
+      stripRef.current?.querySelector<HTMLElement>(`[data-slot="drag-handle"][data-time="${outcome.time}"]`)?.focus();
+    });
   };
 
   // Bring the wanted entry into view once the day is shown; forget it when it is not there.
@@ -237,18 +249,28 @@ export function DayTimeline({
     else setDeleting(item.entry);
   };
 
-  const handleFor = (edge: Edge, item: DisplayEntry, place: "top" | "bottom" | "between", label: string) => (
-    <DragHandle
-      label={label}
-      place={place}
-      disabled={!online}
-      active={view?.ctx.entry.id === item.id && view.ctx.edge === edge}
-      stage={drag.touch && drag.touch.entryId === item.id && drag.touch.edge === edge ? drag.touch.stage : null}
-      onMouseStart={(y) => drag.startMouse(edge, item, y)}
-      onTouchStart={(y) => drag.startTouch(edge, item, y)}
-      onStep={(seconds, handle) => step(edge, item, seconds, handle)}
-    />
-  );
+  const handleFor = (edge: Edge, item: DisplayEntry, place: "top" | "bottom" | "between") => {
+    const ctx = dragContext(edge, item, neighboursOf(drawn, item.id), day);
+    const value = boundaryAtStart(ctx);
+    const range = boundaryRange(ctx, day, now);
+    return (
+      <DragHandle
+        label={handleLabel(ctx)}
+        value={value}
+        min={range.min}
+        max={range.max}
+        valueText={handleValueText(ctx, value)}
+        dayStart={day.start}
+        place={place}
+        disabled={!online}
+        active={view?.ctx.entry.id === item.id && view.ctx.edge === edge}
+        stage={drag.touch && drag.touch.entryId === item.id && drag.touch.edge === edge ? drag.touch.stage : null}
+        onMouseStart={(y) => drag.startMouse(edge, item, y)}
+        onTouchStart={(y) => drag.startTouch(edge, item, y)}
+        onStep={(seconds, handle) => step(edge, item, seconds, handle)}
+      />
+    );
+  };
 
   const replaceContext = useMemo(() => {
     if (!replacing) return null;
@@ -326,8 +348,14 @@ export function DayTimeline({
       </div>
     );
   } else {
+    // A shared boundary's handle sits on the top edge of the earlier entry, so that the strip is
+    // a plain list of entries and gaps.
+    const sharedBelow = new Set(
+      items.flatMap((it) => (it.kind === "boundary" && sharedHandleOffered(it.upper, it.lower) ? [it.lower.id] : [])),
+    );
     body = (
-      <div ref={stripRef} data-slot="timeline-strip" className="flex flex-col">
+      // role="list" because WebKit drops the list role of a list drawn without bullets.
+      <ul ref={stripRef} role="list" data-slot="timeline-strip" aria-label="Time entries" className="flex flex-col">
         {items.map((it) => {
           if (it.kind === "gap") {
             const ms = it.end - it.start;
@@ -340,24 +368,11 @@ export function DayTimeline({
               />
             );
           }
-          if (it.kind === "boundary") {
-            return (
-              <div key={`b-${it.lower.id}`} className="relative h-0">
-                {sharedHandleOffered(it.upper, it.lower) &&
-                  handleFor(
-                    "top",
-                    it.lower,
-                    "between",
-                    `Move the boundary between ${it.lower.entry.activity_name} and ${it.upper.entry.activity_name}`,
-                  )}
-              </div>
-            );
-          }
+          if (it.kind === "boundary") return null;
           const item = it.item;
           const around = neighboursOf(drawn, item.id);
           const top = sharesTop(item, around);
           const bottom = sharesBottom(item, around);
-          const name = item.entry.activity_name;
           return (
             <Fragment key={item.id}>
               <EntryBlock
@@ -369,20 +384,19 @@ export function DayTimeline({
                 offline={!online}
                 onAction={(action) => onAction(item, action)}
                 handles={{
-                  top:
-                    !top && handleOffered("top", item, around, day)
-                      ? handleFor("top", item, "top", `Move the end of ${name}`)
+                  top: sharedBelow.has(item.id)
+                    ? handleFor("top", item, "between")
+                    : !top && handleOffered("top", item, around, day)
+                      ? handleFor("top", item, "top")
                       : null,
                   bottom:
-                    !bottom && handleOffered("bottom", item, around, day)
-                      ? handleFor("bottom", item, "bottom", `Move the start of ${name}`)
-                      : null,
+                    !bottom && handleOffered("bottom", item, around, day) ? handleFor("bottom", item, "bottom") : null,
                 }}
               />
             </Fragment>
           );
         })}
-      </div>
+      </ul>
     );
   }
 

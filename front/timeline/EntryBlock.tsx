@@ -10,6 +10,9 @@ import { durationMs, type DisplayEntry } from "./dayItems";
 import { canSplit, splitSpan } from "./splitRules";
 import { clockTime, durationWithSeconds } from "./timeFormats";
 
+// Text sits in divs, not spans: WebKitGTK leaves a span laid out as a block (a flex item) out of
+// the screen reader's tree, and its text with it.
+
 export type EntryAction = "replace" | "split" | "delete";
 
 export interface EntryBlockProps {
@@ -26,6 +29,10 @@ export interface EntryBlockProps {
 
 const LONG_PRESS_MS = 400;
 
+// A touch on the block's own buttons or on a boundary handle is theirs, not the menu's.
+const onControl = (target: EventTarget) =>
+  (target as HTMLElement).closest("button, [data-slot='drag-handle']") !== null;
+
 export function EntryBlock({
   item,
   height,
@@ -40,6 +47,8 @@ export function EntryBlock({
   const press = useRef<ReturnType<typeof setTimeout> | null>(null);
   const seconds = Math.floor(durationMs(item) / 1000);
   const { entry } = item;
+  const times = `${clockTime(item.start, true)} - ${clockTime(item.end, true)}`;
+  const duration = durationWithSeconds(seconds);
 
   const clearPress = () => {
     if (press.current) clearTimeout(press.current);
@@ -47,8 +56,9 @@ export function EntryBlock({
   };
 
   return (
-    <div
+    <li
       data-slot="timeline-entry"
+      aria-label={`${entry.activity_name}${item.isActive ? ", running" : ""}, ${times}, ${duration}`}
       data-entry-id={item.id}
       data-activity-name={entry.activity_name}
       data-duration-seconds={seconds}
@@ -60,11 +70,10 @@ export function EntryBlock({
       )}
       onPointerUp={(e) => {
         clearPress();
-        if (e.pointerType === "touch" && !offline && (e.target as HTMLElement).closest("button") === null)
-          setMenuOpen(true);
+        if (e.pointerType === "touch" && !offline && !onControl(e.target)) setMenuOpen(true);
       }}
       onPointerDown={(e) => {
-        if (e.pointerType !== "touch" || offline) return;
+        if (e.pointerType !== "touch" || offline || onControl(e.target)) return;
         press.current = setTimeout(() => setMenuOpen(true), LONG_PRESS_MS);
       }}
       onPointerCancel={clearPress}
@@ -83,7 +92,7 @@ export function EntryBlock({
       </div>
       <div className="min-w-0 flex-1 overflow-hidden">
         <div className="flex items-center gap-2 font-medium">
-          <span className="truncate">{entry.activity_name}</span>
+          <div className="min-w-0 truncate">{entry.activity_name}</div>
           {item.isActive && (
             <span role="img" className="relative flex size-2" aria-label="Running">
               <span className="absolute inline-flex size-full animate-ping rounded-full bg-red-400 opacity-75" />
@@ -91,12 +100,8 @@ export function EntryBlock({
             </span>
           )}
         </div>
-        <div className="text-xs text-gray-700 tabular-nums dark:text-gray-300">
-          {clockTime(item.start, true)} - {clockTime(item.end, true)}
-        </div>
-        <div className="font-mono text-xs text-gray-700 tabular-nums dark:text-gray-300">
-          {durationWithSeconds(seconds)}
-        </div>
+        <div className="text-xs text-gray-700 tabular-nums dark:text-gray-300">{times}</div>
+        <div className="font-mono text-xs text-gray-700 tabular-nums dark:text-gray-300">{duration}</div>
       </div>
       <DropdownMenu.Root open={menuOpen} onOpenChange={setMenuOpen}>
         <DropdownMenu.Trigger asChild>
@@ -128,7 +133,7 @@ export function EntryBlock({
         </DropdownMenu.Portal>
       </DropdownMenu.Root>
       {handles.bottom}
-    </div>
+    </li>
   );
 }
 

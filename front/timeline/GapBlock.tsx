@@ -5,7 +5,7 @@ import { durationWithSeconds } from "./timeFormats";
 /** An untracked stretch between two entries; it turns red and shakes while a drag is closing it. */
 export function GapBlock({ seconds, height, closing }: { seconds: number; height: number; closing: boolean }) {
   return (
-    <div
+    <li
       data-slot="timeline-gap"
       style={{ height }}
       className={cn(
@@ -19,10 +19,11 @@ export function GapBlock({ seconds, height, closing }: { seconds: number; height
         <X className="size-5" aria-label="Gap closes" />
       ) : (
         <>
-          <span>No Time Tracked</span>
-          <span className="font-mono text-xs tabular-nums">{durationWithSeconds(seconds)}</span>
+          {/* Divs, not spans: WebKitGTK drops a span laid out as a flex item from its tree. */}
+          <div>No Time Tracked</div>
+          <div className="font-mono text-xs tabular-nums">{durationWithSeconds(seconds)}</div>
         </>
       )}
-    </div>
+    </li>
   );
 }

@@ -150,3 +150,26 @@ export function withBoundaryMoved(shown: readonly DisplayEntry[], ctx: DragConte
     return e;
   });
 }
+
+/**
+ * The earliest and latest time the boundary may be moved to from the keyboard: the same limits as
+ * a drag, with the boundary's own time always inside (a locked boundary has no room at all).
+ */
+export function boundaryRange(ctx: DragContext, day: DayBounds, now: number): { min: number; max: number } {
+  const base = boundaryAtStart(ctx);
+  const latest = Math.max(floorSec(now), base);
+  const { above, below } = ctx.around;
+  let min: number;
+  let max: number;
+  if (ctx.edge === "top") {
+    min = ceilSec(ctx.entry.start) + 1000;
+    max = ctx.shared ? floorSec(above!.end) - 1000 : above ? above.start : Infinity;
+    max = Math.min(max, day.end, latest);
+  } else {
+    max = Math.min(floorSec(ctx.entry.end) - 1000, latest);
+    min = ctx.shared ? ceilSec(below!.start) + 1000 : below ? below.end : -Infinity;
+    min = Math.max(min, day.start);
+  }
+  if (min > max) return { min: base, max: base };
+  return { min: Math.min(min, base), max: Math.max(max, base) };
+}

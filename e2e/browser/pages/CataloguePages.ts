@@ -1,5 +1,7 @@
 // The life areas and activities settings pages, and the activity form they open.
 import type { Locator, Page } from "playwright-core";
+import { colorName } from "../../../front/catalogue/colorNames";
+import { iconLabel } from "../../../front/catalogue/icons/iconLabels";
 
 /** Presses on a drag handle, moves past the 8 px start distance, then to `to` in steps, and lets go. */
 async function dragHandle(
@@ -57,7 +59,7 @@ export class AreasSettingsPage {
   async submitArea(name: string, color?: string) {
     const dialog = this.page.getByTestId("area-dialog");
     await dialog.getByLabel("Area Name").fill(name);
-    if (color) await dialog.getByRole("button", { name: `Select color ${color}` }).click();
+    if (color) await dialog.getByRole("button", { name: `Select color ${colorName(color)}` }).click();
     await this.page.getByTestId("area-submit").click();
   }
 
@@ -136,8 +138,8 @@ export class ActivitiesSettingsPage {
     await this.form.getByRole("button", { name: "Icon", exact: true }).click();
     await this.page.getByRole("tab", { name: "Icons" }).click();
     await this.page.getByRole("button", { name: category, exact: true }).click();
-    await this.page.getByRole("button", { name, exact: true }).click();
-    await this.page.getByRole("button", { name: `Select icon color ${color}` }).click();
+    await this.page.getByRole("option", { name: iconLabel(name), exact: true }).click();
+    await this.page.getByRole("button", { name: `Select icon color ${colorName(color)}` }).click();
     await this.page.getByRole("button", { name: "Save" }).click();
     await this.form.getByLabel("Activity Name").waitFor();
   }
@@ -146,10 +148,7 @@ export class ActivitiesSettingsPage {
   async pickEmoji(search: string, emoji: string) {
     await this.form.getByRole("button", { name: "Icon", exact: true }).click();
     await this.page.getByRole("searchbox", { name: "Search icons and emojis" }).fill(search);
-    await this.page
-      .getByRole("button", { name: new RegExp(`^${emoji}`) })
-      .first()
-      .click();
+    await this.page.locator(`[data-slot=icon-picker] [role=option][data-emoji="${emoji}"]`).first().click();
     await this.form.getByLabel("Activity Name").waitFor();
   }
 

@@ -1,4 +1,6 @@
 import type { Locator, Page } from "playwright-core";
+import { colorName } from "../../../front/catalogue/colorNames";
+import { iconLabel } from "../../../front/catalogue/icons/iconLabels";
 
 /** The icon and emoji picker, as opened from the activity form's icon button. */
 export class IconPickerPanel {
@@ -16,7 +18,7 @@ export class IconPickerPanel {
 
   /** The icon and emoji cells shown. */
   get cells(): Locator {
-    return this.root.locator("button[data-cell]");
+    return this.root.locator("[role=option][data-cell]");
   }
 
   tab(name: "Emojis" | "Icons"): Locator {
@@ -31,16 +33,18 @@ export class IconPickerPanel {
     await this.search.fill(text);
   }
 
+  /** An icon's cell, by the icon's stored name ("baseballmd"); cells are named in words. */
   icon(name: string): Locator {
-    return this.root.getByRole("button", { name, exact: true });
+    return this.root.getByRole("option", { name: iconLabel(name), exact: true });
   }
 
   emoji(text: string): Locator {
-    return this.cells.and(this.root.locator(`[aria-label^="${text}"]`)).first();
+    return this.cells.and(this.root.locator(`[data-emoji="${text}"]`)).first();
   }
 
+  /** A colour button, by the palette's hex text; buttons are named by colour names. */
   colour(hex: string): Locator {
-    return this.root.getByRole("button", { name: `Select icon color ${hex}` });
+    return this.root.getByRole("button", { name: `Select icon color ${colorName(hex)}` });
   }
 
   get save(): Locator {

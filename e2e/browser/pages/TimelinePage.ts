@@ -20,7 +20,7 @@ export class TimelinePage {
 
   /** Presses the handle with the mouse, moves it by `dy` pixels in small steps and lets go. */
   async drag(handleLabel: string, dy: number) {
-    const box = (await this.page.getByRole("button", { name: handleLabel }).boundingBox())!;
+    const box = (await this.page.getByRole("slider", { name: handleLabel }).boundingBox())!;
     const x = box.x + box.width / 2;
     const y = box.y + box.height / 2;
     await this.page.mouse.move(x, y);

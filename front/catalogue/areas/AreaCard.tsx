@@ -53,9 +53,10 @@ export function AreaCardView({
         <DragHandle handle={handle} label={`Reorder ${area.name}`} testId="area-drag-handle" className="-ml-1" />
       ) : null}
       <span aria-hidden className="size-4 shrink-0 rounded-full" style={{ backgroundColor: areaColor(area) }} />
-      <span data-testid="area-name" className="min-w-0 flex-1 truncate font-medium">
+      {/* A div, not a span: WebKitGTK drops a span laid out as a flex item from its tree. */}
+      <div data-testid="area-name" className="min-w-0 flex-1 truncate font-medium">
         {area.name}
-      </span>
+      </div>
       <Button
         variant="ghost"
         size="icon-sm"

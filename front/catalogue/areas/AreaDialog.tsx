@@ -3,6 +3,7 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { Dialog } from "radix-ui";
 import type { Area, AreaInput } from "@front/core/api/types";
 import { fieldErrorsOf } from "@front/core/api/errors";
+import { colorName } from "@front/catalogue/colorNames";
 import { COLOR_PALETTE, DEFAULT_COLOR } from "@front/catalogue/palette";
 import { Button } from "@front/ui/button";
 import { cn } from "@front/ui/cn";
@@ -102,7 +103,7 @@ export function AreaDialog({ open, onOpenChange, area, onSubmit }: AreaDialogPro
                   <button
                     key={hex}
                     type="button"
-                    aria-label={`Select color ${hex}`}
+                    aria-label={`Select color ${colorName(hex)}`}
                     aria-pressed={hex === color}
                     onClick={() => setColor(hex)}
                     className={cn(

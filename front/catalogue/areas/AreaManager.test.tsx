@@ -35,7 +35,7 @@ describe("AreaManager", { timeout: 20_000 }, () => {
     expect(accessor.addArea).not.toHaveBeenCalled();
 
     await user.type(within(dialog).getByLabelText("Area Name"), "Family ");
-    await user.click(within(dialog).getByRole("button", { name: "Select color #ec4899" }));
+    await user.click(within(dialog).getByRole("button", { name: "Select color Pink" }));
     await user.click(within(dialog).getByRole("button", { name: "Add Area" }));
     expect(accessor.addArea).toHaveBeenCalledWith({ name: "   Family ", color: "#ec4899" });
     expect(screen.queryByTestId("area-dialog")).toBeNull();
@@ -47,9 +47,7 @@ describe("AreaManager", { timeout: 20_000 }, () => {
     const dialog = screen.getByTestId("area-dialog");
     expect(within(dialog).getByRole("heading").textContent).toBe("Edit Area");
     expect((within(dialog).getByLabelText("Area Name") as HTMLInputElement).value).toBe("Work");
-    expect(within(dialog).getByRole("button", { name: "Select color #3b82f6" }).getAttribute("aria-pressed")).toBe(
-      "true",
-    );
+    expect(within(dialog).getByRole("button", { name: "Select color Blue" }).getAttribute("aria-pressed")).toBe("true");
     await user.click(within(dialog).getByRole("button", { name: "Update Area" }));
     expect(accessor.updateArea).toHaveBeenCalledWith(2, { name: "Work", color: "#3b82f6" });
   });

@@ -1,5 +1,5 @@
 // The list of life areas: empty state, the sortable grid of cards, and the add/edit/delete dialogs.
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import {
   closestCenter,
   DndContext,
@@ -11,7 +11,7 @@ import {
   type DragEndEvent,
   type DragStartEvent,
 } from "@dnd-kit/core";
-import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates } from "@dnd-kit/sortable";
+import { rectSortingStrategy, SortableContext } from "@dnd-kit/sortable";
 import { Plus } from "lucide-react";
 import type { Area } from "@front/core/api/types";
 import type { AreasAccessor } from "@front/catalogue/cache/useAreas";
@@ -20,6 +20,8 @@ import { AreaCardView, SortableAreaCard } from "./AreaCard";
 import { AreaDialog } from "./AreaDialog";
 import { DeleteAreaDialog } from "./DeleteAreaDialog";
 import { OFFLINE_HINT, OfflineHint } from "./OfflineHint";
+import { listKeyboardCoordinates, reorderAnnouncements } from "./reorderKeys";
+import { announce, prepareAnnouncer } from "@front/ui/announce";
 
 /** Pointer travel before a press on the handle becomes a drag, so clicks stay clicks. */
 export const DRAG_ACTIVATION_PX = 8;
@@ -36,7 +38,20 @@ export function AreaManager({ accessor, online }: AreaManagerProps) {
   const [dragged, setDragged] = useState<Area | null>(null);
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: DRAG_ACTIVATION_PX } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+    useSensor(KeyboardSensor, { coordinateGetter: listKeyboardCoordinates }),
+  );
+  // One set of announcements for the manager's life: it remembers where the lifted card is over.
+  const shownAreas = useRef(areas);
+  useEffect(() => {
+    shownAreas.current = areas;
+  }, [areas]);
+  useEffect(prepareAnnouncer, []);
+  const [announcements] = useState(() =>
+    reorderAnnouncements(
+      (id) => shownAreas.current.find((a) => a.id === id)?.name ?? "area",
+      () => shownAreas.current.map((a) => a.id),
+      announce,
+    ),
   );
 
   const openAdd = () => setDialog({ open: true, area: null });
@@ -83,12 +98,20 @@ export function AreaManager({ accessor, online }: AreaManagerProps) {
           <DndContext
             sensors={sensors}
             collisionDetection={closestCenter}
+            accessibility={{
+              announcements,
+              screenReaderInstructions: {
+                draggable:
+                  "To move an area, press Space or Enter, move it with the arrow keys, then press Space or Enter to drop it there, or Escape to cancel.",
+              },
+            }}
             onDragStart={onDragStart}
             onDragEnd={onDragEnd}
             onDragCancel={() => setDragged(null)}
           >
             <SortableContext items={areas.map((a) => a.id)} strategy={rectSortingStrategy}>
-              <ul aria-label="Life areas" className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3">
+              {/* role="list": WebKit drops the list role of a list drawn without bullets. */}
+              <ul role="list" aria-label="Life areas" className="grid grid-cols-1 gap-3 md:grid-cols-2 lg:grid-cols-3">
                 {areas.map((area) => (
                   <li key={area.id}>
                     <SortableAreaCard area={area} draggable={online} {...actions} />

@@ -59,6 +59,14 @@ export function ActivityForm(props: ActivityFormProps) {
   const [saving, setSaving] = useState(false);
   const [saveFailure, setSaveFailure] = useState<string | null>(null);
   const [view, setView] = useState<"form" | "icon">("form");
+  // The form is drawn anew when the picker closes; the keyboard goes back to the icon button.
+  const iconButtonRef = useRef<HTMLButtonElement>(null);
+  const backFromPicker = useRef(false);
+  useEffect(() => {
+    if (view !== "form" || !backFromPicker.current) return;
+    backFromPicker.current = false;
+    iconButtonRef.current?.focus();
+  }, [view]);
   const [areasOpen, setAreasOpen] = useState(!activity);
   const wasOpen = useRef(false);
   const formRef = useRef<HTMLFormElement>(null);
@@ -135,6 +143,10 @@ export function ActivityForm(props: ActivityFormProps) {
   };
 
   const editing = Boolean(activity);
+  const closePicker = () => {
+    backFromPicker.current = true;
+    setView("form");
+  };
   const excluded = activity ? [activity.id, ...descendantIds(activities, activity.id)] : [];
   const description = editing
     ? "Update activity settings"
@@ -153,7 +165,7 @@ export function ActivityForm(props: ActivityFormProps) {
           onEscapeKeyDown={(e) => {
             if (view === "icon") {
               e.preventDefault();
-              setView("form");
+              closePicker();
             }
           }}
         >
@@ -174,9 +186,9 @@ export function ActivityForm(props: ActivityFormProps) {
                 onColorChange={(iconColor: string) => setState((s) => ({ ...s, iconColor }))}
                 onSelect={(icon: string) => {
                   setState((s) => ({ ...s, icon }));
-                  setView("form");
+                  closePicker();
                 }}
-                onClose={() => setView("form")}
+                onClose={closePicker}
               />
             </Suspense>
           ) : (
@@ -197,6 +209,7 @@ export function ActivityForm(props: ActivityFormProps) {
                       type="button"
                       aria-labelledby={`${ids}-icon`}
                       aria-describedby={`${ids}-icon-hint`}
+                      ref={iconButtonRef}
                       onClick={() => setView("icon")}
                       className="flex size-12 items-center justify-center rounded-lg border border-input bg-background text-2xl outline-none hover:bg-muted focus-visible:ring-[3px] focus-visible:ring-primary/40"
                     >

@@ -1,4 +1,4 @@
-import { render, screen } from "@testing-library/react";
+import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { loadGlyphs } from "./glyphLoader";
@@ -23,9 +23,9 @@ describe("IconPicker", { timeout: 30_000 }, () => {
   it("opens on the emoji smileys for an emoji and chooses an emoji at once", async () => {
     const { user, onSelect, onClose } = setup({ value: "🏃" });
     expect(tab("Emojis").getAttribute("aria-selected")).toBe("true");
-    expect(await screen.findByRole("group", { name: "Smileys" })).toBeTruthy();
+    expect(await screen.findByRole("listbox", { name: "Smileys" })).toBeTruthy();
     expect(category("Smileys")).toBeTruthy();
-    await user.click(screen.getByRole("button", { name: /^😀 grin/ }));
+    await user.click(screen.getByRole("option", { name: "grinning face" }));
     expect(onSelect).toHaveBeenCalledWith("😀");
     expect(onClose).toHaveBeenCalled();
   });
@@ -33,16 +33,16 @@ describe("IconPicker", { timeout: 30_000 }, () => {
   it("opens on the icon sports with the current icon marked, and saves a newly marked icon", async () => {
     const { user, onSelect, onColorChange } = setup({ value: "icon:swim", color: "#ef4444" });
     expect(tab("Icons").getAttribute("aria-selected")).toBe("true");
-    expect(await screen.findByRole("button", { name: "swim", pressed: true })).toBeTruthy();
+    expect(await screen.findByRole("option", { name: "Swim", selected: true })).toBeTruthy();
     expect(category("Sports")).toBeTruthy();
 
-    await user.click(screen.getByRole("button", { name: "Select icon color #10b981" }));
+    await user.click(screen.getByRole("button", { name: "Select icon color Emerald" }));
     expect(onColorChange).toHaveBeenCalledWith("#10b981");
     expect(screen.getAllByRole("button", { name: /^Select icon color/ })).toHaveLength(30);
 
     await user.click(screen.getByRole("button", { name: "Work" }));
-    await user.click(screen.getByRole("button", { name: "coding" }));
-    expect(screen.getByRole("button", { name: "coding", pressed: true })).toBeTruthy();
+    await user.click(screen.getByRole("option", { name: "Coding" }));
+    expect(screen.getByRole("option", { name: "Coding", selected: true })).toBeTruthy();
     expect(onSelect).not.toHaveBeenCalled();
     await user.click(screen.getByRole("button", { name: "Save" }));
     expect(onSelect).toHaveBeenCalledWith("icon:coding");
@@ -59,16 +59,16 @@ describe("IconPicker", { timeout: 30_000 }, () => {
   it("searches both groups, counts the rest, and says when nothing matches", async () => {
     const { user } = setup();
     const search = screen.getByRole("searchbox", { name: "Search icons and emojis" });
-    await screen.findByRole("group", { name: "Smileys" });
+    await screen.findByRole("listbox", { name: "Smileys" });
 
     await user.type(search, "flag");
-    expect(screen.getByRole("group", { name: "Emojis" }).querySelectorAll("button")).toHaveLength(24);
-    expect(screen.getByText("+46 more emojis")).toBeTruthy();
+    expect(within(screen.getByRole("listbox", { name: "Emojis" })).getAllByRole("option")).toHaveLength(24);
+    expect(screen.getByText(/^\+\d+ more emojis$/)).toBeTruthy();
     expect(screen.queryByRole("group", { name: "Categories" })).toBeNull();
 
     await user.clear(search);
     await user.type(search, "ca");
-    expect(screen.getByRole("group", { name: "Icons" }).querySelectorAll("button")).toHaveLength(18);
+    expect(within(screen.getByRole("listbox", { name: "Icons" })).getAllByRole("option")).toHaveLength(18);
     expect(screen.getByText(/^\+\d+ more icons$/)).toBeTruthy();
 
     await user.clear(search);
@@ -77,12 +77,12 @@ describe("IconPicker", { timeout: 30_000 }, () => {
 
     await user.click(screen.getByRole("button", { name: "Clear search" }));
     expect((search as HTMLInputElement).value).toBe("");
-    expect(screen.getByRole("group", { name: "Smileys" })).toBeTruthy();
+    expect(screen.getByRole("listbox", { name: "Smileys" })).toBeTruthy();
   });
 
   it("resets the category and the search when switching tabs", async () => {
     const { user } = setup();
-    await screen.findByRole("group", { name: "Smileys" });
+    await screen.findByRole("listbox", { name: "Smileys" });
     await user.click(screen.getByRole("button", { name: "Food" }));
     await user.type(screen.getByRole("searchbox"), "cat");
     await user.click(tab("Icons"));
@@ -94,8 +94,30 @@ describe("IconPicker", { timeout: 30_000 }, () => {
 
   it("stays open after an emoji when asked to", async () => {
     const { user, onSelect, onClose } = setup({ stayOpenOnEmoji: true });
-    await user.click(await screen.findByRole("button", { name: /^😃/ }));
+    await user.click(await screen.findByRole("option", { name: "grinning face with big eyes" }));
     expect(onSelect).toHaveBeenCalledWith("😃");
     expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it("is worked from the keyboard: search first, one stop per group, arrows in the grid", async () => {
+    const { user, onSelect } = setup({ value: "icon:swim" });
+    await screen.findByRole("option", { name: "Swim", selected: true });
+    expect(document.activeElement).toBe(screen.getByRole("searchbox"));
+    await user.tab();
+    expect(document.activeElement).toBe(tab("Icons"));
+    await user.tab();
+    expect(document.activeElement).toBe(category("Sports"));
+    // The grid's stop is the marked icon; the arrows walk the cells.
+    await user.tab();
+    expect(document.activeElement).toBe(screen.getByRole("option", { name: "Swim" }));
+    await user.keyboard("{ArrowRight}{Enter}");
+    expect(screen.getByRole("option", { name: "Walk", selected: true })).toBeTruthy();
+    await user.tab();
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Select icon color Blue" }));
+    await user.keyboard("{ArrowRight}");
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Select icon color Sky blue" }));
+    await user.tab();
+    await user.keyboard("{Enter}");
+    expect(onSelect).toHaveBeenCalledWith("icon:walk");
   });
 });

@@ -5,10 +5,12 @@ import { useEffect, useId, useMemo, useState, type KeyboardEvent, type ReactNode
 import { Button } from "@front/ui/button";
 import { cn } from "@front/ui/cn";
 import { Spinner } from "@front/ui/Spinner";
+import { colorName } from "../colorNames";
 import { COLOR_PALETTE, DEFAULT_COLOR } from "../palette";
 import { useFlagStyles } from "./flagStyles";
 import { IconGlyph } from "./IconGlyph";
 import { isIconName } from "./iconCategories";
+import { iconLabel } from "./iconLabels";
 import { flagCodeOf, ICON_PREFIX, vectorIconValue } from "./iconValue";
 import { normalizeQuery, searchPicker, type PickerTables } from "./search";
 
@@ -60,35 +62,81 @@ function usePickerTables(): PickerTables | null {
 const focusRing =
   "outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-card";
 
-/** Arrow keys move between the cells of a grid, by the columns it currently shows. */
-function moveInGrid(event: KeyboardEvent<HTMLDivElement>) {
-  const steps: Record<string, number> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: 0, ArrowDown: 0 };
-  if (!(event.key in steps)) return;
-  const cells = [...event.currentTarget.querySelectorAll<HTMLButtonElement>("button[data-cell]")];
-  const index = cells.indexOf(document.activeElement as HTMLButtonElement);
-  if (index < 0) return;
-  const columns = getComputedStyle(event.currentTarget).gridTemplateColumns.split(" ").filter(Boolean).length || 1;
-  const delta = event.key === "ArrowUp" ? -columns : event.key === "ArrowDown" ? columns : steps[event.key];
-  const next = cells[index + delta];
-  if (next) {
-    event.preventDefault();
-    next.focus();
-  }
+/** The language emoji are named in: the page's own. */
+function nameLanguage(): "en" | "ru" {
+  return document.documentElement.lang.toLowerCase().startsWith("ru") ? "ru" : "en";
 }
 
-function EmojiCell({ emoji, words, onChoose }: { emoji: string; words?: string; onChoose(emoji: string): void }) {
+/**
+ * Arrow keys move the focus among the items of a one-stop group (`[data-roving]`): left and right
+ * one item, up and down one row of the columns shown, Home and End to the ends.
+ */
+function moveRoving(event: KeyboardEvent<HTMLElement>, rows = false) {
+  const items = [...event.currentTarget.querySelectorAll<HTMLElement>("[data-roving]")];
+  const index = items.indexOf(document.activeElement as HTMLElement);
+  if (index < 0) return;
+  const columns = rows
+    ? getComputedStyle(event.currentTarget).gridTemplateColumns.split(" ").filter(Boolean).length || 1
+    : 1;
+  const steps: Record<string, number> = {
+    ArrowLeft: -1,
+    ArrowRight: 1,
+    ArrowUp: -columns,
+    ArrowDown: columns,
+    Home: -index,
+    End: items.length - 1 - index,
+  };
+  if (!(event.key in steps)) return;
+  const next = items[index + steps[event.key]];
+  event.preventDefault();
+  next?.focus();
+}
+
+/** Which item of a one-stop group takes the Tab stop: the chosen one, else the first. */
+function tabStop(keys: readonly string[], chosen: string | null): string | undefined {
+  return chosen !== null && keys.includes(chosen) ? chosen : keys[0];
+}
+
+const onEnterOrSpace = (act: () => void) => (event: KeyboardEvent) => {
+  if (event.key !== "Enter" && event.key !== " ") return;
+  event.preventDefault();
+  act();
+};
+
+function EmojiCell({
+  emoji,
+  name,
+  selected,
+  tabbable,
+  onChoose,
+}: {
+  emoji: string;
+  name: string;
+  selected: boolean;
+  tabbable: boolean;
+  onChoose(emoji: string): void;
+}) {
   const code = flagCodeOf(emoji);
   return (
-    <button
-      type="button"
+    <div
+      role="option"
       data-cell=""
-      title={words ?? emoji}
-      aria-label={words ? `${emoji} ${words}` : emoji}
+      data-roving=""
+      data-emoji={emoji}
+      tabIndex={tabbable ? 0 : -1}
+      title={name}
+      aria-label={name}
+      aria-selected={selected}
       onClick={() => onChoose(emoji)}
-      className={cn("flex aspect-square items-center justify-center rounded-md text-2xl hover:bg-muted", focusRing)}
+      onKeyDown={onEnterOrSpace(() => onChoose(emoji))}
+      className={cn(
+        "flex aspect-square cursor-pointer items-center justify-center rounded-md text-2xl hover:bg-muted",
+        selected && "bg-muted ring-2 ring-primary",
+        focusRing,
+      )}
     >
       {code ? <span aria-hidden className={cn("fi rounded-[2px]", `fi-${code}`)} /> : <span aria-hidden>{emoji}</span>}
-    </button>
+    </div>
   );
 }
 
@@ -97,39 +145,46 @@ function IconCell({
   words,
   color,
   marked,
+  tabbable,
   onMark,
 }: {
   name: string;
   words?: string;
   color: string;
   marked: boolean;
+  tabbable: boolean;
   onMark(name: string): void;
 }) {
   return (
-    <button
-      type="button"
+    <div
+      role="option"
       data-cell=""
+      data-roving=""
+      data-icon={name}
+      tabIndex={tabbable ? 0 : -1}
       title={words ?? name}
-      aria-label={name}
-      aria-pressed={marked}
+      aria-label={iconLabel(name)}
+      aria-selected={marked}
       onClick={() => onMark(name)}
+      onKeyDown={onEnterOrSpace(() => onMark(name))}
       className={cn(
-        "flex aspect-square items-center justify-center rounded-md hover:bg-muted",
+        "flex aspect-square cursor-pointer items-center justify-center rounded-md hover:bg-muted",
         marked && "bg-muted ring-2 ring-primary",
         focusRing,
       )}
     >
       <IconGlyph name={name} size={24} color={color} />
-    </button>
+    </div>
   );
 }
 
+// A listbox of cells, one Tab stop; the arrows move by the columns it currently shows.
 function Grid({ kind, label, children }: { kind: Tab; label: string; children: ReactNode }) {
   return (
     <div
-      role="group"
+      role="listbox"
       aria-label={label}
-      onKeyDown={moveInGrid}
+      onKeyDown={(e) => moveRoving(e, true)}
       className={cn("grid gap-1", kind === "emojis" ? "grid-cols-6 sm:grid-cols-8" : "grid-cols-5 sm:grid-cols-6")}
     >
       {children}
@@ -178,6 +233,7 @@ export function IconPicker({
     return isIconName(name) ? name : null;
   });
   const drawColor = color || DEFAULT_COLOR;
+  const language = useMemo(nameLanguage, []);
   const searching = normalizeQuery(query) !== "";
   const result = useMemo(() => (tables && searching ? searchPicker(query, tables) : null), [tables, query, searching]);
   useFlagStyles(tab === "emojis" || searching);
@@ -202,21 +258,35 @@ export function IconPicker({
   const categories = tables ? (tab === "icons" ? tables.iconCategories : tables.emojiCategories) : [];
   const showIconFooter = searching ? (result?.icons.length ?? 0) > 0 || marked !== null : tab === "icons";
 
-  const emojiCells = (emojis: readonly string[]) =>
-    emojis.map((emoji) => (
-      <EmojiCell key={emoji} emoji={emoji} words={tables?.emojiKeywords[emoji]} onChoose={chooseEmoji} />
+  const emojiName = (emoji: string) =>
+    tables?.emojiNames.name(emoji, language) ?? tables?.emojiKeywords[emoji] ?? emoji;
+  const emojiCells = (emojis: readonly string[]) => {
+    const stop = tabStop(emojis, value ?? null);
+    return emojis.map((emoji) => (
+      <EmojiCell
+        key={emoji}
+        emoji={emoji}
+        name={emojiName(emoji)}
+        selected={value === emoji}
+        tabbable={emoji === stop}
+        onChoose={chooseEmoji}
+      />
     ));
-  const iconCells = (names: readonly string[]) =>
-    names.map((name) => (
+  };
+  const iconCells = (names: readonly string[]) => {
+    const stop = tabStop(names, marked);
+    return names.map((name) => (
       <IconCell
         key={name}
         name={name}
         words={tables?.iconKeywords[name]}
         color={drawColor}
         marked={marked === name}
+        tabbable={name === stop}
         onMark={setMarked}
       />
     ));
+  };
 
   let body: ReactNode;
   if (!tables) {
@@ -267,28 +337,11 @@ export function IconPicker({
         </Button>
       </div>
 
-      <div role="tablist" aria-label="Icon kind" className="mx-5 mt-3 grid grid-cols-2 gap-1 rounded-lg bg-muted p-1">
-        {(["emojis", "icons"] as const).map((t) => (
-          <button
-            key={t}
-            type="button"
-            role="tab"
-            aria-selected={tab === t}
-            onClick={() => switchTab(t)}
-            className={cn(
-              "rounded-md px-3 py-1.5 text-sm font-medium",
-              tab === t ? "bg-card text-foreground shadow-sm" : "text-muted-foreground hover:text-foreground",
-              focusRing,
-            )}
-          >
-            {t === "emojis" ? "Emojis" : "Icons"}
-          </button>
-        ))}
-      </div>
-
       <div className="relative mx-5 mt-3">
+        {/* The search comes first: most people know what they look for. */}
         <input
           type="search"
+          autoFocus
           value={query}
           onChange={(e) => setQuery(e.target.value)}
           placeholder="Search icons and emojis..."
@@ -313,12 +366,52 @@ export function IconPicker({
         )}
       </div>
 
+      <div
+        role="tablist"
+        aria-label="Icon kind"
+        onKeyDown={(e) => {
+          // The arrows switch the tab at once, as tabs do.
+          if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
+          e.preventDefault();
+          const next = tab === "emojis" ? "icons" : "emojis";
+          switchTab(next);
+          e.currentTarget.querySelector<HTMLElement>(`[data-tab="${next}"]`)?.focus();
+        }}
+        className="mx-5 mt-3 grid grid-cols-2 gap-1 rounded-lg bg-muted p-1"
+      >
+        {(["emojis", "icons"] as const).map((t) => (
+          <button
+            key={t}
+            type="button"
+            role="tab"
+            data-tab={t}
+            aria-selected={tab === t}
+            tabIndex={tab === t ? 0 : -1}
+            onClick={() => switchTab(t)}
+            className={cn(
+              "rounded-md px-3 py-1.5 text-sm font-medium",
+              tab === t ? "bg-card text-foreground shadow-sm" : "text-muted-foreground hover:text-foreground",
+              focusRing,
+            )}
+          >
+            {t === "emojis" ? "Emojis" : "Icons"}
+          </button>
+        ))}
+      </div>
+
       {!searching && tables && (
-        <div role="group" aria-label="Categories" className="mx-5 mt-3 flex flex-wrap gap-1">
+        <div
+          role="group"
+          aria-label="Categories"
+          onKeyDown={(e) => moveRoving(e)}
+          className="mx-5 mt-3 flex flex-wrap gap-1"
+        >
           {categories.map((c) => (
             <button
               key={c.name}
               type="button"
+              data-roving=""
+              tabIndex={c.name === category ? 0 : -1}
               aria-pressed={category === c.name}
               onClick={() => setCategory(c.name)}
               className={cn(
@@ -339,15 +432,23 @@ export function IconPicker({
         <div className="flex flex-col gap-3 border-t border-border px-5 py-4">
           {onColorChange && (
             <div className="flex flex-col gap-2">
-              <span className="text-sm font-medium" id={`${ids}-color`}>
+              <div className="text-sm font-medium" id={`${ids}-color`}>
                 Icon Color
-              </span>
-              <div role="group" aria-labelledby={`${ids}-color`} className="flex flex-wrap gap-1.5">
+              </div>
+              <div
+                role="group"
+                aria-labelledby={`${ids}-color`}
+                onKeyDown={(e) => moveRoving(e)}
+                className="flex flex-wrap gap-1.5"
+              >
                 {COLOR_PALETTE.map((hex) => (
                   <button
                     key={hex}
                     type="button"
-                    aria-label={`Select icon color ${hex}`}
+                    data-roving=""
+                    tabIndex={hex === tabStop(COLOR_PALETTE, drawColor) ? 0 : -1}
+                    aria-label={`Select icon color ${colorName(hex)}`}
+                    title={colorName(hex)}
                     aria-pressed={drawColor === hex}
                     onClick={() => onColorChange(hex)}
                     className={cn(
@@ -365,11 +466,11 @@ export function IconPicker({
             <div className="flex items-center gap-3 text-sm">
               {marked ? (
                 <>
-                  <span className="text-muted-foreground">Selected</span>
-                  <IconGlyph name={marked} size={28} color={drawColor} label={marked} />
+                  <div className="text-muted-foreground">Selected</div>
+                  <IconGlyph name={marked} size={28} color={drawColor} label={iconLabel(marked)} />
                 </>
               ) : (
-                <span className="text-muted-foreground">Select an icon above</span>
+                <div className="text-muted-foreground">Select an icon above</div>
               )}
             </div>
             <Button type="button" disabled={!marked} onClick={save}>

@@ -9,10 +9,11 @@ import { searchPicker } from "./search";
 const flags = EMOJI_CATEGORIES.find((c) => c.name === "Flags")!.emojis;
 
 describe("picker search", () => {
+  // Icons: every hit in category order. Emoji: the best answers first, out of the whole CLDR set.
   it.each([
-    { q: "бег", icons: ["running", "run"], moreIcons: 0, emojis: [], moreEmojis: 0 },
-    { q: "pizza", icons: ["pizza", "pizzamd"], moreIcons: 0, emojis: ["🍕"], moreEmojis: 0 },
-    { q: "  PIZZA ", icons: ["pizza", "pizzamd"], moreIcons: 0, emojis: ["🍕"], moreEmojis: 0 },
+    { q: "бег", icons: ["running", "run"], moreIcons: 0, firstEmojis: ["🏃", "🏃‍♂️", "🏃‍♀️"] },
+    { q: "pizza", icons: ["pizza", "pizzamd"], moreIcons: 0, firstEmojis: ["🍕"] },
+    { q: "  PIZZA ", icons: ["pizza", "pizzamd"], moreIcons: 0, firstEmojis: ["🍕"] },
     {
       q: "md",
       icons: [
@@ -33,19 +34,43 @@ describe("picker search", () => {
         "foldermd",
       ],
       moreIcons: 0,
-      emojis: [],
-      moreEmojis: 0,
+      // Moldova's flag carries its code.
+      firstEmojis: ["🇲🇩"],
     },
-    { q: "xyzzy", icons: [], moreIcons: 0, emojis: [], moreEmojis: 0 },
-    { q: "   ", icons: [], moreIcons: 0, emojis: [], moreEmojis: 0 },
-  ])("finds $q", ({ q, ...expected }) => {
-    expect(searchPicker(q, PICKER_TABLES)).toEqual(expected);
+    { q: "xyzzy", icons: [], moreIcons: 0, firstEmojis: [] },
+    { q: "   ", icons: [], moreIcons: 0, firstEmojis: [] },
+  ])("finds $q", ({ q, icons, moreIcons, firstEmojis }) => {
+    const result = searchPicker(q, PICKER_TABLES);
+    expect({ icons: result.icons, moreIcons: result.moreIcons }).toEqual({ icons, moreIcons });
+    expect(result.emojis.slice(0, firstEmojis.length)).toEqual(firstEmojis);
+    if (firstEmojis.length === 0) expect(result.emojis).toEqual([]);
   });
 
-  it('finds the 70 flags for "flag", showing the first 24', () => {
+  // What a person looking for these words expects near the top, and what must not crowd it out.
+  it.each([
+    { q: "child", first: "🧒", among: ["👦", "👧"], notBefore: [] },
+    { q: "kid", first: "🧒", among: ["👦", "👧"], notBefore: [] },
+    { q: "family", first: "👪", among: ["👨‍👩‍👦", "👨‍👩‍👧"], notBefore: [] },
+    { q: "cook", first: "🧑‍🍳", among: ["👨‍🍳", "👩‍🍳", "🍳"], notBefore: ["🍪"] },
+    { q: "ребёнок", first: "🧒", among: ["👶"], notBefore: [] },
+    { q: "Ребенок", first: "🧒", among: ["👶"], notBefore: [] },
+    { q: "повар", first: "🧑‍🍳", among: ["👨‍🍳"], notBefore: [] },
+    { q: "german", first: "🇩🇪", among: [], notBefore: [] },
+  ])("$q finds $first first", ({ q, first, among, notBefore }) => {
+    const hits = searchPicker(q, PICKER_TABLES).emojis.map((e) => e.replace(/\uFE0F/g, ""));
+    expect(hits[0]).toBe(first);
+    for (const emoji of among) expect(hits, emoji).toContain(emoji);
+    // The cookie is found by "cook" too, but after every cook and the cooking.
+    for (const emoji of notBefore) {
+      const at = hits.indexOf(emoji);
+      expect(at === -1 || among.every((e) => hits.indexOf(e) < at), emoji).toBe(true);
+    }
+  });
+
+  it('finds every flag for "flag", showing the first 24', () => {
     const result = searchPicker("flag", PICKER_TABLES);
-    expect(result.emojis).toEqual(flags.slice(0, 24));
-    expect(result.moreEmojis).toBe(46);
+    expect(result.emojis).toHaveLength(24);
+    expect(result.emojis.length + result.moreEmojis).toBeGreaterThan(250);
     expect(result.icons).toEqual(["flag", "flag2"]);
   });
 
@@ -60,6 +85,17 @@ describe("picker search", () => {
   it("finds an emoji without search words when it is pasted", () => {
     expect(EMOJI_KEYWORDS["🦩"]).toBeUndefined();
     expect(searchPicker("🦩", PICKER_TABLES).emojis).toEqual(["🦩"]);
+  });
+
+  it("names every offered emoji by its CLDR name in English and Russian", () => {
+    const names = PICKER_TABLES.emojiNames;
+    for (const emoji of EMOJI_CATEGORIES.flatMap((c) => c.emojis)) {
+      expect(names.name(emoji, "en"), emoji).toMatch(/[a-z]{2}/i);
+      expect(names.name(emoji, "ru"), emoji).toBeTruthy();
+    }
+    expect(names.name("🧒", "en")).toBe("child");
+    expect(names.name("🧒", "ru")).toBe("ребенок");
+    expect(names.name("🇩🇪", "ru")).toBe("флаг: Германия");
   });
 });
 

@@ -1,6 +1,7 @@
 // The picker's search over icon names and keywords and over emoji keywords, as one pure function so
 // the tables can be passed in from their lazily loaded chunk.
 import type { EmojiCategory } from "./emojiCategories";
+import { emojiScore, foldText, type EmojiNames } from "./emojiNames";
 import type { IconCategory } from "./iconCategories";
 
 export const SHOWN_ICON_HITS = 18;
@@ -11,6 +12,8 @@ export interface PickerTables {
   iconKeywords: Readonly<Record<string, string>>;
   emojiCategories: readonly EmojiCategory[];
   emojiKeywords: Readonly<Record<string, string>>;
+  /** CLDR names and search words of every emoji. */
+  emojiNames: EmojiNames;
 }
 
 export interface PickerSearchResult {
@@ -22,7 +25,7 @@ export interface PickerSearchResult {
 
 /** The search text as compared, or "" when the field holds nothing to search for. */
 export function normalizeQuery(query: string): string {
-  return query.trim().toLowerCase();
+  return foldText(query.trim());
 }
 
 function iconHits(q: string, tables: PickerTables): string[] {
@@ -35,14 +38,19 @@ function iconHits(q: string, tables: PickerTables): string[] {
   return [...hits];
 }
 
-// Emoji with search words come first; an emoji without words is still found when pasted itself.
+// Every emoji whose CLDR name or search words hold the text, best answers first; an emoji is also
+// found by pasting it.
 function emojiHits(q: string, tables: PickerTables): string[] {
-  const hits = new Set<string>();
-  for (const [emoji, words] of Object.entries(tables.emojiKeywords)) {
-    if (words.includes(q) || emoji.includes(q)) hits.add(emoji);
-  }
+  const scored: { emoji: string; score: number; order: number }[] = [];
+  tables.emojiNames.emojis.forEach((emoji, order) => {
+    const entry = tables.emojiNames.entry(emoji);
+    const score = emoji.includes(q) ? 0 : entry ? emojiScore(entry, q) : null;
+    if (score !== null) scored.push({ emoji, score, order });
+  });
+  scored.sort((a, b) => a.score - b.score || a.order - b.order);
+  const hits = new Set(scored.map((s) => s.emoji));
   for (const category of tables.emojiCategories) {
-    for (const emoji of category.emojis) if (emoji.includes(q)) hits.add(emoji);
+    for (const emoji of category.emojis) if (emoji.includes(q) && !tables.emojiNames.entry(emoji)) hits.add(emoji);
   }
   return [...hits];
 }

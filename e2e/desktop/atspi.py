@@ -1,0 +1,184 @@
+"""Reading the shell's accessibility tree as a screen reader does, over AT-SPI (python3-pyatspi's
+GObject binding): find the application, walk and search its nodes, wait for one, and listen for
+what live regions announce. The shell must run without NO_AT_BRIDGE, on the test's session bus."""
+
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+APP_NAME = "com.orvella.app"
+
+
+def accessible_env(env):
+    """The desktop's environment with the accessibility bridge left on."""
+    env = dict(env)
+    env.pop("NO_AT_BRIDGE", None)
+    env.pop("GTK_A11Y", None)
+    return env
+
+
+def pump():
+    """Lets AT-SPI deliver what has arrived (events, cache updates) to this process."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def wait(predicate, timeout=20.0, what="an accessible node"):
+    deadline = time.monotonic() + timeout
+    while True:
+        pump()
+        try:
+            value = predicate()
+        except GLib.Error:
+            value = None  # a node went away while we read it; read the tree again
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+def role(node):
+    return node.get_role_name()
+
+
+def name(node):
+    return node.get_name() or ""
+
+
+def interfaces(node):
+    try:
+        return set(node.get_interfaces())
+    except GLib.Error:
+        return set()
+
+
+def text(node):
+    """The node's own text, or ""."""
+    if "Text" not in interfaces(node):
+        return ""
+    return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+
+
+def attributes(node):
+    try:
+        return dict(node.get_attributes() or {})
+    except GLib.Error:
+        return {}
+
+
+def value_text(node):
+    """What a slider says its value is: the value text, else the number."""
+    if "Value" not in interfaces(node):
+        return None
+    try:
+        words = Atspi.Value.get_text(node)
+    except (AttributeError, GLib.Error):
+        words = None
+    return words or attributes(node).get("valuetext") or str(Atspi.Value.get_current_value(node))
+
+
+def children(node):
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield child
+
+
+def walk(node):
+    """The node and everything below it, depth first."""
+    stack = [node]
+    while stack:
+        current = stack.pop()
+        yield current
+        try:
+            stack.extend(reversed(list(children(current))))
+        except GLib.Error:
+            continue
+
+
+def find_all(root, role_name=None, name_is=None, predicate=None):
+    found = []
+    for node in walk(root):
+        try:
+            if role_name is not None and role(node) != role_name:
+                continue
+            if name_is is not None and name(node) != name_is:
+                continue
+            if predicate is not None and not predicate(node):
+                continue
+        except GLib.Error:
+            continue
+        found.append(node)
+    return found
+
+
+def find(root, role_name=None, name_is=None, predicate=None):
+    nodes = find_all(root, role_name, name_is, predicate)
+    return nodes[0] if nodes else None
+
+
+def application(app_name=APP_NAME, pid=None, timeout=30.0):
+    """The running application's root node on the accessibility bus; with `pid`, that process's
+    (a shell that just quit may still be listed for a moment)."""
+    def lookup():
+        desktop = Atspi.get_desktop(0)
+        for app in children(desktop):
+            try:
+                if name(app) == app_name and (pid is None or app.get_process_id() == pid):
+                    return app
+            except GLib.Error:
+                continue
+        return None
+    return wait(lookup, timeout, f"the application {app_name} on the accessibility bus")
+
+
+def document(app):
+    """The web page's root: the web view's document."""
+    return wait(lambda: find(app, "document web"), what="the web view's document")
+
+
+class Announcements:
+    """Collects what live regions say: each text added to a node inside a live region, with the
+    region's politeness ("polite", "assertive")."""
+
+    EVENTS = ("object:children-changed:add", "object:text-changed:insert", "object:announcement")
+
+    def __init__(self):
+        self.heard = []
+        self.listener = Atspi.EventListener.new(self._on_event)
+        for event in self.EVENTS:
+            self.listener.register(event)
+
+    def _on_event(self, event):
+        try:
+            source = event.source
+            attrs = attributes(source)
+            live = attrs.get("container-live") or attrs.get("live")
+            if event.type.startswith("object:text-changed"):
+                said = event.any_data if isinstance(event.any_data, str) else text(source)
+            elif event.type.startswith("object:children-changed"):
+                child = event.any_data
+                said = " ".join(t for t in (text(n) for n in walk(child)) if t) if child else text(source)
+                live = live or (attributes(child).get("container-live") if child else None)
+            else:
+                said = event.any_data if isinstance(event.any_data, str) else ""
+                live = live or "polite"
+        except (GLib.Error, AttributeError):
+            return
+        if said:
+            self.heard.append((said.strip(), live))
+
+    def wait_for(self, words, timeout=20.0):
+        """Waits until a live region has said a text holding `words`; gives its politeness."""
+        def spoken():
+            return next((live for said, live in self.heard if words in said and live), None)
+        return wait(spoken, timeout, f"an announcement of {words!r}; heard {self.heard[-5:]}")
+
+    def close(self):
+        for event in self.EVENTS:
+            self.listener.deregister(event)
