@@ -92,7 +92,7 @@ describe("life areas", () => {
       ["ArrowLeft", "Work moved to position 2 of 3, in place of Sleep."],
     ] as const) {
       await page.keyboard.press(key);
-      await page.locator("[data-slot=polite-announcer]", { hasText: announced }).waitFor({ state: "attached" });
+      await page.locator("[data-slot=announcer]", { hasText: announced }).waitFor({ state: "attached" });
       // The sensor starts listening to keys in a timer task queued at pick-up; let it run first.
       await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
     }

@@ -32,7 +32,7 @@ async function tabsTo(page: Page, target: Locator, most = 30): Promise<number> {
 
 /** Waits until the polite announcer has said `text`. */
 async function announced(page: Page, text: string | RegExp) {
-  await page.locator("[data-slot=polite-announcer]", { hasText: text }).waitFor({ state: "attached" });
+  await page.locator("[data-slot=announcer]", { hasText: text }).waitFor({ state: "attached" });
 }
 
 describe("by keyboard", () => {

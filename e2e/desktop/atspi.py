@@ -2,12 +2,14 @@
 GObject binding): find the application, walk and search its nodes, wait for one, and listen for
 what live regions announce. The shell must run without NO_AT_BRIDGE, on the test's session bus."""
 
+import re
 import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+import pyatspi  # noqa: E402, F401  (its import sets Atspi up for this process)
 
 APP_NAME = "com.orvella.app"
 
@@ -18,6 +20,12 @@ def accessible_env(env):
     env.pop("NO_AT_BRIDGE", None)
     env.pop("GTK_A11Y", None)
     return env
+
+
+def enable(desktop):
+    """Lets the programs that `desktop` starts from now on publish their trees (the harness turns
+    the bridge off by default)."""
+    desktop.env.pop("NO_AT_BRIDGE", None)
 
 
 def pump():
@@ -48,6 +56,15 @@ def role(node):
 
 def name(node):
     return node.get_name() or ""
+
+
+def states(node):
+    """The node's states as lower-case names ("expanded", "focused", …)."""
+    try:
+        state_set = node.get_state_set()
+    except GLib.Error:
+        return set()
+    return {s.value_nick for s in Atspi.StateType.__enum_values__.values() if state_set.contains(s)}
 
 
 def interfaces(node):
@@ -101,13 +118,18 @@ def walk(node):
             continue
 
 
+def _matches(value, wanted):
+    if wanted is None:
+        return True
+    return bool(wanted.search(value)) if isinstance(wanted, re.Pattern) else value == wanted
+
+
 def find_all(root, role_name=None, name_is=None, predicate=None):
+    """Nodes below `root` with this role and a name equal to `name_is` (or matching it, a regex)."""
     found = []
     for node in walk(root):
         try:
-            if role_name is not None and role(node) != role_name:
-                continue
-            if name_is is not None and name(node) != name_is:
+            if not _matches(role(node), role_name) or not _matches(name(node), name_is):
                 continue
             if predicate is not None and not predicate(node):
                 continue
@@ -120,6 +142,14 @@ def find_all(root, role_name=None, name_is=None, predicate=None):
 def find(root, role_name=None, name_is=None, predicate=None):
     nodes = find_all(root, role_name, name_is, predicate)
     return nodes[0] if nodes else None
+
+
+def wait_for_node(root, role_name=None, name_is=None, timeout=20.0):
+    """The first node below `root()` that matches, once there is one."""
+    def found():
+        top = root()
+        return find(top, role_name, name_is) if top is not None else None
+    return wait(found, timeout, f"a {role_name or 'node'} named {name_is!r}")
 
 
 def application(app_name=APP_NAME, pid=None, timeout=30.0):
@@ -172,6 +202,11 @@ class Announcements:
             return
         if said:
             self.heard.append((said.strip(), live))
+
+    @property
+    def said(self):
+        """What the live regions said, in order."""
+        return [words for words, live in self.heard if live and live != "off"]
 
     def wait_for(self, words, timeout=20.0):
         """Waits until a live region has said a text holding `words`; gives its politeness."""

@@ -6,7 +6,7 @@ import re
 import unittest
 import uuid
 
-import atspi_harness as atspi
+import atspi
 from harness import ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, command_name, descendants, store_sign_in
 
 desktop = None
@@ -59,7 +59,7 @@ class AtspiBoardTest(unittest.TestCase):
         shells = [pid for pid in descendants(self.session.driver.pid) if command_name(pid) == "orvella"]
         self.assertEqual(len(shells), 1, shells)
         self.shell = shells[0]
-        self.app = atspi.wait_for(lambda: atspi.application(self.shell), what="the shell on the accessibility bus")
+        self.app = atspi.application(pid=self.shell)
 
     def tearDown(self):
         self.session.quit()
@@ -89,14 +89,13 @@ class AtspiBoardTest(unittest.TestCase):
             "const tile = document.querySelector(arguments[0]); tile.focus();"
             "tile.dispatchEvent(new KeyboardEvent('keydown', { key: 'F10', shiftKey: true, bubbles: true }));",
             TILE.format("Reading"))
-        atspi.wait_for(lambda: "expanded" in atspi.states(options[0]), what="the menu button to say it is open")
+        atspi.wait(lambda: "expanded" in atspi.states(options[0]), what="the menu button to say it is open")
         menu = atspi.wait_for_node(lambda: self.app, "menu")
         self.assertEqual([atspi.name(n) for n in atspi.find_all(menu, "menu item")], ["Edit", "Statistics", "Delete"])
         self.session.execute(
             "document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));")
-        atspi.wait_for(lambda: "expanded" not in atspi.states(options[0]), what="the menu button to say it is closed")
-        atspi.wait_for(lambda: "focused" in atspi.states(reading), what="the focus back on the tile")
-        self.session.screenshot("atspi-board-focused")
+        atspi.wait(lambda: "expanded" not in atspi.states(options[0]), what="the menu button to say it is closed")
+        atspi.wait(lambda: "focused" in atspi.states(reading), what="the focus back on the tile")
 
     def test_start_switch_and_stop_are_announced_once_each(self):
         atspi.wait_for_node(self.board, "push button", "Cooking")

@@ -48,7 +48,7 @@ import {
 import { EntryBlock, type EntryAction } from "./EntryBlock";
 import { entryBackground } from "./entryBackground";
 import { GapBlock } from "./GapBlock";
-import { announce, prepareAnnouncer } from "@front/ui/announce";
+import { announce, mountAnnouncer } from "@front/ui/announcer";
 import { handleLabel, handleValueText } from "./handleText";
 import { scrollAndHighlight } from "./highlight";
 import { applyBoundary, applyDelete, applyEntryChange, applySplit } from "./listUpdates";
@@ -209,7 +209,7 @@ export function DayTimeline({
   const draggedTime = view ? (view.outcome.kind === "move" ? view.outcome.time : boundaryAtStart(view.ctx)) : null;
   const warnNow = draggedTime !== null && Math.abs(Date.now() - draggedTime) <= NOW_WARN_MS;
 
-  useEffect(prepareAnnouncer, []);
+  useEffect(() => void mountAnnouncer(), []);
   const step = (edge: Edge, item: DisplayEntry, seconds: number, handle: HTMLElement) => {
     setRefusal(null);
     const ctx = dragContext(edge, item, neighboursOf(shown, item.id), day);

@@ -21,7 +21,7 @@ import { AreaDialog } from "./AreaDialog";
 import { DeleteAreaDialog } from "./DeleteAreaDialog";
 import { OFFLINE_HINT, OfflineHint } from "./OfflineHint";
 import { listKeyboardCoordinates, reorderAnnouncements } from "./reorderKeys";
-import { announce, prepareAnnouncer } from "@front/ui/announce";
+import { announce, mountAnnouncer } from "@front/ui/announcer";
 
 /** Pointer travel before a press on the handle becomes a drag, so clicks stay clicks. */
 export const DRAG_ACTIVATION_PX = 8;
@@ -45,7 +45,7 @@ export function AreaManager({ accessor, online }: AreaManagerProps) {
   useEffect(() => {
     shownAreas.current = areas;
   }, [areas]);
-  useEffect(prepareAnnouncer, []);
+  useEffect(() => void mountAnnouncer(), []);
   const [announcements] = useState(() =>
     reorderAnnouncements(
       (id) => shownAreas.current.find((a) => a.id === id)?.name ?? "area",
