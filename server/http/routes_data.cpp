@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "domain/entries.h"
+#include "http/entries_json.h"
 #include "domain/export.h"
 #include "domain/import.h"
 #include "domain/periods.h"

@@ -4,6 +4,7 @@
 #include "domain/activities.h"
 #include "domain/edit_log.h"
 #include "domain/entries.h"
+#include "http/entries_json.h"
 #include "domain/entry_edits.h"
 #include "domain/goal_targets.h"
 #include "domain/offline_ledger.h"

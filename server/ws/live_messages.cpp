@@ -5,6 +5,7 @@
 
 #include "domain/accounts.h"
 #include "domain/entries.h"
+#include "http/entries_json.h"
 #include "domain/pomodoro.h"
 #include "util/error.h"
 #include "util/utf8.h"
