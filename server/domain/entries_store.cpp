@@ -1,3 +1,5 @@
+// The store functions of time entries (domain/entries.h): every statement that reads or writes
+// the entries aggregate for tracking and its answers.
 #include <string>
 
 #include "domain/entries.h"

@@ -2,9 +2,9 @@
 #include "domain/activities.h"
 #include "domain/areas.h"
 #include "domain/entries.h"
-#include "http/entries_json.h"
 #include "domain/tiles.h"
 #include "http/catalogue_json.h"
+#include "http/entries_json.h"
 #include "http/responses.h"
 #include "http/routes.h"
 

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "domain/entries.h"
-#include "http/entries_json.h"
 #include "domain/export.h"
 #include "domain/import.h"
 #include "domain/periods.h"
+#include "http/entries_json.h"
 #include "http/responses.h"
 #include "http/routes.h"
 

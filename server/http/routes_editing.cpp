@@ -4,12 +4,12 @@
 #include "domain/activities.h"
 #include "domain/edit_log.h"
 #include "domain/entries.h"
-#include "http/entries_json.h"
 #include "domain/entry_edits.h"
 #include "domain/goal_targets.h"
 #include "domain/offline_ledger.h"
 #include "domain/suggestion_lists.h"
 #include "http/catalogue_json.h"
+#include "http/entries_json.h"
 #include "http/responses.h"
 #include "http/routes.h"
 

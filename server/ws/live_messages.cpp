@@ -5,8 +5,8 @@
 
 #include "domain/accounts.h"
 #include "domain/entries.h"
-#include "http/entries_json.h"
 #include "domain/pomodoro.h"
+#include "http/entries_json.h"
 #include "util/error.h"
 #include "util/utf8.h"
 
