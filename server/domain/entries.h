@@ -1,11 +1,11 @@
-// Time entries as stored and as the TimeEntry record the clients read.
+// Time entries as stored: the record and the store functions that read and write it. Their SQL
+// lives in entries_store.cpp alone; the rules over them are in tracking.cpp and entry_edits.cpp,
+// and the TimeEntry record the clients read is written by http/entries_json.cpp.
 #pragma once
 
-#include <boost/json/object.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "util/time.h"
@@ -37,16 +37,35 @@ std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis f
 // Latest end among the user's finished entries (0 when none).
 Millis latest_end(Db& db, std::int64_t user_id);
 
-// The TimeEntry record: `today_start_time` for a running entry is the later of its start and the
-// zone's local midnight at `now`; `duration` is in seconds.
-boost::json::object entry_json(const EntryRow& entry, std::string_view time_zone, Millis now);
-// The record as a list of one local day shows it: `today_start_time` is the day's start for an
-// entry (finished or running) that began before it, null for one that began inside it.
-boost::json::object entry_json_for_day(const EntryRow& entry, std::string_view time_zone,
-                                       Millis now, Millis day_start);
+// Ends the entry at `end`; answers it as stored.
+EntryRow end_entry(Db& db, std::int64_t user_id, std::int64_t entry_id, Millis end, Millis now);
+// Stores a new running entry from `start`; answers it as stored.
+EntryRow insert_running_entry(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis start,
+                              Millis now);
+// Whether the user's activity may be tracked: nullopt when the user has no such activity (or it
+// was deleted), false for a folder.
+std::optional<bool> activity_trackable(Db& db, std::int64_t user_id, std::int64_t activity_id);
+// Deletes the user's entry; false when there is no such entry of this user.
+bool delete_entry_row(Db& db, std::int64_t user_id, std::int64_t entry_id);
 
-// The same record as `entry_json_for_day`, appended to `out` as JSON text without building a value
-// tree first: a busy day's list has hundreds of them.
-void append_entry_json_for_day(std::string& out, const EntryRow& entry, Millis day_start);
+// What beginning an entry of an activity found and did.
+struct BeginOutcome {
+    enum class Refusal { None, UnknownActivity, Folder };
+    Refusal refusal = Refusal::None;
+    std::optional<EntryRow> stopped;  // the entry that ran and was ended
+    std::optional<EntryRow> started;  // the new running entry, or the one already running it
+    bool changed = false;             // false when that activity was already running
+};
+// On PostgreSQL, begins an entry by tracking.cpp's rule (`begin_at`) in one statement: the
+// checks, the end of the running entry and the new one in a single round trip, which is most of
+// a switch's time there. Nullopt on SQLite, where the steps cost no round trips.
+std::optional<BeginOutcome> begin_entry_at_once(Db& db, std::int64_t user_id,
+                                                std::int64_t activity_id, Millis now);
+// On PostgreSQL, ends the running entry at `now` (or at its start, when that is later) in one
+// statement and answers it, or nullopt when none ran. Nullopt on SQLite as well: see `stopped`.
+struct StopOutcome {
+    std::optional<EntryRow> stopped;
+};
+std::optional<StopOutcome> stop_entry_at_once(Db& db, std::int64_t user_id, Millis now);
 
 }  // namespace orvella

@@ -111,7 +111,7 @@ bool edit_delete(Db& db, std::int64_t user_id, std::int64_t entry_id, Millis now
     Transaction tx(db);
     auto row = find_entry(db, user_id, entry_id);
     if (!row) return false;
-    db.exec("DELETE FROM time_entries WHERE id=? AND user_id=?", entry_id, user_id);
+    delete_entry_row(db, user_id, entry_id);
     std::vector<EntrySpan> spans{{row->id, row->activity_id, row->start, row->end}};
     EntryChanges changes;
     changes.removed.push_back(entry_id);

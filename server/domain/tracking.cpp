@@ -1,6 +1,7 @@
 #include "domain/tracking.h"
 
-#include "domain/activities.h"
+#include <algorithm>
+
 #include "store/db.h"
 #include "util/error.h"
 
@@ -8,42 +9,51 @@ namespace orvella {
 
 namespace {
 
-// Opens a new entry at `now` (never before the end of the user's latest entry) after finishing
-// the running one, in the caller's transaction.
-TrackingChange begin(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis now) {
-    TrackingChange change;
-    if (!is_trackable_activity(db, user_id, activity_id)) {
-        if (!db.exists("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL",
-                       activity_id, user_id))
+TrackingChange refused_or(BeginOutcome&& outcome) {
+    switch (outcome.refusal) {
+        case BeginOutcome::Refusal::UnknownActivity:
             throw field_error("activity_id", "Activity not found.");
-        throw field_error("activity_id", "This activity is a folder and cannot be tracked.");
+        case BeginOutcome::Refusal::Folder:
+            throw field_error("activity_id", "This activity is a folder and cannot be tracked.");
+        case BeginOutcome::Refusal::None:
+            break;
+    }
+    return TrackingChange{std::move(outcome.stopped), std::move(outcome.started), outcome.changed};
+}
+
+// Opens a new entry at `now` after finishing the running one, in the caller's transaction.
+BeginOutcome begin(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis now) {
+    BeginOutcome out;
+    auto trackable = activity_trackable(db, user_id, activity_id);
+    if (!trackable || !*trackable) {
+        out.refusal =
+            trackable ? BeginOutcome::Refusal::Folder : BeginOutcome::Refusal::UnknownActivity;
+        return out;
     }
     auto running = running_entry(db, user_id);
     if (running && running->activity_id == activity_id) {
-        change.started = running;
-        return change;
+        out.started = std::move(running);
+        return out;
     }
-    Millis start = std::max(now, latest_end(db, user_id));
-    if (running) {
-        start = std::max(start, running->start);
-        db.exec("UPDATE time_entries SET end_ms=?, updated_at=? WHERE id=?", start, now,
-                running->id);
-        change.stopped = find_entry(db, user_id, running->id);
-    }
-    auto id = db.insert(
-        "INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, created_at, "
-        "updated_at) "
-        "VALUES (?, ?, ?, NULL, ?, ?)",
-        user_id, activity_id, start, now, now);
-    change.started = find_entry(db, user_id, id);
-    return change;
+    Millis start = begin_at(now, latest_end(db, user_id),
+                            running ? std::optional<Millis>(running->start) : std::nullopt);
+    if (running) out.stopped = end_entry(db, user_id, running->id, start, now);
+    out.started = insert_running_entry(db, user_id, activity_id, start, now);
+    out.changed = true;
+    return out;
 }
 
 }  // namespace
 
+Millis begin_at(Millis now, Millis latest_end, std::optional<Millis> running_start) {
+    return std::max({now, latest_end, running_start.value_or(now)});
+}
+
 TrackingChange start_tracking(Db& db, std::int64_t user_id, std::int64_t activity_id, Millis now) {
+    if (auto done = begin_entry_at_once(db, user_id, activity_id, now))
+        return refused_or(std::move(*done));
     Transaction tx(db);
-    auto change = begin(db, user_id, activity_id, now);
+    auto change = refused_or(begin(db, user_id, activity_id, now));
     tx.commit();
     return change;
 }
@@ -53,24 +63,23 @@ TrackingChange switch_tracking(Db& db, std::int64_t user_id, std::int64_t activi
 }
 
 TrackingChange stop_tracking(Db& db, std::int64_t user_id, Millis now) {
-    Transaction tx(db);
     TrackingChange change;
-    if (auto running = running_entry(db, user_id)) {
-        db.exec(
-            "UPDATE time_entries SET end_ms=CASE WHEN ?1 > start_ms THEN ?1 ELSE start_ms END, "
-            "updated_at=?2 WHERE id=?3",
-            now, now, running->id);
-        change.stopped = find_entry(db, user_id, running->id);
+    if (auto done = stop_entry_at_once(db, user_id, now)) {
+        change.stopped = std::move(done->stopped);
+    } else {
+        Transaction tx(db);
+        // Never before its start: the service's clock may have stepped back.
+        if (auto running = running_entry(db, user_id))
+            change.stopped =
+                end_entry(db, user_id, running->id, std::max(now, running->start), now);
+        tx.commit();
     }
-    tx.commit();
+    change.changed = change.stopped.has_value();
     return change;
 }
 
 bool delete_entry(Db& db, std::int64_t user_id, std::int64_t entry_id) {
-    return db
-        .query_value<std::int64_t>("DELETE FROM time_entries WHERE id=? AND user_id=? RETURNING id",
-                                   entry_id, user_id)
-        .has_value();
+    return delete_entry_row(db, user_id, entry_id);
 }
 
 }  // namespace orvella

@@ -15,7 +15,12 @@ class Db;
 struct TrackingChange {
     std::optional<EntryRow> stopped;  // the entry that was running and is now finished
     std::optional<EntryRow> started;  // the new running entry
+    bool changed = false;             // false when nothing was stored (the activity already ran)
 };
+
+// Where an entry begun at `now` starts: never before the end of the user's latest entry, nor
+// before the start of the running one it ends (the service's clock may have stepped back).
+Millis begin_at(Millis now, Millis latest_end, std::optional<Millis> running_start);
 
 // Start with something already running behaves as a switch; starting the running activity again
 // changes nothing (started = the running entry, stopped = none).

@@ -26,7 +26,8 @@
 // Answer with the helpers of http/responses.h (ok, created, no_content, bad_request(fields),
 // bad_request("detail"), not_found(), ...), or throw a ServiceError (util/error.h: field_error,
 // invalid, not_found_error, FieldErrors): the router turns it into the same shapes. Any other
-// exception answers 500 and is logged. TimeEntry records and entry helpers: domain/entries.h.
+// exception answers 500 and is logged. Entries: domain/entries.h; their TimeEntry records:
+// http/entries_json.h.
 #pragma once
 
 #include "http/router.h"

@@ -4,6 +4,7 @@
 #include "domain/entries.h"
 #include "domain/tiles.h"
 #include "http/catalogue_json.h"
+#include "http/entries_json.h"
 #include "http/responses.h"
 #include "http/routes.h"
 

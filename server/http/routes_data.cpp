@@ -7,6 +7,7 @@
 #include "domain/export.h"
 #include "domain/import.h"
 #include "domain/periods.h"
+#include "http/entries_json.h"
 #include "http/responses.h"
 #include "http/routes.h"
 

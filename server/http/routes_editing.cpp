@@ -9,6 +9,7 @@
 #include "domain/offline_ledger.h"
 #include "domain/suggestion_lists.h"
 #include "http/catalogue_json.h"
+#include "http/entries_json.h"
 #include "http/responses.h"
 #include "http/routes.h"
 

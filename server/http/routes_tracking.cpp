@@ -4,6 +4,7 @@
 
 #include "domain/entry_edits.h"
 #include "domain/tracking.h"
+#include "http/entries_json.h"
 #include "http/responses.h"
 #include "http/routes.h"
 
@@ -17,8 +18,8 @@ json::value as_json(RouteContext& ctx, const std::optional<EntryRow>& e) {
 }
 
 // Tells the user's sockets what a start or switch changed.
-void announce(RouteContext& ctx, const TrackingChange& change, bool changed) {
-    if (!changed) return;
+void announce(RouteContext& ctx, const TrackingChange& change) {
+    if (!change.changed) return;
     if (change.stopped)
         ctx.broadcast({{"type", "tracking_switched"},
                        {"old_entry", as_json(ctx, change.stopped)},
@@ -27,27 +28,20 @@ void announce(RouteContext& ctx, const TrackingChange& change, bool changed) {
         ctx.broadcast({{"type", "tracking_started"}, {"entry", as_json(ctx, change.started)}});
 }
 
-bool is_new(const TrackingChange& change, const std::optional<EntryRow>& before) {
-    return !(before && change.started && before->id == change.started->id);
-}
-
 }  // namespace
 
 void register_tracking_routes(Router& router) {
     router.add(Method::Post, "/api/time-tracking/start/", Access::User, [](RouteContext& ctx) {
         auto activity = req_int(ctx.body(), "activity_id");
-        auto before = running_entry(ctx.db(), ctx.user_id());
         auto change = start_tracking(ctx.db(), ctx.user_id(), activity, ctx.now());
-        bool changed = is_new(change, before);
-        announce(ctx, change, changed);
-        return json_response(changed ? 201 : 200, as_json(ctx, change.started));
+        announce(ctx, change);
+        return json_response(change.changed ? 201 : 200, as_json(ctx, change.started));
     });
 
     router.add(Method::Post, "/api/time-tracking/switch/", Access::User, [](RouteContext& ctx) {
         auto activity = req_int(ctx.body(), "activity_id");
-        auto before = running_entry(ctx.db(), ctx.user_id());
         auto change = switch_tracking(ctx.db(), ctx.user_id(), activity, ctx.now());
-        announce(ctx, change, is_new(change, before));
+        announce(ctx, change);
         return ok(json::object{{"new_entry", as_json(ctx, change.started)},
                                {"old_entry", as_json(ctx, change.stopped)}});
     });

@@ -6,6 +6,7 @@
 #include "domain/accounts.h"
 #include "domain/entries.h"
 #include "domain/pomodoro.h"
+#include "http/entries_json.h"
 #include "util/error.h"
 #include "util/utf8.h"
 

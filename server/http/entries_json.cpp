@@ -1,69 +1,8 @@
-#include "domain/entries.h"
+#include "http/entries_json.h"
 
 #include <boost/json.hpp>
 
-#include "store/db.h"
-
 namespace orvella {
-
-namespace {
-
-constexpr const char* kSelect =
-    "SELECT e.id, e.user_id, e.activity_id, e.start_ms, e.end_ms, e.created_at, e.updated_at, "
-    "a.name, a.icon, a.icon_color FROM time_entries e JOIN activities a ON a.id = e.activity_id ";
-
-EntryRow read_row(const Row& s) {
-    EntryRow r;
-    r.id = s.int64(0);
-    r.user_id = s.int64(1);
-    r.activity_id = s.int64(2);
-    r.start = s.int64(3);
-    r.end = s.opt_int64(4);
-    r.created_at = s.int64(5);
-    r.updated_at = s.int64(6);
-    r.activity_name = s.text(7);
-    r.activity_icon = s.opt_text(8);
-    r.activity_icon_color = s.opt_text(9);
-    return r;
-}
-
-}  // namespace
-
-std::optional<EntryRow> find_entry(Db& db, std::int64_t user_id, std::int64_t entry_id) {
-    return db.query_one(std::string(kSelect) + "WHERE e.id=? AND e.user_id=?", read_row, entry_id,
-                        user_id);
-}
-
-std::optional<EntryRow> running_entry(Db& db, std::int64_t user_id) {
-    return db.query_one(std::string(kSelect) + "WHERE e.user_id=? AND e.end_ms IS NULL", read_row,
-                        user_id);
-}
-
-std::vector<EntryRow> entries_overlapping(Db& db, std::int64_t user_id, Millis from, Millis to,
-                                          Millis now) {
-    return db.query_all(
-        std::string(kSelect) +
-            "WHERE e.user_id=?1 AND e.start_ms < ?2 AND "
-            "COALESCE(e.end_ms, CASE WHEN ?3 > e.start_ms THEN ?3 ELSE e.start_ms END) > ?4 "
-            // Entries never overlap: nothing that starts before the latest start ahead of `from`
-            // can reach it, so the read begins there instead of at the user's first entry.
-            "AND e.start_ms >= COALESCE((SELECT MAX(start_ms) FROM time_entries "
-            "WHERE user_id=?1 AND start_ms < ?4), ?4) "
-            "ORDER BY e.start_ms, e.id",
-        read_row, user_id, to, now, from);
-}
-
-Millis latest_end(Db& db, std::int64_t user_id) {
-    // Entries never overlap, so the finished entry that started last also ended last; walking the
-    // (user, start) index backwards finds it without reading the user's whole history.
-    return db
-        .query_value<std::optional<Millis>>(
-            "SELECT end_ms FROM time_entries WHERE user_id=? AND end_ms IS NOT NULL "
-            "ORDER BY start_ms DESC LIMIT 1",
-            user_id)
-        .value_or(std::nullopt)
-        .value_or(0);
-}
 
 boost::json::object entry_json(const EntryRow& e, std::string_view zone, Millis now) {
     boost::json::object o;

@@ -1,4 +1,4 @@
-#include "domain/entries.h"
+#include "http/entries_json.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 Millis t(const char* iso) { return *parse_iso(iso); }
 
 // The day list is written as text directly; it must read exactly as the record built as a value.
-TEST(Entries, DayRecordTextEqualsTheRecordValue) {
+TEST(EntriesJson, DayRecordTextEqualsTheRecordValue) {
     const Millis day_start = t("2025-03-10T00:00:00Z");
     const Millis now = t("2025-03-10T15:00:00Z");
     const Millis made = t("2025-03-09T08:00:00.123Z");
