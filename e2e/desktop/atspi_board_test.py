@@ -7,7 +7,8 @@ import unittest
 import uuid
 
 import atspi
-from harness import ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, command_name, descendants, store_sign_in
+from harness import (ORIGIN, Session, close_all, command_name, descendants, start_service_and_desktop,
+                     store_sign_in)
 
 desktop = None
 service = None
@@ -17,18 +18,12 @@ TILE = '[data-slot=activity-tile][title="{}"]'
 
 def setUpModule():
     global desktop, service
-    if not ORVELLA.exists() or not SERVER.exists():
-        raise unittest.SkipTest("the shell or the service is not built")
-    service = Service()
-    desktop = Desktop()
+    service, desktop = start_service_and_desktop()
     atspi.enable(desktop)
 
 
 def tearDownModule():
-    if desktop:
-        desktop.close()
-    if service:
-        service.close()
+    close_all(desktop, service)
 
 
 def confirmed(session, path):

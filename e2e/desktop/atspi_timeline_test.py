@@ -6,7 +6,7 @@ import datetime
 import unittest
 
 from atspi import Announcements, accessible_env, application, document, find, find_all, name, text, value_text, wait
-from harness import (ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, command_name, descendants, new_account,
+from harness import (ORIGIN, Session, close_all, command_name, descendants, new_account, start_service_and_desktop,
                      store_sign_in)
 
 desktop = None
@@ -17,18 +17,12 @@ ARROW_DOWN = "\ue015"
 
 def setUpModule():
     global desktop, service
-    if not ORVELLA.exists() or not SERVER.exists():
-        raise unittest.SkipTest("the shell or the service is not built")
-    service = Service()
-    desktop = Desktop()
+    service, desktop = start_service_and_desktop()
     desktop.env = accessible_env(desktop.env)
 
 
 def tearDownModule():
-    if desktop:
-        desktop.close()
-    if service:
-        service.close()
+    close_all(desktop, service)
 
 
 def clock(day, hour, minute, seconds=False):

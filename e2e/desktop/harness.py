@@ -566,3 +566,18 @@ class Service:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
         shutil.rmtree(self.data_dir, ignore_errors=True)
+
+
+def start_service_and_desktop():
+    """The service and the desktop a test module shares; skips the module when either is not built."""
+    import unittest
+    if not ORVELLA.exists() or not SERVER.exists():
+        raise unittest.SkipTest("the shell or the service is not built")
+    return Service(), Desktop()
+
+
+def close_all(*parts):
+    """Closes what `start_service_and_desktop` made, whichever of it was made."""
+    for part in parts:
+        if part:
+            part.close()
