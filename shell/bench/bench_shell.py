@@ -1,6 +1,7 @@
 """Benchmarks of the desktop shell against surf (same WebKitGTK) showing the same UI build:
 cold start to first paint with the phases on the way, memory after load, what the tray costs, the
-installed binary's size, asset requests per second. With BENCH_LONG_MINUTES set, only the long mode
+installed binary's size, asset requests per second, then a short run of the long mode (BENCH_GROWTH_MINUTES,
+3 by default). With BENCH_LONG_MINUTES set (30 for the goal's figure), only the long mode
 runs: memory of a signed-in shell with a running activity ticking on screen, sampled each minute.
 Run under dbus-run-session; prints one figure per line. Every timing is a median with its spread
 (min-max) over BENCH_RUNS runs: the machine is shared, so single runs mean little."""
@@ -31,6 +32,8 @@ RUNS = int(os.environ.get("BENCH_RUNS", "10"))
 WARMUPS = int(os.environ.get("BENCH_WARMUPS", "2"))
 SETTLE_SECONDS = int(os.environ.get("BENCH_SETTLE_SECONDS", "60"))
 LONG_MINUTES = float(os.environ.get("BENCH_LONG_MINUTES", "0"))
+# The default bench's own memory-growth run: short, so that `make bench` stays a few minutes long.
+GROWTH_MINUTES = float(os.environ.get("BENCH_GROWTH_MINUTES", "3"))
 # The window of time each signed-in idle figure counts wakeups over.
 IDLE_SECONDS = float(os.environ.get("BENCH_IDLE_SECONDS", "30"))
 BLOB = Path(os.environ.get("ORVELLA_ASSET_BLOB", REPO / "build" / "cmake" / "shell" / "generated" / "assets.bin"))
@@ -590,7 +593,7 @@ def main():
         shutil.rmtree(root, ignore_errors=True)
 
 
-def long_mode():
+def long_mode(minutes):
     """Idle growth of a signed-in shell with a running activity ticking on screen."""
     from signin_test import Service
 
@@ -634,7 +637,7 @@ def long_mode():
         shell = shell_pid(session)
         time.sleep(SETTLE_SECONDS)
         samples, anonymous = [], []
-        for minute in range(int(LONG_MINUTES) + 1):
+        for minute in range(int(minutes) + 1):
             if minute:
                 time.sleep(60)
             per = pss_by_process(shell)
@@ -653,10 +656,11 @@ def long_mode():
         anonymous_trend = statistics.linear_regression(range(len(anonymous)), anonymous).slope * (len(anonymous) - 1) / 1024
         variant = "".join([", CSS animations stopped" if LONG_NO_ANIMATION else "",
                            ", seconds written into the DOM" if LONG_DOM_SECONDS else ""])
-        print(f"idle memory growth over {LONG_MINUTES:g} minutes with a running activity on screen "
+        print(f"idle memory growth over {minutes:g} minutes with a running activity on screen "
               f"(driven shell{variant}, after {SETTLE_SECONDS} s settle): last minus first sample {growth:+.2f} MiB, "
               f"fitted trend {trend:+.2f} MiB (largest {max(samples) / 1024:.1f}, smallest "
-              f"{min(samples) / 1024:.1f} MiB; goal under 2 MiB); anonymous memory last minus first "
+              f"{min(samples) / 1024:.1f} MiB; goal under 2 MiB over 30 minutes, BENCH_LONG_MINUTES=30); "
+              f"anonymous memory last minus first "
               f"{(anonymous[-1] - anonymous[0]) / 1024:+.2f} MiB, fitted trend {anonymous_trend:+.2f} MiB")
     finally:
         if session:
@@ -704,10 +708,12 @@ def idle_only():
 
 if __name__ == "__main__":
     if LONG_MINUTES > 0:
-        long_mode()
+        long_mode(LONG_MINUTES)
     elif os.environ.get("BENCH_ONLY") == "idle":
         idle_only()
     elif os.environ.get("BENCH_ONLY") == "start":
         start_only()
     else:
         main()
+        if GROWTH_MINUTES > 0:
+            long_mode(GROWTH_MINUTES)
