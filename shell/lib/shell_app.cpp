@@ -173,6 +173,11 @@ constexpr char kTracePageScript[] = R"JS((() => {
   const post = (phase) => channel.postMessage(phase);
   new PerformanceObserver((list) => list.getEntries().forEach((e) => post(e.name)))
     .observe({ type: "paint", buffered: true });
+  // The service's answers by path, as the page learns of them (the observer may batch a few).
+  new PerformanceObserver((list) => list.getEntries().forEach((e) => {
+    const path = new URL(e.name).pathname;
+    if (path.includes("/api/")) post("answer " + path.slice(path.indexOf("/api/") + 4));
+  })).observe({ type: "resource", buffered: true });
   const running = () => document.querySelector("[data-slot=activity-tile][data-active=true]");
   const watch = new MutationObserver(() => {
     if (!running()) return;
