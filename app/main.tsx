@@ -2,13 +2,22 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { createBrowserRouter } from "react-router";
 import { RouterProvider } from "react-router/dom";
-import { routes } from "./routes";
+import { tokenStore } from "@front/core/stores/TokenStore";
+import { pageFolderOf, preloadPage, routes } from "./routes";
 import "./index.css";
 
-const router = createBrowserRouter(routes);
+// The start page forwards at once, so the screen to load first is where it forwards to.
+const folder = pageFolderOf(location.pathname) || (tokenStore.getAccessToken() ? "track" : "signin");
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <RouterProvider router={router} />
-  </StrictMode>,
-);
+// The first screen's module comes before the first render (the page's first frame covers the wait),
+// so it is drawn as soon as its data is there rather than after a loading fallback.
+void preloadPage(folder)
+  .catch(() => undefined)
+  .then(() => {
+    const router = createBrowserRouter(routes);
+    createRoot(document.getElementById("root")!).render(
+      <StrictMode>
+        <RouterProvider router={router} />
+      </StrictMode>,
+    );
+  });

@@ -18,6 +18,26 @@ const layouts = import.meta.glob<Module>("./**/layout.tsx", { eager: true });
 
 // One lazy component per folder, so revisiting a route never reloads or remounts its module.
 const lazyPages = new Map<string, LazyExoticComponent<ComponentType>>();
+// Screens loaded before they are first drawn: they render at once, without a fallback. A fallback
+// shown at start would also hold the screen back: React reveals content that replaces a fallback
+// no sooner than 300 ms after the fallback appeared.
+const loadedPages = new Map<string, ComponentType>();
+
+/** Loads the screen of a route folder ahead of its first render; a folder without one is fine. */
+export async function preloadPage(folder: string): Promise<void> {
+  const loader = pageLoaders[`./${folder}/page.tsx`];
+  if (loader) loadedPages.set(folder, (await loader()).default);
+}
+
+/** The route folder whose screen a path shows, for preloading ("/settings/areas" → "settings/areas"). */
+export function pageFolderOf(pathname: string): string {
+  return pathname.replace(/^\/+|\/+$/g, "");
+}
+
+function PageOf({ folder, lazyPage }: { folder: string; lazyPage: LazyExoticComponent<ComponentType> }) {
+  const loaded = loadedPages.get(folder);
+  return createElement(loaded ?? lazyPage);
+}
 
 function PageLoading() {
   return (
@@ -48,7 +68,14 @@ function page(folder: string, title: string): RouteObject["element"] {
     component = lazy(loader);
     lazyPages.set(folder, component);
   }
-  return titled(title, createElement(Suspense, { fallback: createElement(PageLoading) }, createElement(component)));
+  return titled(
+    title,
+    createElement(
+      Suspense,
+      { fallback: createElement(PageLoading) },
+      createElement(PageOf, { folder, lazyPage: component }),
+    ),
+  );
 }
 
 /** The optional layout of a route folder, else a plain outlet. */

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Desktop shell benchmarks (not a test): cold start to first paint and memory against surf on the
-# same WebKitGTK and UI build (with the phases on the way and memory per process), what the tray
-# costs, the installed (stripped) binary's size against the asset payload, asset requests per second.
+# same WebKitGTK and UI build (with the phases on the way and memory per process), exec to the board
+# drawn with the running tile for a signed-in user, what the tray costs, wakeups per second of a
+# signed-in shell with an activity running (window shown, then hidden), the installed (stripped)
+# binary's size against the asset payload, asset requests per second, and memory growth over
+# BENCH_GROWTH_MINUTES (3).
 # ORVELLA_BIN overrides the binary (default build/bin/orvella), ORVELLA_ASSET_BLOB the payload and so
-# the build folder installed from; BENCH_RUNS, BENCH_SETTLE_SECONDS tune it.
+# the build folder installed from; BENCH_RUNS, BENCH_SETTLE_SECONDS, BENCH_IDLE_SECONDS tune it.
+# BENCH_ONLY=start or BENCH_ONLY=idle runs only the start or the signed-in idle figures.
 # BENCH_LONG_MINUTES=30 runs the long mode instead: idle memory growth with an activity running.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { routes } from "@app/routes";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { pageFolderOf, preloadPage, routes } from "@app/routes";
 import { tokenStore } from "@front/core/stores/TokenStore";
 
 function jwt(exp: number): string {
@@ -20,6 +20,18 @@ function answer(body: unknown, status = 200): Response {
 }
 
 const user = { id: 7, email: "a@b.c", timezone: "UTC" };
+
+beforeEach(() => {
+  // Screens that get drawn (the board, the public frame) size themselves with one; jsdom has none.
+  vi.stubGlobal(
+    "ResizeObserver",
+    class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+  );
+});
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -102,5 +114,22 @@ describe("route session rules", () => {
     );
     const router = renderAt("/");
     expect(router.state.location.pathname).toBe("/track");
+  });
+});
+
+describe("the first screen", () => {
+  it.each([
+    ["/signin", "signin"],
+    ["/settings/areas/", "settings/areas"],
+    ["/", ""],
+  ])("of %s is loaded from the folder %j", (path, folder) => {
+    expect(pageFolderOf(path)).toBe(folder);
+  });
+
+  it("draws in the first render once preloaded, without the loading fallback", async () => {
+    await preloadPage("forgot-password");
+    renderAt("/forgot-password");
+    expect(screen.queryByRole("status", { name: "Loading" })).toBeNull();
+    expect(screen.getByText("Enter your email to receive a reset link")).toBeTruthy();
   });
 });

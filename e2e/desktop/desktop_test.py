@@ -97,6 +97,12 @@ class BridgeTest(ShellSessionTest):
                 args = {} if url is None else {"url": url}
                 self.assertEqual(self.invoke(command, args), {"ok": False, "error": error})
 
+        # The rejection also carries a kind the page can test; as text it is still the message alone.
+        caught = self.session.execute_async(
+            "try { await window.__ORVELLA__.invoke(args[0], {}); } catch (e) { return [e.kind, e.message, String(e)]; }",
+            "no_such_command")
+        self.assertEqual(caught["value"], ["unknown_command"] + ["command no_such_command not found"] * 2)
+
         relative = self.invoke("open_oauth_webview", {"url": "appleid.apple.com/auth", "redirectPrefix": "x",
                                                       "label": "apple-auth", "title": "t"})
         self.assertEqual(relative, {"ok": False, "error": "relative URL without a base"})

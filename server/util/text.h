@@ -1,4 +1,5 @@
-// Reading numbers from text and escaping text for HTML: the one place the service does either.
+// Reading numbers from text and escaping text for HTML (the escape is shared with the shell): the
+// one place the service does either.
 #pragma once
 
 #include <cstdint>
@@ -6,12 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "html_escape.h"
+
 namespace orvella {
 
 // A whole decimal number: an optional '-' and digits, nothing else; nullopt when it does not fit.
 std::optional<std::int64_t> parse_int(std::string_view text);
-
-// Text safe inside HTML elements and quoted attribute values.
-std::string html_escape(std::string_view text);
 
 }  // namespace orvella

@@ -23,10 +23,5 @@ TEST(Text, WholeNumbersAreReadStrictly) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(parse_int(text), expected) << text;
 }
 
-TEST(Text, HtmlEscapeCoversElementsAndAttributes) {
-    EXPECT_EQ(html_escape(R"(<a href="x">Tom & Jerry's</a>)"),
-              "&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;");
-}
-
 }  // namespace
 }  // namespace orvella

@@ -1,6 +1,7 @@
 """Benchmarks of the desktop shell against surf (same WebKitGTK) showing the same UI build:
 cold start to first paint with the phases on the way, memory after load, what the tray costs, the
-installed binary's size, asset requests per second. With BENCH_LONG_MINUTES set, only the long mode
+installed binary's size, asset requests per second, then a short run of the long mode (BENCH_GROWTH_MINUTES,
+3 by default). With BENCH_LONG_MINUTES set (30 for the goal's figure), only the long mode
 runs: memory of a signed-in shell with a running activity ticking on screen, sampled each minute.
 Run under dbus-run-session; prints one figure per line. Every timing is a median with its spread
 (min-max) over BENCH_RUNS runs: the machine is shared, so single runs mean little."""
@@ -31,6 +32,10 @@ RUNS = int(os.environ.get("BENCH_RUNS", "10"))
 WARMUPS = int(os.environ.get("BENCH_WARMUPS", "2"))
 SETTLE_SECONDS = int(os.environ.get("BENCH_SETTLE_SECONDS", "60"))
 LONG_MINUTES = float(os.environ.get("BENCH_LONG_MINUTES", "0"))
+# The default bench's own memory-growth run: short, so that `make bench` stays a few minutes long.
+GROWTH_MINUTES = float(os.environ.get("BENCH_GROWTH_MINUTES", "3"))
+# The window of time each signed-in idle figure counts wakeups over.
+IDLE_SECONDS = float(os.environ.get("BENCH_IDLE_SECONDS", "30"))
 BLOB = Path(os.environ.get("ORVELLA_ASSET_BLOB", REPO / "build" / "cmake" / "shell" / "generated" / "assets.bin"))
 BUILD_DIR = Path(os.environ.get("ORVELLA_BUILD_DIR", BLOB.parents[2]))
 MIB = 1048576
@@ -255,6 +260,19 @@ def cold_start(screen, variants):
     return out
 
 
+def print_first_paint(shell_times, surf_times):
+    print(f"cold start to first paint, median (min-max) of {RUNS}: orvella {spread(shell_times)}, "
+          f"surf {spread(surf_times)}, ratio {statistics.median(shell_times) / statistics.median(surf_times):.2f} "
+          f"(goal at most 0.90)")
+
+
+def print_signed_in_start(tile_times, tile_phases, surf_times):
+    print(f"signed-in cold start to the board drawn with the running tile, median (min-max) of {RUNS}: "
+          f"orvella {spread(tile_times)}, against surf's first paint {spread(surf_times)}, ratio "
+          f"{statistics.median(tile_times) / statistics.median(surf_times):.2f}")
+    print_phases("orvella signed in", tile_phases)
+
+
 def print_phases(name, phases):
     ordered = sorted(phases.items(), key=lambda p: statistics.median(p[1]))
     print(f"  {name} phases from exec, median (min-max): " +
@@ -294,6 +312,157 @@ def focused_window_belongs_to(screen, pid):
         return int(owner) == pid
     except (OSError, ValueError, IndexError, subprocess.TimeoutExpired):
         return False
+
+
+def signed_up_with_activity(service, start=False):
+    """A fresh account with the activity "Deep work"; with `start`, it runs, started through the service
+    as another device would."""
+    def api(method, path, body=None, token=None):
+        return service_api(service.origin, method, path, body, token)
+
+    signup = api("POST", "auth/signup/", {
+        "email": f"bench.{uuid.uuid4().hex[:10]}@example.com", "password": "correct-horse-1",
+        "password_confirm": "correct-horse-1", "turnstile_token": "bench", "timezone": "UTC",
+        "registration_source": "desktop"})
+    token = signup["tokens"]["access"]
+    activity = api("POST", "activities/", {"name": "Deep work", "icon": None, "icon_color": None, "parent_id": None,
+                                           "trackable": True, "assignments": [], "goal": None}, token)
+    if start:
+        api("POST", "time-tracking/start/", {"activity_id": activity["id"]}, token)
+    return signup
+
+
+def shell_pid(session):
+    return [p for p in descendants(session.driver.pid) if read_comm(p).startswith("orvella")][0]
+
+
+def wakeups_per_second(pid, seconds):
+    """Context switches of the shell and its web and network processes per second over `seconds`."""
+    before, began = context_switches(pid), time.monotonic()
+    time.sleep(seconds)
+    after = context_switches(pid)
+    return wakeups_between(before, after) / (time.monotonic() - began), per_command(before, after)
+
+
+def per_command(before, after):
+    """The same switches summed by the command name of each thread's process, for finding a cause."""
+    out = {}
+    for tid in after.keys() & before.keys():
+        try:
+            name = Path(f"/proc/{tid}/comm").read_text().strip()
+        except OSError:
+            name = "?"
+        out[name] = out.get(name, 0) + after[tid] - before[tid]
+    return out
+
+
+def signed_in_idle(root, screen, watcher):
+    """Wakeups per second of a signed-in shell on its board with one activity running: the window
+    shown (and focused, a window manager on screen), then hidden through the tray's "Hide"."""
+    from signin_test import Service
+
+    service = Service()
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=screen.env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    session = None
+    try:
+        signup = signed_up_with_activity(service, start=True)
+        # The page talks to the bench's service; the shell's own local service is another program.
+        env = dict(screen.env, ORVELLA_LOCAL_SERVICE="off")
+        items = len(watcher.items)
+        session = Session(Env(root, env))
+        store_sign_in(session, service.origin, signup)
+        session.navigate(ORIGIN + "/track")
+        tile = "[data-slot=activity-tile][title=\"Deep work\"][data-active=true]"
+        wait_for(lambda: session.execute(f"return !!document.querySelector('{tile}')"), timeout=60,
+                 what="the running tile")
+        item = watcher.wait_for_item(items)
+        if os.environ.get("BENCH_IDLE_NO_ANIMATION") == "1":
+            # Measurement only: what the shown figure is without the running tile's motion.
+            session.execute("const s = document.createElement('style');"
+                            "s.textContent = '*, *::before, *::after { animation: none !important; }';"
+                            "document.head.append(s);")
+        pid = shell_pid(session)
+        # Past the start's own traffic: the first reads, the live channel's opening, caches filling.
+        time.sleep(min(10, SETTLE_SECONDS / 2))
+        shown, shown_by = wakeups_per_second(pid, IDLE_SECONDS)
+        watcher.click(item, "Hide")
+        wait_for(lambda: session.execute("return document.visibilityState") == "hidden", timeout=20,
+                 what="the page to know it is hidden")
+        time.sleep(2)  # the page's own reaction to hiding
+        hidden, hidden_by = wakeups_per_second(pid, IDLE_SECONDS)
+        return shown, shown_by, hidden, hidden_by
+    finally:
+        if session:
+            session.quit()
+        stop(wm)
+        service.close()
+
+
+RUNNING_TILE = "board with the running tile painted"
+
+
+def signed_in_profile(root, screen, service):
+    """The environment of a profile whose page storage holds a sign-in to `service`, an activity
+    running; the page has shown the board once, as after any earlier day's use."""
+    signup = signed_up_with_activity(service, start=True)
+    home = root / "signed-in"
+    env = dict(screen.env, HOME=str(home), XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
+               XDG_CONFIG_HOME=str(home / "config"), ORVELLA_LOCAL_SERVICE="off")
+    session = Session(Env(root, env))
+    try:
+        store_sign_in(session, service.origin, signup)
+        session.navigate(ORIGIN + "/track")
+        wait_for(lambda: session.execute("return !!document.querySelector("
+                                         "'[data-slot=activity-tile][data-active=true]')"),
+                 timeout=60, what="the running tile")
+    finally:
+        session.quit()
+    return env
+
+
+def time_to_running_tile(env):
+    """Seconds from exec until the shell's page says it has painted the board with the running tile."""
+    trace = tempfile.TemporaryFile()
+    start = time.monotonic()
+    proc = subprocess.Popen([str(ORVELLA)], env=dict(env, **TRACE), stdout=subprocess.DEVNULL, stderr=trace)
+    try:
+        while time.monotonic() - start < 30:
+            phases = traced_phases(trace, start)
+            if RUNNING_TILE in phases:
+                return phases
+            time.sleep(0.005)
+        raise RuntimeError("the shell never painted the board with the running tile")
+    finally:
+        stop(proc)
+        trace.close()
+        time.sleep(0.3)
+
+
+def signed_in_start(root, screen):
+    """Exec to the board drawn with the running tile for a signed-in user, with the page's phases."""
+    from signin_test import Service
+
+    service = Service()
+    try:
+        env = signed_in_profile(root, screen, service)
+        runs = [time_to_running_tile(env) for _ in range(WARMUPS + RUNS)][WARMUPS:]
+    finally:
+        service.close()
+    phases = {}
+    for run in runs:
+        for phase, at in run.items():
+            phases.setdefault(phase, []).append(at)
+    return [run[RUNNING_TILE] for run in runs], phases
+
+
+def print_signed_in_idle(shown, shown_by, hidden, hidden_by):
+    print(f"signed-in idle wakeups per second over {IDLE_SECONDS:g} s, one activity running on the board "
+          f"(shell, web and network processes): window shown {shown:.1f} (goal at most 15), "
+          f"hidden in the tray {hidden:.1f} (goal at most 2)")
+    for name, by in (("shown", shown_by), ("hidden", hidden_by)):
+        print(f"  {name}, per thread name: " +
+              ", ".join(f"{comm} {n / IDLE_SECONDS:.1f}" for comm, n in sorted(by.items(), key=lambda p: -p[1]) if n))
 
 
 def nginx_serving_front(root):
@@ -372,15 +541,14 @@ def main():
             "orvella without sandbox": (shell_cmd, {**TRACE, **NO_SANDBOX}),
         })
         shell_times, surf_times = runs["orvella"][0], runs["surf"][0]
-        print(f"cold start to first paint, median (min-max) of {RUNS}: orvella {spread(shell_times)}, "
-              f"surf {spread(surf_times)}, ratio {statistics.median(shell_times) / statistics.median(surf_times):.2f} "
-              f"(goal at most 0.90)")
+        print_first_paint(shell_times, surf_times)
         for name in ("orvella without tray", "orvella without sandbox"):
             times = runs[name][0]
             print(f"  {name} (measurement only): {spread(times)}, "
                   f"ratio to surf {statistics.median(times) / statistics.median(surf_times):.2f}")
         for name, (_, phases) in runs.items():
             print_phases(name, phases)
+        print_signed_in_start(*signed_in_start(root, screen), surf_times)
 
         # One program on screen at a time, so each one's first paint is seen against a bare root. A
         # window manager gives each new window the focus, as on a desktop: on a bare X server only a
@@ -413,6 +581,8 @@ def main():
         print("  window focused during the idle figures (a window manager on screen): " +
               ", ".join(f"{name} {'yes' if focused else 'no'}" for name, focused in focus.items()))
 
+        print_signed_in_idle(*signed_in_idle(root, screen, watcher))
+
         report_size(root)
         print(f"asset requests served per second (fetch from the page, all files in turn): "
               f"{asset_requests_per_second(root) or 0:.0f}")
@@ -423,7 +593,7 @@ def main():
         shutil.rmtree(root, ignore_errors=True)
 
 
-def long_mode():
+def long_mode(minutes):
     """Idle growth of a signed-in shell with a running activity ticking on screen."""
     from signin_test import Service
 
@@ -433,16 +603,7 @@ def long_mode():
     service = Service()
     session = None
     try:
-        def api(method, path, body=None, token=None):
-            return service_api(service.origin, method, path, body, token)
-
-        signup = api("POST", "auth/signup/", {
-            "email": f"long.{uuid.uuid4().hex[:10]}@example.com", "password": "correct-horse-1",
-            "password_confirm": "correct-horse-1", "turnstile_token": "bench", "timezone": "UTC",
-            "registration_source": "desktop"})
-        token = signup["tokens"]["access"]
-        api("POST", "activities/", {"name": "Deep work", "icon": None, "icon_color": None, "parent_id": None,
-                                    "trackable": True, "assignments": [], "goal": None}, token)
+        signup = signed_up_with_activity(service)
         session = Session(Env(root, screen.env))
         store_sign_in(session, service.origin, signup)
         session.navigate(ORIGIN + "/track")
@@ -473,10 +634,10 @@ def long_mode():
                 "let n = Number(tile.getAttribute('data-tracked-seconds'));"
                 "setInterval(() => { n++; text.data = `${Math.floor(n / 60)}:${String(n % 60).padStart(2, '0')}`;"
                 " tile.setAttribute('data-tracked-seconds', String(n)); }, 1000);")
-        shell = [p for p in descendants(session.driver.pid) if read_comm(p).startswith("orvella")][0]
+        shell = shell_pid(session)
         time.sleep(SETTLE_SECONDS)
         samples, anonymous = [], []
-        for minute in range(int(LONG_MINUTES) + 1):
+        for minute in range(int(minutes) + 1):
             if minute:
                 time.sleep(60)
             per = pss_by_process(shell)
@@ -495,10 +656,11 @@ def long_mode():
         anonymous_trend = statistics.linear_regression(range(len(anonymous)), anonymous).slope * (len(anonymous) - 1) / 1024
         variant = "".join([", CSS animations stopped" if LONG_NO_ANIMATION else "",
                            ", seconds written into the DOM" if LONG_DOM_SECONDS else ""])
-        print(f"idle memory growth over {LONG_MINUTES:g} minutes with a running activity on screen "
+        print(f"idle memory growth over {minutes:g} minutes with a running activity on screen "
               f"(driven shell{variant}, after {SETTLE_SECONDS} s settle): last minus first sample {growth:+.2f} MiB, "
               f"fitted trend {trend:+.2f} MiB (largest {max(samples) / 1024:.1f}, smallest "
-              f"{min(samples) / 1024:.1f} MiB; goal under 2 MiB); anonymous memory last minus first "
+              f"{min(samples) / 1024:.1f} MiB; goal under 2 MiB over 30 minutes, BENCH_LONG_MINUTES=30); "
+              f"anonymous memory last minus first "
               f"{(anonymous[-1] - anonymous[0]) / 1024:+.2f} MiB, fitted trend {anonymous_trend:+.2f} MiB")
     finally:
         if session:
@@ -508,5 +670,50 @@ def long_mode():
         shutil.rmtree(root, ignore_errors=True)
 
 
+def start_only():
+    """Only the cold-start figures (BENCH_ONLY=start): first paint against surf, and signed in."""
+    check_front_matches_binary()
+    root = Path(tempfile.mkdtemp(prefix="orvella-bench-start-"))
+    screen = Screen(root)
+    nginx, front_url = nginx_serving_front(root)
+    watcher = TrayWatcher()
+    try:
+        runs = cold_start(screen, {"orvella": ([str(ORVELLA)], TRACE), "surf": (["surf", front_url], None)})
+        shell_times, surf_times = runs["orvella"][0], runs["surf"][0]
+        print_first_paint(shell_times, surf_times)
+        for name, (_, phases) in runs.items():
+            print_phases(name, phases)
+        print_signed_in_start(*signed_in_start(root, screen), surf_times)
+    finally:
+        watcher.close()
+        stop(nginx)
+        screen.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def idle_only():
+    """Only the signed-in idle figures (BENCH_ONLY=idle), for working on what wakes the shell."""
+    check_front_matches_binary()
+    root = Path(tempfile.mkdtemp(prefix="orvella-bench-idle-"))
+    screen = Screen(root)
+    watcher = TrayWatcher()
+    try:
+        shown, shown_by, hidden, hidden_by = signed_in_idle(root, screen, watcher)
+        print_signed_in_idle(shown, shown_by, hidden, hidden_by)
+    finally:
+        watcher.close()
+        screen.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
 if __name__ == "__main__":
-    long_mode() if LONG_MINUTES > 0 else main()
+    if LONG_MINUTES > 0:
+        long_mode(LONG_MINUTES)
+    elif os.environ.get("BENCH_ONLY") == "idle":
+        idle_only()
+    elif os.environ.get("BENCH_ONLY") == "start":
+        start_only()
+    else:
+        main()
+        if GROWTH_MINUTES > 0:
+            long_mode(GROWTH_MINUTES)

@@ -20,13 +20,21 @@ constexpr std::string_view kShim = R"JS((() => {
     window.webkit.messageHandlers.@HANDLER@;
   if (!handler) return;
   const token = @TOKEN@;
+  // A rejection carries the kind for code that acts on it; as text it is the message alone, as the
+  // plain string it used to be.
+  const failure = (message, kind) => {
+    const error = new Error(message);
+    error.kind = typeof kind === "string" ? kind : "failed";
+    error.toString = () => message;
+    return error;
+  };
   const post = (message) => handler.postMessage(JSON.stringify(Object.assign({ token }, message)))
     .then((raw) => {
       const reply = JSON.parse(raw);
       if (reply.ok) return reply.value;
-      throw reply.error;
+      throw failure(reply.error, reply.kind);
     }, (error) => {
-      throw String(error && error.message !== undefined ? error.message : error);
+      throw failure(String(error && error.message !== undefined ? error.message : error), "failed");
     });
   const listeners = new Map();
   const emit = (secret, event, payload) => {
@@ -80,21 +88,21 @@ Result<BridgeMessage> parse_bridge_message(std::string_view json, std::string_vi
     boost::system::error_code ec;
     boost::json::value parsed = boost::json::parse(json, ec);
     const boost::json::object* object = ec ? nullptr : parsed.if_object();
-    if (!object) return make_error("malformed bridge message");
+    if (!object) return make_error(ErrorKind::InvalidArgs, "malformed bridge message");
     const boost::json::value* sent_token = object->if_contains("token");
     if (!sent_token || !sent_token->is_string() || !same_token(sent_token->as_string(), token))
-        return make_error("bridge call refused: not from a page of the shell");
+        return make_error(ErrorKind::Refused, "bridge call refused: not from a page of the shell");
     const boost::json::value* kind = object->if_contains("kind");
     const boost::json::value* name = object->if_contains("name");
     if (!kind || !kind->is_string() || !name || !name->is_string())
-        return make_error("malformed bridge message");
+        return make_error(ErrorKind::InvalidArgs, "malformed bridge message");
     BridgeMessage message;
     if (kind->as_string() == "invoke") {
         message.kind = BridgeMessage::Kind::Invoke;
     } else if (kind->as_string() == "window") {
         message.kind = BridgeMessage::Kind::Window;
     } else {
-        return make_error("malformed bridge message");
+        return make_error(ErrorKind::InvalidArgs, "malformed bridge message");
     }
     message.name = std::string(name->as_string());
     const boost::json::value* args = object->if_contains("args");
@@ -109,6 +117,7 @@ std::string bridge_reply(const Result<boost::json::value>& result) {
         reply["value"] = result.value();
     } else {
         reply["error"] = result.error();
+        reply["kind"] = error_kind_name(result.error_kind());
     }
     return boost::json::serialize(reply);
 }

@@ -24,7 +24,7 @@ std::string make_bridge_token();
 // Parses a message and checks its token; frames that never got the shim cannot pass.
 Result<BridgeMessage> parse_bridge_message(std::string_view json, std::string_view token);
 
-// The reply the shim unwraps into a resolved value or a rejection with a plain string.
+// The reply the shim unwraps into a resolved value or a rejection carrying the message and kind.
 std::string bridge_reply(const Result<boost::json::value>& result);
 
 std::string bridge_shim_source(std::string_view token);

@@ -37,6 +37,8 @@ TEST(BridgeProtocol, AcceptsOnlyMessagesCarryingTheToken) {
         Result<BridgeMessage> r = parse_bridge_message(c.json, token);
         ASSERT_FALSE(r) << c.json;
         EXPECT_EQ(r.error(), c.error) << c.json;
+        EXPECT_EQ(r.error_kind(), c.error == refused ? ErrorKind::Refused : ErrorKind::InvalidArgs)
+            << c.json;
     }
 }
 
@@ -51,8 +53,11 @@ TEST(BridgeProtocol, MissingArgsBecomeAnEmptyObject) {
 TEST(BridgeProtocol, RepliesAndEventsAreJson) {
     EXPECT_EQ(bridge_reply(Result<boost::json::value>(boost::json::value(21849))),
               R"({"ok":true,"value":21849})");
-    EXPECT_EQ(bridge_reply(Result<boost::json::value>(make_error("No \"OAuth\" server"))),
-              R"({"ok":false,"error":"No \"OAuth\" server"})");
+    EXPECT_EQ(bridge_reply(Result<boost::json::value>(
+                  make_error(ErrorKind::NotRunning, "No \"OAuth\" server"))),
+              R"({"ok":false,"error":"No \"OAuth\" server","kind":"not_running"})");
+    EXPECT_EQ(bridge_reply(Result<boost::json::value>(make_error("broke"))),
+              R"({"ok":false,"error":"broke","kind":"failed"})");
     EXPECT_EQ(
         bridge_emit_script("t", "oauth-webview-callback",
                            boost::json::value("https://a/?x=\"</script>")),

@@ -46,7 +46,8 @@ public:
     // The page's answer to a command for the running instance (`orvella --toggle`).
     virtual void answer_app_command(std::string id, bool ok, std::string message, Reply reply) {
         (void)id, (void)ok, (void)message;
-        reply(make_error("no command of the running instance waits for an answer"));
+        reply(make_error(ErrorKind::NotRunning,
+                         "no command of the running instance waits for an answer"));
     }
 };
 

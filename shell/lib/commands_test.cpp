@@ -24,13 +24,15 @@ public:
 struct Outcome {
     bool ok;
     std::string text;  // serialised value or error text
+    ErrorKind kind = ErrorKind::Failed;
 };
 
 Outcome dispatch(CommandDispatcher& dispatcher, std::string_view command,
                  std::string_view args_json) {
     Outcome outcome{false, "no reply"};
     dispatcher.dispatch(command, boost::json::parse(args_json), [&](CommandResult r) {
-        outcome = r ? Outcome{true, boost::json::serialize(r.value())} : Outcome{false, r.error()};
+        outcome = r ? Outcome{true, boost::json::serialize(r.value())}
+                    : Outcome{false, r.error(), r.error_kind()};
     });
     return outcome;
 }
@@ -71,6 +73,13 @@ TEST(CommandDispatcher, RejectsBadArgumentsBeforeRunning) {
         Outcome outcome = dispatch(dispatcher, c.command, c.args);
         EXPECT_FALSE(outcome.ok) << c.command << " " << c.args;
         EXPECT_EQ(outcome.text, c.error);
+        // The page tells a wrong call from a missing command by the kind, not by the text.
+        const bool unknown = std::string_view(c.command) != "open_url" &&
+                             !std::string_view(c.command).starts_with("open_oauth") &&
+                             !std::string_view(c.command).starts_with("wait_") &&
+                             !std::string_view(c.command).starts_with("answer_");
+        EXPECT_EQ(outcome.kind, unknown ? ErrorKind::UnknownCommand : ErrorKind::InvalidArgs)
+            << c.command;
         EXPECT_FALSE(host.webview || host.opened);
     }
 }
@@ -100,8 +109,9 @@ TEST(CommandDispatcher, RunsTheListenerCommands) {
     OAuthState oauth(0);  // port 0: the system picks one, so the test never collides
     RecordingHost host;
     CommandDispatcher dispatcher(oauth, host);
-    EXPECT_EQ(dispatch(dispatcher, "wait_for_oauth_callback", R"({"state":"s"})").text,
-              "No OAuth server running");
+    Outcome waited = dispatch(dispatcher, "wait_for_oauth_callback", R"({"state":"s"})");
+    EXPECT_EQ(waited.text, "No OAuth server running");
+    EXPECT_EQ(waited.kind, ErrorKind::NotRunning);
     Outcome started = dispatch(dispatcher, "start_oauth_server", "{}");
     EXPECT_TRUE(started.ok);
     EXPECT_EQ(started.text, "0");  // the configured port number, as JSON

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "html_escape.h"
 #include "query_params.h"
 #include "utf8.h"
 
@@ -85,7 +86,7 @@ Result<std::uint16_t> start_oauth_server(OAuthState& state) {
     const std::string bind_error =
         "Failed to bind OAuth server on port " + std::to_string(state.port()) + ": ";
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return make_error(bind_error + system_error(errno));
+    if (fd < 0) return make_error(ErrorKind::System, bind_error + system_error(errno));
     int on = 1;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -96,7 +97,7 @@ Result<std::uint16_t> start_oauth_server(OAuthState& state) {
         ::listen(fd, 128) != 0) {
         int err = errno;
         ::close(fd);
-        return make_error(bind_error + system_error(err));
+        return make_error(ErrorKind::System, bind_error + system_error(err));
     }
     std::lock_guard lock(state.m_mutex);
     if (state.m_listener >= 0) ::close(state.m_listener);
@@ -106,7 +107,7 @@ Result<std::uint16_t> start_oauth_server(OAuthState& state) {
 
 Result<int> take_oauth_listener(OAuthState& state) {
     std::lock_guard lock(state.m_mutex);
-    if (state.m_listener < 0) return make_error("No OAuth server running");
+    if (state.m_listener < 0) return make_error(ErrorKind::NotRunning, "No OAuth server running");
     int fd = state.m_listener;
     state.m_listener = -1;
     return fd;
@@ -150,7 +151,7 @@ void answer_request(int conn, const std::string& bytes, std::string_view expecte
             extract_query_param(request, "error_description").value_or(*error);
         write_all(conn, std::string(kHeader) + kErrorBodyStart + html_escape(description) +
                             kErrorBodyEnd);
-        outcome = make_error("OAuth error: " + description);
+        outcome = make_error(ErrorKind::Denied, "OAuth error: " + description);
         return;
     }
     std::optional<std::string> code = extract_query_param(request, "code");
@@ -190,12 +191,12 @@ Result<OAuthCallbackResult> serve_oauth_callback(int listener, std::string_view 
     sockaddr_in local{};
     socklen_t local_len = sizeof local;
     if (::getsockname(listener, reinterpret_cast<sockaddr*>(&local), &local_len) != 0)
-        return make_error(system_error(errno));
+        return make_error(ErrorKind::System, system_error(errno));
     const std::uint16_t port = ntohs(local.sin_port);
     // A connection reset between poll and accept must not block the loop.
     int flags = ::fcntl(listener, F_GETFL);
     if (flags < 0 || ::fcntl(listener, F_SETFL, flags | O_NONBLOCK) != 0)
-        return make_error(system_error(errno));
+        return make_error(ErrorKind::System, system_error(errno));
 
     std::vector<PendingRequest> pending;
     auto close_all = [&pending] {
@@ -214,7 +215,7 @@ Result<OAuthCallbackResult> serve_oauth_callback(int listener, std::string_view 
         });
         if (now >= wait_ends) {
             close_all();
-            return make_error(std::string(kTimedOut));
+            return make_error(ErrorKind::TimedOut, kTimedOut);
         }
         Clock::time_point wake = wait_ends;
         std::vector<pollfd> fds;
@@ -229,7 +230,7 @@ Result<OAuthCallbackResult> serve_oauth_callback(int listener, std::string_view 
             if (errno == EINTR) continue;
             int err = errno;
             close_all();
-            return make_error(system_error(err));
+            return make_error(ErrorKind::System, system_error(err));
         }
         // Read the connections first: the vector grows when the listener accepts below.
         std::size_t first_conn = fds.size() - pending.size();
@@ -251,7 +252,7 @@ Result<OAuthCallbackResult> serve_oauth_callback(int listener, std::string_view 
                        errno != ECONNABORTED && errno != EPROTO) {
                 int err = errno;
                 close_all();
-                return make_error(system_error(err));
+                return make_error(ErrorKind::System, system_error(err));
             }
         }
     }
@@ -264,16 +265,18 @@ void wait_for_oauth_callback(OAuthState& state, std::string expected_state,
                              OAuthWaitLimits limits) {
     // Without a state every request would have to be believed.
     if (expected_state.empty()) {
-        done(make_error("The OAuth state of the authorization request is required"));
+        done(make_error(ErrorKind::InvalidArgs,
+                        "The OAuth state of the authorization request is required"));
         return;
     }
     Result<int> listener = take_oauth_listener(state);
     if (!listener) {
-        done(make_error(listener.error()));
+        done(listener.failure());
         return;
     }
     int fd = listener.value();
-    // The wait blocks for minutes, so it gets a thread of its own.
+    // The wait blocks for minutes, so it gets a thread of its own rather than one of the task
+    // pool's few workers, which would then be missing for the quick commands.
     std::thread([fd, expected_state = std::move(expected_state), limits, done = std::move(done)] {
         Result<OAuthCallbackResult> result = make_error("");
         try {

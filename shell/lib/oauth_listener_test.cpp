@@ -169,6 +169,7 @@ TEST_F(OAuthListenerTest, ErrorCallbacksEscapeTheDescription) {
             std::string("GET /callback?") + c.query + "&state=" + kState + " HTTP/1.1\r\n\r\n");
         ASSERT_FALSE(e.result) << c.query;
         EXPECT_EQ(e.result.error(), c.page_error);
+        EXPECT_EQ(e.result.error_kind(), ErrorKind::Denied);
         EXPECT_EQ(e.browser_saw, failure_page(kHeader, c.shown));
         EXPECT_FALSE(port_is_listening(port));
     }
@@ -261,6 +262,7 @@ TEST_F(OAuthListenerTest, TheWaitAndEachRequestAreBounded) {
     Result<OAuthCallbackResult> none = timed_out.get_future().get();
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error(), "Timed out waiting for the OAuth callback");
+    EXPECT_EQ(none.error_kind(), ErrorKind::TimedOut);
     EXPECT_FALSE(port_is_listening(port));
 }
 
@@ -285,6 +287,7 @@ TEST_F(OAuthListenerTest, SecondStartWhileOpenFailsAndKeepsTheFirst) {
                   "Failed to bind OAuth server on port " + std::to_string(port) + ": ", 0),
               0u)
         << again.error();
+    EXPECT_EQ(again.error_kind(), ErrorKind::System);
     // The first listener is still in the slot and serves the callback.
     Exchange e = run_wait(state, port, get("code=first&state=" + std::string(kState)));
     ASSERT_TRUE(e.result);

@@ -1,4 +1,4 @@
-// Helpers for the browser's OAuth redirect: query lookup, decoding and HTML escaping.
+// Helpers for the browser's OAuth redirect: query lookup and decoding.
 #pragma once
 
 #include <optional>
@@ -14,8 +14,5 @@ std::string url_decode(std::string_view text);
 // Reads a query parameter from the target of the request's first line; the name matches
 // byte for byte, the value is decoded with url_decode.
 std::optional<std::string> extract_query_param(std::string_view request, std::string_view name);
-
-// Escapes & < > " ' so outside text is shown as text inside HTML.
-std::string html_escape(std::string_view text);
 
 }  // namespace orvella

@@ -57,11 +57,5 @@ TEST(ExtractQueryParam, ReadsTheRequestTarget) {
         EXPECT_EQ(extract_query_param(c.request, c.name), c.expected) << c.request;
 }
 
-TEST(HtmlEscape, EscapesMarkupCharacters) {
-    EXPECT_EQ(html_escape("<script>alert('x' & \"y\")</script>"),
-              "&lt;script&gt;alert(&#x27;x&#x27; &amp; &quot;y&quot;)&lt;/script&gt;");
-    EXPECT_EQ(html_escape("access_denied"), "access_denied");
-}
-
 }  // namespace
 }  // namespace orvella

@@ -166,6 +166,32 @@ void trace_web_process_launch(WebKitWebContext* context) {
                      nullptr);
 }
 
+// Measurement only: the page's own milestones (its paints, the board drawn with the running tile)
+// come back through a message channel that exists only while tracing.
+constexpr char kTracePageScript[] = R"JS((() => {
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvellaTrace;
+  if (!channel || window.top !== window) return;
+  const post = (phase) => channel.postMessage(phase);
+  new PerformanceObserver((list) => list.getEntries().forEach((e) => post(e.name)))
+    .observe({ type: "paint", buffered: true });
+  // The service's answers by path, as the page learns of them (the observer may batch a few).
+  new PerformanceObserver((list) => list.getEntries().forEach((e) => {
+    const path = new URL(e.name).pathname;
+    if (path.includes("/api/")) post("answer " + path.slice(path.indexOf("/api/") + 4));
+  })).observe({ type: "resource", buffered: true });
+  const running = () => document.querySelector("[data-slot=activity-tile][data-active=true]");
+  const watch = new MutationObserver(() => {
+    if (!running()) return;
+    watch.disconnect();
+    // Posted from the frame after the one that draws it, so the tile is on screen by then.
+    requestAnimationFrame(() => requestAnimationFrame(() => post("board with the running tile painted")));
+  });
+  document.addEventListener("DOMContentLoaded", () => {
+    post("page parsed");
+    watch.observe(document.documentElement, { subtree: true, childList: true, attributes: true });
+  });
+})();)JS";
+
 void trace_main_view(WebKitWebView* view) {
     if (!g_trace_startup) return;
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event) {
@@ -173,6 +199,26 @@ void trace_main_view(WebKitWebView* view) {
                          if (event == WEBKIT_LOAD_FINISHED) trace_startup("load finished");
                      }),
                      nullptr);
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    g_signal_connect(content, "script-message-with-reply-received::orvellaTrace",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply) -> gboolean {
+                         gchar* phase = jsc_value_to_string(value);
+                         trace_startup(phase);
+                         g_free(phase);
+                         JSCValue* none = jsc_value_new_null(jsc_value_get_context(value));
+                         webkit_script_message_reply_return_value(reply, none);
+                         g_object_unref(none);
+                         return TRUE;
+                     }),
+                     nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "orvellaTrace",
+                                                                           nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(kTracePageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
 }
 
 constexpr char kUsage[] =

@@ -1,6 +1,5 @@
 #include "shell_windows.h"
 
-#include <thread>
 #include <vector>
 
 #include "absolute_url.h"
@@ -156,15 +155,17 @@ void WindowManager::handle_message(ShellWindow& window, JSCValue* value,
     // own top-frame page in a window that holds the page permissions.
     if (window.kind != ShellWindow::Kind::App || !page_permissions_allow(window.label) ||
         !is_own_origin(webkit_web_view_get_uri(window.view))) {
-        return answer(make_error("bridge call refused: not from a page of the shell"));
+        return answer(
+            make_error(ErrorKind::Refused, "bridge call refused: not from a page of the shell"));
     }
-    if (!jsc_value_is_string(value)) return answer(make_error("malformed bridge message"));
+    if (!jsc_value_is_string(value))
+        return answer(make_error(ErrorKind::InvalidArgs, "malformed bridge message"));
     gchar* text = jsc_value_to_string(value);
     Result<BridgeMessage> message = parse_bridge_message(text, m_token);
     g_free(text);
     if (!message) {
         g_warning("Refused a bridge call: %s", message.error().c_str());
-        return answer(make_error(message.error()));
+        return answer(message.failure());
     }
     if (message.value().kind == BridgeMessage::Kind::Invoke) {
         m_dispatcher.dispatch(message.value().name, message.value().args, std::move(answer));
@@ -182,6 +183,7 @@ CommandResult WindowManager::window_operation(ShellWindow& window, const std::st
         if (!arg || !arg->is_string() ||
             (arg->as_string() != "light" && arg->as_string() != "dark"))
             return make_error(
+                ErrorKind::InvalidArgs,
                 "invalid args `theme` for command `set_theme`: expected \"light\" or \"dark\"");
         // GTK's dark preference is per screen; WebKit maps it to prefers-color-scheme.
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
@@ -191,7 +193,8 @@ CommandResult WindowManager::window_operation(ShellWindow& window, const std::st
     if (name == "set_fullscreen") {
         arg = object ? object->if_contains("on") : nullptr;
         if (!arg || !arg->is_bool())
-            return make_error("invalid args `on` for command `set_fullscreen`: expected a boolean");
+            return make_error(ErrorKind::InvalidArgs,
+                              "invalid args `on` for command `set_fullscreen`: expected a boolean");
         if (arg->as_bool()) {
             gtk_window_fullscreen(window.window);
         } else {
@@ -199,7 +202,7 @@ CommandResult WindowManager::window_operation(ShellWindow& window, const std::st
         }
         return boost::json::value(nullptr);
     }
-    return make_error("window operation " + name + " not found");
+    return make_error(ErrorKind::UnknownCommand, "window operation " + name + " not found");
 }
 
 gboolean WindowManager::on_app_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -264,31 +267,33 @@ gboolean WindowManager::on_app_load_failed(WebKitWebView*, WebKitLoadEvent, gcha
 }
 
 void WindowManager::open_external(const std::string& uri) {
-    std::thread([uri] {
+    m_pool.run([uri] {
         Result<Unit> opened = open_url_with_system(uri);
         if (!opened) g_warning("Failed to open %s: %s", uri.c_str(), opened.error().c_str());
-    }).detach();
+    });
 }
 
 void WindowManager::answer_app_command(std::string id, bool ok, std::string message, Reply reply) {
     if (m_on_answer && m_on_answer(id, ok, message)) return reply(boost::json::value(nullptr));
-    reply(make_error("no command waits under the id \"" + id + "\""));
+    reply(make_error(ErrorKind::NotRunning, "no command waits under the id \"" + id + "\""));
 }
 
 void WindowManager::open_url(std::string url, Reply reply) {
-    // The opener may wait for a browser to start; the window must not freeze meanwhile.
-    std::thread([url = std::move(url), reply = std::move(reply)] {
+    // The opener may wait for a browser to start; the window must not freeze meanwhile. The reply
+    // goes back to the main loop by itself.
+    m_pool.run([url = std::move(url), reply = std::move(reply)] {
         Result<Unit> opened = open_url_with_system(url);
         reply(opened ? CommandResult(boost::json::value(nullptr))
-                     : CommandResult(make_error(opened.error())));
-    }).detach();
+                     : CommandResult(opened.failure()));
+    });
 }
 
 void WindowManager::open_oauth_webview(OAuthWebviewRequest request, Reply reply) {
     Result<std::string> url = parse_absolute_url(request.url);
-    if (!url) return reply(make_error(url.error()));
+    if (!url) return reply(url.failure());
     if (find(request.label))
-        return reply(make_error("a window with label `" + request.label + "` already exists"));
+        return reply(make_error(ErrorKind::Conflict,
+                                "a window with label `" + request.label + "` already exists"));
 
     // The identity provider's page gets a content manager without any handler: no bridge at all.
     WebKitUserContentManager* content = webkit_user_content_manager_new();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commands.h"
+#include "task_pool.h"
 
 namespace orvella {
 
@@ -96,6 +97,8 @@ private:
     std::function<void(std::int64_t, bool, Reply)> m_on_configure_away;
     std::function<void(TrayState)> m_on_set_tray;
     std::function<void(std::string, std::string, Reply)> m_on_configure_keys;
+    // Last, so it goes first: no job starts once the windows are being torn down.
+    TaskPool m_pool;
 };
 
 }  // namespace orvella

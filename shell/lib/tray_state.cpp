@@ -7,7 +7,7 @@ namespace orvella {
 namespace {
 
 Error bad(const std::string& what) {
-    return make_error("invalid args for command `set_tray`: " + what);
+    return make_error(ErrorKind::InvalidArgs, "invalid args for command `set_tray`: " + what);
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ std::vector<Launcher> default_launchers() {
 
 Result<Unit> open_with_launchers(const std::vector<Launcher>& launchers, const std::string& url) {
     if (!is_external_link(url))
-        return make_error("Refused to open \"" + url +
-                          "\": only http, https and mailto addresses are opened");
+        return make_error(
+            ErrorKind::Refused,
+            "Refused to open \"" + url + "\": only http, https and mailto addresses are opened");
     std::string last_error = "no URL opener configured";
     for (const Launcher& launcher : launchers) {
         std::vector<gchar*> argv;
@@ -61,9 +62,10 @@ Result<Unit> open_with_launchers(const std::vector<Launcher>& launchers, const s
         std::string status = WIFEXITED(wait_status)
                                  ? "exit status " + std::to_string(WEXITSTATUS(wait_status))
                                  : "signal " + std::to_string(WTERMSIG(wait_status));
-        return make_error("Launcher \"" + launcher.front() + "\" failed with " + status);
+        return make_error(ErrorKind::System,
+                          "Launcher \"" + launcher.front() + "\" failed with " + status);
     }
-    return make_error(last_error);
+    return make_error(ErrorKind::System, last_error);
 }
 
 }  // namespace orvella

@@ -55,6 +55,7 @@ TEST_F(OpenerTest, OnlyWebAndMailAddressesReachAnOpener) {
         ASSERT_FALSE(opened) << url;
         EXPECT_EQ(opened.error(), "Refused to open \"" + url +
                                       "\": only http, https and mailto addresses are opened");
+        EXPECT_EQ(opened.error_kind(), ErrorKind::Refused);
         EXPECT_EQ(recorded_args(), "") << url << " reached the opener";
     }
     for (const std::string url :
@@ -71,6 +72,7 @@ TEST_F(OpenerTest, FailureNamesTheProgramAndStatus) {
     Result<Unit> opened = open_with_launchers({{fails}, {program("ok", 0)}}, "https://example.org");
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), "Launcher \"" + fails + "\" failed with exit status 3");
+    EXPECT_EQ(opened.error_kind(), ErrorKind::System);
 }
 
 TEST_F(OpenerTest, NoStartableLauncherGivesTheLastStartError) {

@@ -3,6 +3,43 @@
 
 export type WindowTheme = "light" | "dark";
 
+/** What went wrong in a shell call, as the shell names it; "no-shell" outside the shell. */
+export type ShellErrorKind =
+  | "failed"
+  | "invalid_args"
+  | "unknown_command"
+  | "refused"
+  | "conflict"
+  | "not_running"
+  | "system"
+  | "denied"
+  | "timed_out"
+  | "no-shell";
+
+const kinds: readonly string[] = [
+  "failed",
+  "invalid_args",
+  "unknown_command",
+  "refused",
+  "conflict",
+  "not_running",
+  "system",
+  "denied",
+  "timed_out",
+  "no-shell",
+];
+
+/** A rejected shell call: the shell's error text as the message, and its kind. */
+export class ShellCallError extends Error {
+  constructor(
+    message: string,
+    readonly kind: ShellErrorKind,
+  ) {
+    super(message);
+    this.name = "ShellCallError";
+  }
+}
+
 export interface ShellBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
@@ -25,13 +62,23 @@ export function isDesktopShell(): boolean {
   return bridge() !== undefined;
 }
 
-/** Calls a native command; rejects with the command's error text. */
+/** Calls a native command; rejects with a `ShellCallError` holding the command's error text. */
 export function invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
   const shell = bridge();
-  if (!shell) return Promise.reject(new Error(`Not running in the desktop shell: ${command}`));
+  if (!shell) return Promise.reject(new ShellCallError(`Not running in the desktop shell: ${command}`, "no-shell"));
   return shell.invoke(command, args).catch((error: unknown) => {
-    throw new Error(typeof error === "string" ? error : errorText(error));
+    throw toShellCallError(error);
   }) as Promise<T>;
+}
+
+/** The shell's rejection as a `ShellCallError`; an older shell rejects with the bare text. */
+export function toShellCallError(error: unknown): ShellCallError {
+  if (error instanceof ShellCallError) return error;
+  const kind = typeof error === "object" && error !== null ? (error as { kind?: unknown }).kind : undefined;
+  return new ShellCallError(
+    typeof error === "string" ? error : errorText(error),
+    typeof kind === "string" && kinds.includes(kind) ? (kind as ShellErrorKind) : "failed",
+  );
 }
 
 /** Listens to a shell event; outside the shell the returned unlisten does nothing. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ElapsedClock, liveSecondsToday, type FrameScheduler } from "./ElapsedClock";
+import { ElapsedClock, liveSecondsToday, type FrameScheduler, type PageVisibility } from "./ElapsedClock";
 
 /** Frames run only when the test says so. */
 function manualFrames() {
@@ -23,6 +23,20 @@ function manualFrames() {
     },
     pending: () => queue.length,
     delays,
+  };
+}
+
+/** A page the test shows and hides. */
+function manualPage() {
+  let hidden = false;
+  const listeners: (() => void)[] = [];
+  const visibility: PageVisibility = { hidden: () => hidden, onChange: (l) => void listeners.push(l) };
+  return {
+    visibility,
+    set(shown: boolean) {
+      hidden = !shown;
+      listeners.forEach((l) => l());
+    },
   };
 }
 
@@ -57,6 +71,45 @@ describe("ElapsedClock", () => {
     const fresh: number[] = [];
     clock.subscribe((t) => fresh.push(t));
     expect(fresh).toEqual([50_300]);
+  });
+
+  it("sleeps while the page is hidden and shows the present as soon as it is shown", () => {
+    let now = 10_000;
+    const frames = manualFrames();
+    const page = manualPage();
+    const clock = new ElapsedClock(() => now, frames.scheduler, page.visibility);
+    const seen: number[] = [];
+    clock.subscribe((t) => seen.push(t));
+    page.set(false);
+    expect(clock.running).toBe(false);
+    now = 11_200;
+    frames.flush();
+    expect(seen).toEqual([10_000]);
+    expect(frames.pending()).toBe(0);
+
+    now = 75_400;
+    page.set(true);
+    expect(seen).toEqual([10_000, 75_400]);
+    // Back on whole seconds: the next wake is at 76 000.
+    expect(frames.delays.at(-1)).toBe(600);
+    now = 76_010;
+    frames.flush();
+    expect(seen).toEqual([10_000, 75_400, 76_010]);
+  });
+
+  it("does not start while hidden, and starts when shown", () => {
+    let now = 5_000;
+    const frames = manualFrames();
+    const page = manualPage();
+    page.set(false);
+    const clock = new ElapsedClock(() => now, frames.scheduler, page.visibility);
+    const seen: number[] = [];
+    clock.subscribe((t) => seen.push(t));
+    expect(clock.running).toBe(false);
+    now = 7_500;
+    page.set(true);
+    expect(seen).toEqual([5_000, 7_500]);
+    expect(clock.running).toBe(true);
   });
 });
 

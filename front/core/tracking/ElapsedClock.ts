@@ -1,5 +1,5 @@
 // One display-refresh loop for every running-time display: publishes at most once per whole
-// second and stops as soon as nobody is subscribed.
+// second, and stops as soon as nobody is subscribed or the page is hidden.
 import { useEffect, useRef, useState } from "react";
 import { localMidnight } from "@front/core/time/dates";
 import type { TimeEntry } from "@front/core/api/types";
@@ -45,6 +45,19 @@ const browserFrames: FrameScheduler = {
   },
 };
 
+/** Whether the page is shown, and word when that changes. */
+export interface PageVisibility {
+  hidden(): boolean;
+  onChange(listener: () => void): void;
+}
+
+const documentVisibility: PageVisibility = {
+  hidden: () => typeof document !== "undefined" && document.visibilityState === "hidden",
+  onChange: (listener) => {
+    if (typeof document !== "undefined") document.addEventListener("visibilitychange", listener);
+  },
+};
+
 export class ElapsedClock {
   private lastInstant: number;
   private lastSecond: number;
@@ -55,9 +68,12 @@ export class ElapsedClock {
     // Read through Date at each call, so a replaced clock (tests, time zone tools) is followed.
     private readonly now: () => number = () => Date.now(),
     private readonly frames: FrameScheduler = browserFrames,
+    private readonly visibility: PageVisibility = documentVisibility,
   ) {
     this.lastInstant = now();
     this.lastSecond = Math.floor(this.lastInstant / 1000);
+    // A hidden page shows no time, so the clock sleeps; shown again, it publishes the present at once.
+    visibility.onChange(this.onVisibility);
   }
 
   get subscriberCount(): number {
@@ -77,7 +93,7 @@ export class ElapsedClock {
     }
     this.subscribers.add(subscriber);
     subscriber(this.lastInstant);
-    if (this.pending === null) this.pending = this.frames.request(this.tick, this.untilNextSecond());
+    this.schedule();
     return () => {
       this.subscribers.delete(subscriber);
       if (this.subscribers.size === 0 && this.pending !== null) {
@@ -96,7 +112,22 @@ export class ElapsedClock {
       this.lastInstant = instant;
       for (const subscriber of [...this.subscribers]) subscriber(instant);
     }
-    if (this.subscribers.size > 0) this.pending = this.frames.request(this.tick, this.untilNextSecond());
+    this.schedule();
+  };
+
+  private schedule(): void {
+    if (this.pending !== null || this.subscribers.size === 0 || this.visibility.hidden()) return;
+    this.pending = this.frames.request(this.tick, this.untilNextSecond());
+  }
+
+  private onVisibility = (): void => {
+    if (this.visibility.hidden()) {
+      if (this.pending !== null) this.frames.cancel(this.pending);
+      this.pending = null;
+      return;
+    }
+    if (this.pending !== null || this.subscribers.size === 0) return;
+    this.tick();
   };
 
   /** Milliseconds from now to the next whole second. */

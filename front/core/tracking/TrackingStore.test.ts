@@ -69,7 +69,16 @@ async function settle(): Promise<void> {
   for (let i = 0; i < 5; i++) await vi.advanceTimersByTimeAsync(0);
 }
 
+// The page's document as far as the store reads it: whether it is shown, and the event saying so.
+let page: EventTarget & { visibilityState: DocumentVisibilityState };
+
+function setShown(shown: boolean): void {
+  page.visibilityState = shown ? "visible" : "hidden";
+  page.dispatchEvent(new Event("visibilitychange"));
+}
+
 beforeEach(async () => {
+  page = Object.assign(new EventTarget(), { visibilityState: "visible" as DocumentVisibilityState });
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
   service = new ScriptedService();
   journal = new OfflineJournal();
@@ -94,7 +103,7 @@ beforeEach(async () => {
     afterPaint: () => Promise.resolve(),
     countTracking: () => undefined,
     refreshPending: () => undefined,
-    doc: Object.assign(new EventTarget(), { visibilityState: "visible" }) as unknown as Document,
+    doc: page as unknown as Document,
   });
 });
 
@@ -269,6 +278,18 @@ describe("TrackingStore tap path", () => {
     expect(shown()).toBeNull();
     await vi.advanceTimersByTimeAsync(POLL_MS * 3);
     expect(service.open("current")).toBe(0);
+  });
+
+  it("does not poll while the page is hidden and reads the entry again when it is shown", async () => {
+    await signedIn(entry(10, 1));
+    setShown(false);
+    await vi.advanceTimersByTimeAsync(POLL_MS * 4);
+    expect(service.open("current")).toBe(0);
+    setShown(true);
+    // The read on being shown, then the poll from there on.
+    await service.answer("current", entry(10, 1));
+    await vi.advanceTimersByTimeAsync(POLL_MS);
+    expect(service.open("current")).toBe(1);
   });
 
   it("applies live messages once: state, today's time and a refresh; pomodoro ones go to its handler", async () => {

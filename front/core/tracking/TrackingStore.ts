@@ -1,5 +1,6 @@
 // The one running entry every screen shares, kept in step with the service by requests, live
-// messages, a 15-second poll and a re-read on visibility, with the offline journal as fallback.
+// messages, a 15-second poll while the page is shown and a re-read when it is shown again, with the
+// offline journal as fallback.
 // Plain state and methods; the provider only feeds it the session and connectivity.
 import { apiClient, type ApiClient } from "../api/ApiClient";
 import { errorMessage, isSessionExpiredError } from "../api/errors";
@@ -174,9 +175,12 @@ export class TrackingStore {
     }
   }
 
-  // Poll while something runs; only a change in one of five fields replaces the entry.
+  // Poll while something runs and the page is shown: a hidden page reads the entry afresh when it is
+  // shown again, so polling meanwhile would only keep the machine awake. Only a change in one of five
+  // fields replaces the entry.
   private followRunning(): void {
-    const running = this.userId !== null && this.state.currentEntry?.is_active === true;
+    const running =
+      this.userId !== null && this.state.currentEntry?.is_active === true && this.doc.visibilityState === "visible";
     if (running && this.poll === null) {
       this.poll = setInterval(() => {
         this.api
@@ -193,6 +197,7 @@ export class TrackingStore {
   }
 
   private onVisible = (): void => {
+    this.followRunning();
     if (this.doc.visibilityState !== "visible") return;
     this.cache.fetchTimeEntriesByDate(localDateString(), true).catch(() => undefined);
     this.api
