@@ -10,13 +10,24 @@ const serviceProxy = {
   "/ws": { target: "ws://127.0.0.1:8000", ws: true },
 };
 
-export default defineConfig({
+// react-router's package points every import at its development build; the built app takes the
+// production one (no dev warnings, ~5 kB less in the first page's script). Both entries share its
+// chunks, so the router's context stays one object.
+const routerProduction = fileURLToPath(new URL("./node_modules/react-router/dist/production/", import.meta.url));
+
+export default defineConfig(({ command }) => ({
   plugins: [react(), tailwindcss(), pomodoroSounds()],
   resolve: {
-    alias: {
-      "@app": fileURLToPath(new URL("./app", import.meta.url)),
-      "@front": fileURLToPath(new URL("./front", import.meta.url)),
-    },
+    alias: [
+      { find: "@app", replacement: fileURLToPath(new URL("./app", import.meta.url)) },
+      { find: "@front", replacement: fileURLToPath(new URL("./front", import.meta.url)) },
+      ...(command === "build"
+        ? [
+            { find: /^react-router$/, replacement: `${routerProduction}index.mjs` },
+            { find: /^react-router\/dom$/, replacement: `${routerProduction}dom-export.mjs` },
+          ]
+        : []),
+    ],
   },
   // In development the page's own origin serves the API, as the service does for its web build.
   server: { proxy: serviceProxy },
@@ -36,7 +47,7 @@ export default defineConfig({
     // Two cores run every suite at once in CI: allow a slow first render rather than flake.
     testTimeout: 20_000,
   },
-});
+}));
 
 // The pomodoro's clips live in front/sounds/ and are served as "/sounds/<id>.mp3", in the build
 // and by the development server.

@@ -231,7 +231,7 @@ async function main() {
       await page.getByRole("link", { name: "Track" }).click();
       await page.waitForURL(/\/track$/);
       const token = auth.tokens.access;
-      const tile = page.getByRole("button", { name: /Deep work/ });
+      const tile = page.getByRole("button", { name: /^Deep work(,|$)/ });
       const dot = page.locator('[data-slot="running-dot"]');
       if (await createActivity(origin, token, "Deep work")) {
         await page.reload();
@@ -241,8 +241,11 @@ async function main() {
         await untilService(origin, token, true, "the start reaches the service");
         await page.waitForFunction(
           () => {
-            const time = document.querySelector('[data-active="true"] [data-slot="tile-time"]')?.textContent ?? "";
-            return time !== "" && !/^0:0[01]$/.test(time);
+            const time =
+              document.querySelector(
+                '[data-slot="activity-tile-cell"]:has([data-active="true"]) [data-slot="tile-time"]',
+              )?.textContent ?? "";
+            return time !== "" && !/^0:00:0[01]$/.test(time);
           },
           null,
           { timeout: 15_000 },
