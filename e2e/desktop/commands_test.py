@@ -6,6 +6,7 @@ import unittest
 
 from harness import (ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, new_account, service_api, store_sign_in,
                      wait_for)
+from service_address_test import click, exists, type_into
 
 desktop = None
 service = None
@@ -39,6 +40,7 @@ class CommandLineTest(unittest.TestCase):
     def setUp(self):
         desktop.set_profile(self.id())
         signup, self.token, self.ids = new_account(service.origin, "keys", ("Deep work", "Reading"))
+        self.email = signup["user"]["email"]
         # Under automation a shell stays off the bus unless told: this one must be reachable.
         desktop.env["ORVELLA_AUTOMATION_UNIQUE"] = "1"
         self.session = Session(desktop)
@@ -69,6 +71,25 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(orvella("--stop"), (0, "Stopped Reading", ""))
         wait_for(lambda: self.running() is None, what="the service to stop again")
         self.assertEqual(orvella("--stop"), (0, "Nothing was running", ""))
+
+    def test_a_command_sent_before_the_page_listens_is_answered_once_it_does(self):
+        # Signed out, the page has no command listener; signing in on the form mounts one, and the
+        # command that came before it is carried out then.
+        self.session.execute("['access_token', 'refresh_token', 'user_data'].forEach((k) => localStorage.removeItem(k));")
+        self.session.navigate(ORIGIN + "/signin")
+        wait_for(lambda: exists(self.session, "[data-testid=login-button]"), what="the sign-in form")
+        pending = subprocess.Popen([str(ORVELLA), "--switch", "Deep work"], env=desktop.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        try:
+            type_into(self.session, "[data-testid=email-input]", self.email)
+            type_into(self.session, "[data-testid=password-input]", "correct-horse-1")
+            click(self.session, "[data-testid=login-button]")
+            out, err = pending.communicate(timeout=60)
+        finally:
+            if pending.poll() is None:
+                pending.kill()
+        self.assertEqual((pending.returncode, out.strip(), err.strip()), (0, "Started Deep work", ""))
+        wait_for(lambda: self.running() == self.ids["Deep work"], what="the service to run Deep work")
 
     def test_a_command_that_cannot_be_done_fails_with_the_reason(self):
         self.assertEqual(orvella("--switch", "Gardening"), (1, "", 'orvella: No activity is named "Gardening"'))

@@ -37,11 +37,22 @@ constexpr std::string_view kShim = R"JS((() => {
       throw failure(String(error && error.message !== undefined ? error.message : error), "failed");
     });
   const listeners = new Map();
-  const emit = (secret, event, payload) => {
-    if (secret !== token) return;
+  // A command from a second process may come while the page is still loading its listener; it is
+  // held until one listens (the shell answers "did not answer" if none does in time).
+  const heldUntilHeard = new Map([["app-command", []]]);
+  const deliver = (event, payload) => {
     for (const handle of Array.from(listeners.get(event) || [])) {
       try { handle(payload); } catch (error) { console.error("Shell event handler failed:", error); }
     }
+  };
+  const emit = (secret, event, payload) => {
+    if (secret !== token) return;
+    const held = heldUntilHeard.get(event);
+    if (held && !(listeners.get(event) || new Set()).size) {
+      if (held.length < 16) held.push(payload);
+      return;
+    }
+    deliver(event, payload);
   };
   const listen = (event, handle) => {
     if (typeof event !== "string" || typeof handle !== "function")
@@ -49,6 +60,8 @@ constexpr std::string_view kShim = R"JS((() => {
     if (!listeners.has(event)) listeners.set(event, new Set());
     const entry = (payload) => handle(payload);
     listeners.get(event).add(entry);
+    const held = heldUntilHeard.get(event);
+    if (held && held.length) setTimeout(() => { for (const payload of held.splice(0)) deliver(event, payload); });
     return Promise.resolve(() => { const set = listeners.get(event); if (set) set.delete(entry); });
   };
   const bridge = Object.freeze({
