@@ -34,12 +34,12 @@ std::vector<std::shared_ptr<LiveSocket>> LiveHub::sockets_of(std::int64_t user_i
     return out;
 }
 
-void LiveHub::relay(const LiveEvent& event, bool in_write) {
-    if (!m_relay) return;
-    if (in_write)
-        m_relay->publish_in_write(event);
-    else
-        m_relay->publish_now(event);
+void LiveHub::relay(const LiveEvent& event) {
+    if (m_relay) m_relay->publish_now(event);
+}
+
+void LiveHub::relay(LiveEvent event, LiveHold& write) {
+    if (m_relay) write.relay(std::move(event));
 }
 
 void LiveHub::broadcast(std::int64_t user_id, const boost::json::object& message) {
@@ -47,13 +47,13 @@ void LiveHub::broadcast(std::int64_t user_id, const boost::json::object& message
     auto sockets = sockets_of(user_id);
     if (sockets.empty() && !m_relay) return;
     auto text = std::make_shared<const std::string>(boost::json::serialize(message));
-    relay({LiveEvent::Kind::Message, user_id, 0, text}, false);
+    relay({LiveEvent::Kind::Message, user_id, 0, text});
     for (auto& s : sockets) s->send_text(text);
 }
 
 void LiveHub::broadcast(std::int64_t user_id, const boost::json::object& message, LiveHold& write) {
     auto text = std::make_shared<const std::string>(boost::json::serialize(message));
-    relay({LiveEvent::Kind::Message, user_id, 0, text}, true);
+    relay({LiveEvent::Kind::Message, user_id, 0, text}, write);
     write.keep([this, user_id, text] { send_now(user_id, text); });
 }
 
@@ -81,22 +81,22 @@ void LiveHub::close_now(std::int64_t user_id, std::optional<std::int64_t> sessio
 }
 
 void LiveHub::close_user(std::int64_t user_id) {
-    relay({LiveEvent::Kind::CloseUser, user_id, 0, nullptr}, false);
+    relay({LiveEvent::Kind::CloseUser, user_id, 0, nullptr});
     close_now(user_id, std::nullopt);
 }
 
 void LiveHub::close_user(std::int64_t user_id, LiveHold& write) {
-    relay({LiveEvent::Kind::CloseUser, user_id, 0, nullptr}, true);
+    relay({LiveEvent::Kind::CloseUser, user_id, 0, nullptr}, write);
     write.keep([this, user_id] { close_now(user_id, std::nullopt); });
 }
 
 void LiveHub::close_session(std::int64_t user_id, std::int64_t session_id) {
-    relay({LiveEvent::Kind::CloseSession, user_id, session_id, nullptr}, false);
+    relay({LiveEvent::Kind::CloseSession, user_id, session_id, nullptr});
     close_now(user_id, session_id);
 }
 
 void LiveHub::close_session(std::int64_t user_id, std::int64_t session_id, LiveHold& write) {
-    relay({LiveEvent::Kind::CloseSession, user_id, session_id, nullptr}, true);
+    relay({LiveEvent::Kind::CloseSession, user_id, session_id, nullptr}, write);
     write.keep([this, user_id, session_id] { close_now(user_id, session_id); });
 }
 

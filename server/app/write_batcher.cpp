@@ -137,6 +137,7 @@ void WriteBatcher::run_batch() {
             }
             if (ran.kept) {
                 ran.held = scope.live().take();
+                ran.relayed = scope.live().take_relayed();
                 held_locks.insert(held_locks.end(), scope.m_taking.begin(), scope.m_taking.end());
             } else if (scope.m_rerun && tx->intact()) {
                 // Its savepoint is undone; it goes first into the next batch, which this one
@@ -166,6 +167,7 @@ void WriteBatcher::run_batch() {
         }
         if (tx) {
             try {
+                publish_relayed(batch);
                 tx->commit();
                 committed = true;
             } catch (const std::exception& e) {
@@ -203,6 +205,15 @@ void WriteBatcher::run_batch() {
     // Copying the log into the database syncs the database file: after the answers, not before.
     std::lock_guard store(m_store_lock);
     checkpoint_log(m_db, false);
+}
+
+void WriteBatcher::publish_relayed(const std::vector<Ran>& batch) {
+    if (!m_relay) return;
+    // One statement for the whole batch instead of one per request: a round trip saved each.
+    std::vector<LiveEvent> events;
+    for (const auto& r : batch)
+        if (r.kept) events.insert(events.end(), r.relayed.begin(), r.relayed.end());
+    if (!events.empty()) m_relay->publish_in_write(events);
 }
 
 void WriteBatcher::run_again(std::vector<Ran>& batch, std::vector<Ran>& unavailable) {

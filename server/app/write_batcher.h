@@ -98,6 +98,9 @@ public:
     void submit(Run run, Done done);
     // Set before the first submission (the store thread reads it without a lock).
     void set_locks(WriteLocks* locks) { m_locks = locks; }
+    // Where the kept requests' events for the other instances go, in one call per batch just
+    // before its commit. Set before the first submission, as the locks.
+    void set_relay(LiveRelay* relay) { m_relay = relay; }
     // Runs what is still queued, then ends the store thread. Later submissions are refused at once
     // (done(false)).
     void stop();
@@ -114,10 +117,13 @@ private:
         bool kept = false;
         bool refused = false;                     // the request itself reported that it failed
         std::vector<std::function<void()>> held;  // live messages, sent once committed
+        std::vector<LiveEvent> relayed;           // for the other instances, with the commit
     };
     void loop();
     bool next(Job& job);
     void run_batch();
+    // Inside the batch's transaction: it fails as its commit would.
+    void publish_relayed(const std::vector<Ran>& batch);
     // Queues the requests of a batch that lost its connection before committing to run again
     // first, once each; those already run again go to `unavailable`.
     void run_again(std::vector<Ran>& batch, std::vector<Ran>& unavailable);
@@ -126,6 +132,7 @@ private:
     Db& m_db;
     std::mutex& m_store_lock;
     WriteLocks* m_locks = nullptr;
+    LiveRelay* m_relay = nullptr;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<Job> m_queue;

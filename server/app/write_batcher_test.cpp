@@ -11,30 +11,11 @@
 #include <thread>
 
 #include "app/live_hub.h"
+#include "tests/recording_socket.h"
 #include "tests/test_support.h"
 
 namespace orvella::test {
 namespace {
-
-// A live socket that records what reaches it.
-class RecordingSocket : public LiveSocket {
-public:
-    void send_text(std::shared_ptr<const std::string> text) override {
-        std::lock_guard lock(m_mutex);
-        m_frames.push_back(*text);
-    }
-    void close_socket() override { ++closes; }
-    std::int64_t session_id() const override { return 1; }
-    std::atomic<int> closes{0};
-    std::vector<std::string> frames() {
-        std::lock_guard lock(m_mutex);
-        return m_frames;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_frames;
-};
 
 struct Outcome {
     std::string name;

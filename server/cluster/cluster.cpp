@@ -22,6 +22,7 @@ ClusterMembership::ClusterMembership(App& app, Db& db, const std::string& url)
         throw std::runtime_error("cannot listen for other instances' live messages");
     m_app.hub.set_relay(m_relay.get());
     m_app.writes.set_locks(m_locks.get());
+    m_app.writes.set_relay(m_relay.get());
     // Reads go on beside the writes, each on a connection of the pool.
     m_app.reads = std::make_unique<ReadPool>(
         db, app.lock, [url]() -> std::shared_ptr<Db> { return Db::open(url); },
@@ -32,6 +33,7 @@ ClusterMembership::~ClusterMembership() {
     m_app.reads.reset();
     m_app.hub.set_relay(nullptr);
     m_app.writes.set_locks(nullptr);
+    m_app.writes.set_relay(nullptr);
 }
 
 std::unique_ptr<ClusterMembership> join_cluster(App& app, Db& db, const std::string& url) {

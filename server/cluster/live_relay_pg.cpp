@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "cluster/relay_payload.h"
 #include "store/db.h"
@@ -34,6 +35,16 @@ bool command_ok(PGconn* c, const char* sql, int n = 0, const char* const* values
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
+// An element of a text[] literal, quoted: the payload is outside text, never part of the SQL.
+void append_array_element(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
 }  // namespace
 
 PgLiveRelay::PgLiveRelay(Db& db, std::string url, LiveHub& hub)
@@ -55,11 +66,20 @@ PgLiveRelay::~PgLiveRelay() {
     ::close(m_wake[1]);
 }
 
-void PgLiveRelay::publish_in_write(const LiveEvent& event) {
-    // The store thread runs this inside the request's savepoint: NOTIFY is transactional, so a
-    // rolled-back request's parts are dropped with it.
-    for (auto& part : encode_live_event(event, m_instance, ++m_sequence))
-        m_db.exec("SELECT pg_notify(CAST(? AS TEXT), CAST(? AS TEXT))", kChannel, part);
+void PgLiveRelay::publish_in_write(const std::vector<LiveEvent>& events) {
+    // One statement for the batch, each part its own notification as before, so listeners read
+    // them unchanged; a transaction's notifications arrive in the order they were made.
+    std::string parts = "{";
+    for (const auto& event : events)
+        for (const auto& part : encode_live_event(event, m_instance, ++m_sequence)) {
+            if (parts.size() > 1) parts += ',';
+            append_array_element(parts, part);
+        }
+    parts += '}';
+    // The aggregate makes every row run, in the array's order, and answers one.
+    m_db.exec(
+        "SELECT count(pg_notify(CAST(? AS TEXT), part)) FROM unnest(CAST(? AS TEXT[])) AS part",
+        kChannel, parts);
 }
 
 void PgLiveRelay::publish_now(const LiveEvent& event) {

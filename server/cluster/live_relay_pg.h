@@ -1,5 +1,5 @@
 // The live channel across instances on one PostgreSQL database. Events are published with
-// pg_notify inside the write that they announce (so the others receive them exactly when it
+// pg_notify inside the write batch that they announce (so the others receive them exactly when it
 // commits, never for a write that was rolled back), and one connection of the relay's own LISTENs
 // for the other instances' events and hands them to this process's sockets.
 #pragma once
@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/live_hub.h"
 
@@ -29,7 +30,7 @@ public:
     PgLiveRelay(const PgLiveRelay&) = delete;
     ~PgLiveRelay() override;
 
-    void publish_in_write(const LiveEvent& event) override;
+    void publish_in_write(const std::vector<LiveEvent>& events) override;
     void publish_now(const LiveEvent& event) override;
 
     // True once the listening connection is up (false when `timeout_ms` passed first).
