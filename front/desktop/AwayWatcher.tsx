@@ -3,6 +3,7 @@
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useAuth } from "@front/accounts/session/AuthProvider";
 import { apiClient } from "@front/core/api/ApiClient";
+import { dataCache } from "@front/core/cache/DataCache";
 import { NetworkError } from "@front/core/api/errors";
 import { useIsOnline } from "@front/core/stores/ConnectivityState";
 import { isDesktopShell } from "@front/core/shell/bridge";
@@ -138,7 +139,7 @@ export function AwayWatcher() {
           // What runs now may have been started since (on another device, or before a reload), and
           // after a reload the page may not know yet: the choice stops only the entry it was about.
           if (edit.kind === "stop") {
-            const current = await apiClient.getCurrentTracking();
+            const current = await dataCache.read("getCurrentTracking", []);
             if (current && current.id === question?.question.entryId) await now.stopTracking();
           } else if (edit.kind === "end-at")
             await apiClient.adjustBoundary(edit.entryId, "end", edit.at.toISOString(), edit.selectedDate);
