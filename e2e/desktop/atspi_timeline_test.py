@@ -5,7 +5,8 @@ moved by keyboard, and the icon picker's cells named in words."""
 import datetime
 import unittest
 
-from atspi import Announcements, accessible_env, application, document, find, find_all, name, text, value_text, wait
+from atspi import (Announcements, accessible_env, application, document, find, find_all, name, states, text, value_text,
+                   wait)
 from harness import (ORIGIN, Session, close_all, command_name, descendants, new_account, start_service_and_desktop,
                      store_sign_in)
 
@@ -78,6 +79,12 @@ class AtspiTimelineTest(unittest.TestCase):
         self.assertIn("1h 0m 0s", gap_text)
         # The activity's name is in the entry itself, not only in its label.
         self.assertTrue(find(items[0], predicate=lambda n: text(n) == "Reading"), "no text node 'Reading'")
+
+        # Each entry's menu is a button that says whether its menu is open, not a combo box.
+        self.assertEqual(find_all(strip, "combo box"), [])
+        actions = find(items[0], "push button", "Actions for Reading")
+        self.assertIsNotNone(actions)
+        self.assertIn("expandable", states(actions))
 
         slider = find(page, "slider", "Move the boundary between Cooking and Reading")
         self.assertIsNotNone(slider)

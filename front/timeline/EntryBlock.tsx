@@ -9,6 +9,7 @@ import { layer } from "@front/ui/layers";
 import { durationMs, type DisplayEntry } from "./dayItems";
 import { canSplit, splitSpan } from "./splitRules";
 import { clockTime, durationWithSeconds } from "./timeFormats";
+import { menuButtonAttributes } from "@front/ui/menuButton";
 
 // Text sits in divs, not spans: WebKitGTK leaves a span laid out as a block (a flex item) out of
 // the screen reader's tree, and its text with it.
@@ -108,6 +109,7 @@ export function EntryBlock({
           <button
             type="button"
             aria-label={`Actions for ${entry.activity_name}`}
+            {...menuButtonAttributes()}
             title={offline ? "Not available offline" : undefined}
             disabled={offline}
             className="flex size-8 shrink-0 items-center justify-center self-start rounded-md outline-none hover:bg-black/5 focus-visible:ring-[3px] focus-visible:ring-primary/60 disabled:opacity-40 dark:hover:bg-white/10"

@@ -7,7 +7,7 @@ import { BarChart3, MoreVertical, Pencil, Trash2 } from "lucide-react";
 import { cn } from "@front/ui/cn";
 import { layer } from "@front/ui/layers";
 import { haptic } from "@front/ui/haptics";
-import { isDesktopShell } from "@front/core/shell/bridge";
+import { menuButtonAttributes } from "@front/ui/menuButton";
 
 // What a tile hands its activity's gestures and menu choices to; the board gives one set to all.
 export interface TileHandlers {
@@ -28,14 +28,6 @@ export const menuItemClass =
 export const OFFLINE_HINT = "Not available offline";
 
 export const optionsLabel = (name: string) => `Options for ${name}`;
-
-/**
- * Attributes for a menu button beyond the menu's own. WebKitGTK exposes a button with aria-haspopup
- * as a combo box and drops its expanded state; inside the shell the button keeps only aria-expanded.
- */
-export function menuButtonAttributes(): { "aria-haspopup"?: undefined } {
-  return isDesktopShell() ? { "aria-haspopup": undefined } : {};
-}
 
 export function OptionsMenuContent({
   edit,
