@@ -118,7 +118,9 @@ describe("by keyboard", () => {
     await page.keyboard.press("PageUp");
     await announced(page, expected("16:04:00"));
     expect(await hasFocus(slider)).toBe(true);
-    expect(await slider.getAttribute("aria-valuetext")).toBe(expected("16:04:00"));
+    // The first step's answer may land after the second step is shown; the handle ends where the
+    // second put it.
+    await eventually(() => slider.getAttribute("aria-valuetext"), expected("16:04:00"));
     await eventually(
       async () =>
         ((await call(user, "GET", `time-tracking/entries/by-date/?date=${day}`)) as { start_time: string }[])

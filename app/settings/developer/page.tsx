@@ -227,9 +227,11 @@ export default function DeveloperSettingsPage() {
           variant="destructive"
           data-testid="clear-local-data"
           onClick={async () => {
+            // The cache first: a load still in flight then keeps its answer to itself instead of
+            // writing its device copy back after the wipe.
+            dataCache.clearCache();
             await offlineJournal.clearSegments();
             await offlineJournal.clearMeta();
-            dataCache.clearCache();
             showToast("Local data cleared", "success");
           }}
         >
