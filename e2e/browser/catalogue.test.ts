@@ -87,15 +87,8 @@ describe("life areas", () => {
     // The handle also moves a card from the keyboard.
     await areas.card("Work").getByTestId("area-drag-handle").focus();
     // Each key waits for the drag's announcement of the one before, so the sensor has caught up.
-    for (const [key, announced] of [
-      ["Space", "Picked up Work, position 3 of 3."],
-      ["ArrowLeft", "Work moved to position 2 of 3, in place of Sleep."],
-    ] as const) {
-      await page.keyboard.press(key);
-      await page.locator("[data-slot=announcer]", { hasText: announced }).waitFor({ state: "attached" });
-      // The sensor starts listening to keys in a timer task queued at pick-up; let it run first.
-      await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
-    }
+    await areas.dragKey("Space", "Picked up Work, position 3 of 3.");
+    await areas.dragKey("ArrowLeft", "Work moved to position 2 of 3, in place of Sleep.");
     await page.keyboard.press("Space");
     await eventually(
       () => areas.names(),

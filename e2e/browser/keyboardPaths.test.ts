@@ -160,12 +160,7 @@ describe("by keyboard", () => {
     expect(await tabsTo(page, handle)).toBe(4);
 
     const stored = async () => ((await call(user, "GET", "areas/")) as { name: string }[]).map((a) => a.name);
-    const press = async (key: string, said: string) => {
-      await page.keyboard.press(key);
-      await announced(page, said);
-      // The sensor starts listening to keys in a timer task queued at pick-up; let it run first.
-      await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
-    };
+    const press = (key: string, said: string) => areas.dragKey(key, said);
     await press("Space", "Picked up Work, position 2 of 3.");
     await press("ArrowUp", "Work moved to position 1 of 3, in place of Sleep.");
     await press("Space", "Work dropped at position 1 of 3.");

@@ -3,13 +3,14 @@ GObject binding): find the application, walk and search its nodes, wait for one,
 what live regions announce. The shell must run without NO_AT_BRIDGE, on the test's session bus."""
 
 import re
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402, F401  (its import sets Atspi up for this process)
+
+from harness import wait_for  # noqa: E402
 
 APP_NAME = "com.orvella.app"
 
@@ -36,18 +37,14 @@ def pump():
 
 
 def wait(predicate, timeout=20.0, what="an accessible node"):
-    deadline = time.monotonic() + timeout
-    while True:
+    """harness.wait_for that delivers AT-SPI's events before each look."""
+    def look():
         pump()
         try:
-            value = predicate()
+            return predicate()
         except GLib.Error:
-            value = None  # a node went away while we read it; read the tree again
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.1)
+            return None  # a node went away while we read it; read the tree again
+    return wait_for(look, timeout, what=what)
 
 
 def role(node):

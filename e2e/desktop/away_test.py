@@ -8,7 +8,7 @@ import sys
 import unittest
 from pathlib import Path
 
-from harness import (ORIGIN, ORVELLA, SERVER, Desktop, Gio, GLib, Service, Session, new_account, service_api,
+from harness import (ORIGIN, Gio, GLib, Session, close_all, new_account, service_api, start_service_and_desktop,
                      store_sign_in, wait_for)
 
 HERE = Path(__file__).resolve().parent
@@ -18,17 +18,11 @@ service = None
 
 def setUpModule():
     global desktop, service
-    if not ORVELLA.exists() or not SERVER.exists():
-        raise unittest.SkipTest("the shell or the service is not built")
-    service = Service()
-    desktop = Desktop()
+    service, desktop = start_service_and_desktop()
 
 
 def tearDownModule():
-    if desktop:
-        desktop.close()
-    if service:
-        service.close()
+    close_all(desktop, service)
 
 
 # Whether the page keeps its copy of the running entry on the device, which an offline load reads.

@@ -4,8 +4,8 @@ the service through the open window and prints what it did."""
 import subprocess
 import unittest
 
-from harness import (ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, new_account, service_api, store_sign_in,
-                     wait_for)
+from harness import (ORIGIN, ORVELLA, Session, close_all, new_account, service_api, start_service_and_desktop,
+                     store_sign_in, wait_for)
 from service_address_test import click, exists, type_into
 
 desktop = None
@@ -14,17 +14,11 @@ service = None
 
 def setUpModule():
     global desktop, service
-    if not ORVELLA.exists() or not SERVER.exists():
-        raise unittest.SkipTest("the shell or the service is not built")
-    service = Service()
-    desktop = Desktop()
+    service, desktop = start_service_and_desktop()
 
 
 def tearDownModule():
-    if desktop:
-        desktop.close()
-    if service:
-        service.close()
+    close_all(desktop, service)
 
 
 def api(method, path, body=None, token=None):

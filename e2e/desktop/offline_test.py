@@ -8,7 +8,7 @@ import unittest
 import urllib.error
 import uuid
 
-from harness import ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, store_sign_in
+from harness import ORIGIN, Service, Session, close_all, start_service_and_desktop, store_sign_in
 
 desktop = None
 service = None
@@ -34,17 +34,11 @@ OFFLINE_PENDING = re.compile(r"^Offline — (\d+) changes? saved on this device,
 
 def setUpModule():
     global desktop, service
-    if not ORVELLA.exists() or not SERVER.exists():
-        raise unittest.SkipTest("the shell or the service is not built")
-    service = Service()
-    desktop = Desktop()
+    service, desktop = start_service_and_desktop()
 
 
 def tearDownModule():
-    if desktop:
-        desktop.close()
-    if service:
-        service.close()
+    close_all(desktop, service)
 
 
 class OfflineTracking(unittest.TestCase):

@@ -8,8 +8,8 @@ import sys
 import unittest
 from pathlib import Path
 
-from harness import ORIGIN, ORVELLA, SERVER, Desktop, GLib, Service, Session, new_account, service_api, \
-    store_sign_in, wait_for
+from harness import (ORIGIN, GLib, Session, new_account, service_api, start_service_and_desktop, store_sign_in,
+                     wait_for)
 from private_bus import PrivateBus
 from window_state import hidden, main_window, minimise
 
@@ -22,10 +22,7 @@ bus = None
 
 def setUpModule():
     global desktop, service, bus
-    if not ORVELLA.exists() or not SERVER.exists():
-        raise unittest.SkipTest("the shell or the service is not built")
-    service = Service()
-    desktop = Desktop()
+    service, desktop = start_service_and_desktop()
     bus = PrivateBus()
     desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
 

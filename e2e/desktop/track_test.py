@@ -4,7 +4,8 @@ second tap stops it."""
 import unittest
 import uuid
 
-from harness import ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, service_api, start_confirmed, store_sign_in, wait_for
+from harness import (ORIGIN, Session, close_all, service_api, start_confirmed, start_service_and_desktop, store_sign_in,
+                     wait_for)
 
 desktop = None
 service = None
@@ -12,17 +13,11 @@ service = None
 
 def setUpModule():
     global desktop, service
-    if not ORVELLA.exists() or not SERVER.exists():
-        raise unittest.SkipTest("the shell or the service is not built")
-    service = Service()
-    desktop = Desktop()
+    service, desktop = start_service_and_desktop()
 
 
 def tearDownModule():
-    if desktop:
-        desktop.close()
-    if service:
-        service.close()
+    close_all(desktop, service)
 
 
 def api(method, path, body=None, token=None):

@@ -6,8 +6,8 @@ import re
 import signal
 import unittest
 
-from harness import (ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, TrayWatcher, new_account, service_api,
-                     store_sign_in, wait_for)
+from harness import (ORIGIN, Session, TrayWatcher, new_account, service_api, start_service_and_desktop, store_sign_in,
+                     wait_for)
 
 desktop = None
 service = None
@@ -16,10 +16,7 @@ watcher = None
 
 def setUpModule():
     global desktop, service, watcher
-    if not ORVELLA.exists() or not SERVER.exists():
-        raise unittest.SkipTest("the shell or the service is not built")
-    service = Service()
-    desktop = Desktop()
+    service, desktop = start_service_and_desktop()
     watcher = TrayWatcher()
 
 

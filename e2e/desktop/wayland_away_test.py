@@ -5,7 +5,7 @@ what to do with it, and a start without a tray host warns of nothing."""
 import datetime
 import unittest
 
-from harness import ORIGIN, ORVELLA, SERVER, Desktop, Service, Session, new_account, service_api, store_sign_in
+from harness import ORIGIN, Session, new_account, service_api, start_service_and_desktop, store_sign_in
 from headless_sway import HeadlessSway
 
 desktop = None
@@ -15,10 +15,7 @@ sway = None
 
 def setUpModule():
     global desktop, service, sway
-    if not ORVELLA.exists() or not SERVER.exists():
-        raise unittest.SkipTest("the shell or the service is not built")
-    service = Service()
-    desktop = Desktop()
+    service, desktop = start_service_and_desktop()
     sway = HeadlessSway()
 
 

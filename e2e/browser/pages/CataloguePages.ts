@@ -49,6 +49,16 @@ export class AreasSettingsPage {
     return this.list.getByTestId("area-name").allTextContents();
   }
 
+  /**
+   * One key of a keyboard drag, once the drag has announced `said`. The drag's key sensor starts
+   * listening in a timer task it queues at pick-up; a task queued after it has run means it listens.
+   */
+  async dragKey(key: string, said: string) {
+    await this.page.keyboard.press(key);
+    await this.page.locator("[data-slot=announcer]", { hasText: said }).waitFor({ state: "attached" });
+    await this.page.evaluate(() => new Promise((queued) => setTimeout(queued)));
+  }
+
   card(name: string) {
     return this.list
       .getByTestId("area-card")
