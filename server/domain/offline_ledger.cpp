@@ -1,16 +1,15 @@
 #include "domain/offline_ledger.h"
 
 #include <algorithm>
-#include <boost/json.hpp>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
 
 #include "domain/day_editing_store.h"
+#include "domain/offline_ledger_store.h"
 #include "domain/statistics_store.h"
 #include "store/db.h"
-#include "util/json_util.h"
 
 namespace orvella {
 
@@ -69,108 +68,6 @@ std::unordered_map<std::string, LedgerRecord> ledger_updates(
     return out;
 }
 
-namespace {
-
-LedgerRecord read_record(const Row& r) {
-    LedgerRecord record;
-    auto result = r.opt_text(0);
-    if (!result) return record;
-    boost::system::error_code ec;
-    auto v = boost::json::parse(*result, ec);
-    if (!ec && v.is_object())
-        if (const auto* id = v.as_object().if_contains("open_entry_id"))
-            record.open_entry_id = as_whole(*id);
-    return record;
-}
-
-// Client ids are looked up in statements of a fixed number of them, so the statement is prepared
-// once whatever the journal's length and stays within every engine's parameter limit.
-constexpr std::size_t kIdsPerLookup = 128;
-
-// "(?, ?, …)" with `count` placeholders.
-std::string placeholders(std::size_t count) {
-    std::string out = "(";
-    for (std::size_t i = 0; i < count; ++i) out += i ? ", ?" : "?";
-    return out + ')';
-}
-
-// The ledger's records of the given client ids.
-std::map<std::string, LedgerRecord> read_ledger(Db& db, std::int64_t user_id,
-                                                const std::vector<const std::string*>& ids) {
-    static const std::string sql =
-        "SELECT result_json, client_id FROM offline_sync_ledger WHERE user_id=? AND client_id IN " +
-        placeholders(kIdsPerLookup);
-    std::map<std::string, LedgerRecord> out;
-    for (std::size_t from = 0; from < ids.size(); from += kIdsPerLookup) {
-        auto s = db.statement(sql);
-        s.bind(1, user_id);
-        // A short last group repeats its first id in the unused places.
-        for (std::size_t i = 0; i < kIdsPerLookup; ++i) {
-            auto at = from + i < ids.size() ? from + i : from;
-            s.bind(int(i) + 2, *ids[at]);
-        }
-        while (s.step()) out[s.text(1)] = read_record(s);
-    }
-    return out;
-}
-
-struct LedgerRow {
-    const std::string* client_id;
-    std::optional<std::string> result;
-};
-
-// Rows per insert statement: few statements for a long journal, and within every engine's
-// parameter limit (four per row).
-constexpr std::size_t kRowsPerInsert = 256;
-
-// The insert of `count` rows.
-const std::string& insert_sql(std::size_t count, bool keep_existing) {
-    // One text per row count and mode, built once: the statement cache finds it by its text.
-    static const auto texts = [] {
-        std::vector<std::string> out(2 * (kRowsPerInsert + 1));
-        for (std::size_t n = 1; n <= kRowsPerInsert; n *= 2) {
-            std::string sql =
-                "INSERT INTO offline_sync_ledger (user_id, client_id, applied_at, result_json) "
-                "VALUES ";
-            for (std::size_t i = 0; i < n; ++i) sql += i ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
-            out[2 * n] = sql + " ON CONFLICT (user_id, client_id) DO NOTHING";
-            out[2 * n + 1] = sql +
-                             " ON CONFLICT (user_id, client_id) DO UPDATE SET "
-                             "applied_at = excluded.applied_at, result_json = excluded.result_json";
-        }
-        return out;
-    }();
-    return texts[2 * count + (keep_existing ? 0 : 1)];
-}
-
-// Writes ledger rows (unique client ids) in key order, so that neighbouring rows share pages and
-// each multi-row statement touches only its own stretch of the index. Groups are of a power of
-// two rows, so a handful of statement texts serves any journal length.
-void write_ledger(Db& db, std::int64_t user_id, const std::vector<LedgerRow>& rows, Millis now,
-                  bool keep_existing) {
-    std::vector<const LedgerRow*> ordered;
-    ordered.reserve(rows.size());
-    for (const auto& row : rows) ordered.push_back(&row);
-    std::sort(ordered.begin(), ordered.end(),
-              [](const LedgerRow* a, const LedgerRow* b) { return *a->client_id < *b->client_id; });
-    std::size_t from = 0;
-    for (std::size_t group = kRowsPerInsert; group > 0; group /= 2) {
-        for (; ordered.size() - from >= group; from += group) {
-            auto s = db.statement(insert_sql(group, keep_existing));
-            int at = 1;
-            for (std::size_t i = from; i < from + group; ++i) {
-                s.bind(at++, user_id);
-                s.bind(at++, *ordered[i]->client_id);
-                s.bind(at++, now);
-                s.bind(at++, ordered[i]->result);
-            }
-            s.run();
-        }
-    }
-}
-
-}  // namespace
-
 OfflineSyncResult sync_offline(Db& db, std::int64_t user_id, const OfflineJournal& journal,
                                Millis now) {
     Transaction tx(db);
@@ -190,7 +87,7 @@ OfflineSyncResult sync_offline(Db& db, std::int64_t user_id, const OfflineJourna
         std::unordered_set<std::string_view> seen;
         for (const auto& cid : journal.discarded)
             if (seen.insert(cid).second) discarded.push_back({&cid, std::nullopt});
-        write_ledger(db, user_id, discarded, now, true);
+        write_ledger(db, user_id, discarded, now, LedgerWrite::KeepExisting);
     }
     // The stretch the journal can change: from its earliest start to its latest end. Entries
     // past it are neither painted over nor cut, so they are not read. The slack keeps in reach
@@ -222,10 +119,9 @@ OfflineSyncResult sync_offline(Db& db, std::int64_t user_id, const OfflineJourna
         auto row = std::find_if(rows.rbegin(), rows.rend(), [&](const LedgerRow& r) {
             return *r.client_id == journal.open->client_id;
         });
-        if (row != rows.rend())
-            row->result = boost::json::serialize(boost::json::object{{"open_entry_id", *entry}});
+        if (row != rows.rend()) row->open_entry_id = entry;
     }
-    write_ledger(db, user_id, rows, now, false);
+    write_ledger(db, user_id, rows, now, LedgerWrite::Replace);
     OfflineSyncResult out;
     out.running = running_entry(db, user_id);
     tx.commit();
