@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "domain/export_store.h"
 #include "domain/goals.h"
-#include "store/db.h"
 
 namespace orvella {
 
@@ -202,13 +202,8 @@ bool ExportStream::next(Db& db, std::string& out) {
 }
 
 void ExportStream::load_catalogue(Db& db) {
-    db.query_all(
-        "SELECT id, name FROM areas WHERE user_id=?",
-        [&](const Row& r) {
-            m_area_names[r.int64(0)] = r.text(1);
-            return 0;
-        },
-        m_request.user_id);
+    for (auto& area : exported_areas(db, m_request.user_id))
+        m_area_names[area.id] = std::move(area.name);
 }
 
 // An activity's name, path and areas, read once per export. The catalogue is read lazily so that
@@ -220,10 +215,7 @@ const ExportStream::ActivityInfo& ExportStream::activity(Db& db, std::int64_t id
     std::optional<std::int64_t> at = id;
     // Parents cannot form a cycle, but a bound keeps a damaged tree from looping.
     for (int depth = 0; at && depth < 64; ++depth) {
-        auto row = db.query_one(
-            "SELECT name, parent_id FROM activities WHERE id=? AND user_id=?",
-            [](const Row& r) { return std::make_pair(r.text(0), r.opt_int64(1)); }, *at,
-            m_request.user_id);
+        auto row = exported_activity_link(db, m_request.user_id, *at);
         if (!row) break;
         names.insert(names.begin(), row->first);
         at = row->second;
@@ -233,11 +225,7 @@ const ExportStream::ActivityInfo& ExportStream::activity(Db& db, std::int64_t id
         if (i) info->path += " / ";
         info->path += names[i];
     }
-    auto shares = db.query_all(
-        "SELECT area_id, percentage FROM activity_areas WHERE activity_id=? ORDER BY percentage "
-        "DESC, area_id",
-        [](const Row& r) { return std::make_pair(r.int64(0), r.int64(1)); }, id);
-    for (auto& [area, pct] : shares) {
+    for (auto& [area, pct] : exported_shares(db, id, ShareOrder::LargestFirst)) {
         auto name = m_area_names.find(area);
         if (name == m_area_names.end()) continue;
         if (!info->areas.empty()) info->areas += "; ";
@@ -267,48 +255,27 @@ void ExportStream::write_head(Db& db, std::string& out) {
             }
             out += ",\n\"areas\":[";
             bool first = true;
-            db.query_all(
-                "SELECT id, name, color, position FROM areas WHERE user_id=? ORDER BY position, id",
-                [&](const Row& r) {
-                    out += first ? "\n" : ",\n";
-                    first = false;
-                    out += "{\"id\":";
-                    append_int(out, r.int64(0));
-                    out += ",\"name\":";
-                    append_json_string(out, r.text(1));
-                    out += ",\"color\":";
-                    append_opt_string(out, r.opt_text(2));
-                    out += ",\"order\":";
-                    append_int(out, r.int64(3));
-                    out += "}";
-                    return 0;
-                },
-                uid);
+            for (const auto& area : exported_areas(db, uid)) {
+                out += first ? "\n" : ",\n";
+                first = false;
+                out += "{\"id\":";
+                append_int(out, area.id);
+                out += ",\"name\":";
+                append_json_string(out, area.name);
+                out += ",\"color\":";
+                append_opt_string(out, area.color);
+                out += ",\"order\":";
+                append_int(out, area.position);
+                out += "}";
+            }
             out += "],\n\"activities\":[";
             first = true;
             // Parents before children, so that an import can make them in file order.
-            struct Row_ {
-                std::int64_t id;
-                std::string name;
-                std::optional<std::string> icon, icon_color, goal;
-                std::optional<std::int64_t> parent;
-                std::int64_t order;
-                bool trackable, deleted;
-            };
-            auto rows = db.query_all(
-                "SELECT id, name, icon, icon_color, parent_id, position, trackable, goal_json, "
-                "CASE WHEN deleted_at IS NULL THEN 0 ELSE 1 END FROM activities WHERE user_id=? "
-                "ORDER BY id",
-                [](const Row& r) {
-                    return Row_{r.int64(0),    r.text(1),       r.opt_text(2),
-                                r.opt_text(3), r.opt_text(7),   r.opt_int64(4),
-                                r.int64(5),    r.int64(6) != 0, r.int64(8) != 0};
-                },
-                uid);
-            std::unordered_map<std::int64_t, const Row_*> by_id;
+            auto rows = exported_activities(db, uid);
+            std::unordered_map<std::int64_t, const ExportedActivity*> by_id;
             for (auto& r : rows) by_id[r.id] = &r;
             std::unordered_map<std::int64_t, bool> written;
-            auto write_one = [&](auto& self, const Row_& a, int depth) -> void {
+            auto write_one = [&](auto& self, const ExportedActivity& a, int depth) -> void {
                 if (written[a.id] || depth > 64) return;
                 if (a.parent)
                     if (auto p = by_id.find(*a.parent); p != by_id.end())
@@ -327,49 +294,39 @@ void ExportStream::write_head(Db& db, std::string& out) {
                 out += ",\"parent_id\":";
                 out += a.parent && by_id.count(*a.parent) ? std::to_string(*a.parent) : "null";
                 out += ",\"order\":";
-                append_int(out, a.order);
+                append_int(out, a.position);
                 out += a.trackable ? ",\"trackable\":true" : ",\"trackable\":false";
                 out += a.deleted ? ",\"deleted\":true" : ",\"deleted\":false";
                 out += ",\"assignments\":[";
                 bool first_share = true;
-                db.query_all(
-                    "SELECT area_id, percentage FROM activity_areas WHERE activity_id=? ORDER BY "
-                    "area_id",
-                    [&](const Row& r) {
-                        if (!first_share) out += ",";
-                        first_share = false;
-                        out += "{\"area_id\":";
-                        append_int(out, r.int64(0));
-                        out += ",\"percentage\":";
-                        append_int(out, r.int64(1));
-                        out += "}";
-                        return 0;
-                    },
-                    a.id);
+                for (const auto& [area, pct] : exported_shares(db, a.id, ShareOrder::ByArea)) {
+                    if (!first_share) out += ",";
+                    first_share = false;
+                    out += "{\"area_id\":";
+                    append_int(out, area);
+                    out += ",\"percentage\":";
+                    append_int(out, pct);
+                    out += "}";
+                }
                 out += "],\"goal\":";
-                auto goal = a.goal ? goal_from_stored(*a.goal) : std::nullopt;
+                auto goal = a.goal_json ? goal_from_stored(*a.goal_json) : std::nullopt;
                 out += goal ? goal_to_stored(*goal) : "null";
                 out += "}";
             };
             for (auto& r : rows) write_one(write_one, r, 0);
             out += "],\n\"tile_positions\":[";
             first = true;
-            db.query_all(
-                "SELECT activity_id, col, row FROM tile_positions WHERE user_id=? ORDER BY "
-                "activity_id",
-                [&](const Row& r) {
-                    out += first ? "\n" : ",\n";
-                    first = false;
-                    out += "{\"activity_id\":";
-                    append_int(out, r.int64(0));
-                    out += ",\"col\":";
-                    append_int(out, r.int64(1));
-                    out += ",\"row\":";
-                    append_int(out, r.int64(2));
-                    out += "}";
-                    return 0;
-                },
-                uid);
+            for (const auto& tile : exported_tiles(db, uid)) {
+                out += first ? "\n" : ",\n";
+                first = false;
+                out += "{\"activity_id\":";
+                append_int(out, tile.activity_id);
+                out += ",\"col\":";
+                append_int(out, tile.col);
+                out += ",\"row\":";
+                append_int(out, tile.row);
+                out += "}";
+            }
             out += "],\n\"entries\":[";
             break;
         }
@@ -393,12 +350,7 @@ void ExportStream::write_head(Db& db, std::string& out) {
                 m_request.window ? m_request.window->start : std::numeric_limits<Millis>::min();
             Millis to =
                 m_request.window ? m_request.window->end : std::numeric_limits<Millis>::max();
-            m_remaining_ids = db.query_value<std::int64_t>(
-                                    "SELECT COUNT(*) FROM time_entries WHERE user_id=? AND "
-                                    "start_ms < ? AND (end_ms IS NULL OR end_ms > ? OR "
-                                    "start_ms >= ?)",
-                                    uid, to, from, from)
-                                  .value_or(0);
+            m_remaining_ids = exported_entry_count(db, uid, from, to);
             out += "[";
             break;
         }
@@ -406,23 +358,10 @@ void ExportStream::write_head(Db& db, std::string& out) {
 }
 
 void ExportStream::write_entries(Db& db, std::string& out) {
-    struct Page {
-        std::int64_t id, activity_id;
-        Millis start;
-        std::optional<Millis> end;
-        Millis updated;
-    };
     Millis from = m_request.window ? m_request.window->start : std::numeric_limits<Millis>::min();
     Millis to = m_request.window ? m_request.window->end : std::numeric_limits<Millis>::max();
-    auto page = db.query_all(
-        "SELECT id, activity_id, start_ms, end_ms, updated_at FROM time_entries WHERE user_id=? "
-        "AND (start_ms > ? OR (start_ms = ? AND id > ?)) AND start_ms < ? AND "
-        "(end_ms IS NULL OR end_ms > ? OR start_ms >= ?) ORDER BY start_ms, id LIMIT ?",
-        [](const Row& r) {
-            return Page{r.int64(0), r.int64(1), r.int64(2), r.opt_int64(3), r.int64(4)};
-        },
-        m_request.user_id, m_after_start, m_after_start, m_after_id, to, from, from,
-        std::int64_t(kPageSize));
+    auto page = exported_entries_page(db, m_request.user_id, from, to, m_after_start, m_after_id,
+                                      std::int64_t(kPageSize));
     if (page.size() < std::size_t(kPageSize)) m_phase = Phase::Tail;
     if (page.empty()) return;
     m_after_start = page.back().start;

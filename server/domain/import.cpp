@@ -7,12 +7,14 @@
 #include <boost/json.hpp>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "domain/areas.h"
+#include "domain/import_store.h"
 #include "store/db.h"
 #include "util/error.h"
 #include "util/text.h"
@@ -572,7 +574,7 @@ std::optional<Millis> parse_duration(std::string_view s) {
     double hours = std::strtod(t.c_str(), &end);
     if (t.empty() || end != t.c_str() + t.size() || !(hours >= 0) || hours > 100000)
         return std::nullopt;
-    return Millis(hours * 3600000.0 + 0.5);
+    return Millis(std::llround(hours * 3600000.0));
 }
 
 ParsedImport parse_csv(ImportFormat format, std::string_view content, Millis now,
@@ -678,15 +680,9 @@ struct Existing {
 };
 
 std::vector<Existing> load_existing(Db& db, std::int64_t user_id) {
-    auto rows = db.query_all(
-        "SELECT id, name, parent_id, trackable, CASE WHEN deleted_at IS NULL THEN 0 ELSE 1 END "
-        "FROM activities WHERE "
-        "user_id=? ORDER BY id",
-        [](const Row& r) {
-            return Existing{r.int64(0), r.text(1), r.opt_int64(2), r.int64(3) != 0, r.int64(4) != 0,
-                            {},         {}};
-        },
-        user_id);
+    std::vector<Existing> rows;
+    for (auto& a : activities_for_import(db, user_id))
+        rows.push_back(Existing{a.id, std::move(a.name), a.parent, a.trackable, a.deleted, {}, {}});
     std::unordered_map<std::int64_t, const Existing*> by_id;
     for (auto& e : rows) by_id[e.id] = &e;
     for (auto& e : rows) {
@@ -790,9 +786,7 @@ FullPlan make_plan(Db& db, std::int64_t user_id, const ParsedImport& file,
         plan.activities.push_back(std::move(ap));
     }
     for (const auto& area : file.areas) {
-        bool known = db.exists("SELECT 1 FROM areas WHERE user_id=? AND lower(name)=lower(?)",
-                               user_id, area.name);
-        if (!known) plan.areas_created.push_back(area.name);
+        if (!area_named(db, user_id, area.name)) plan.areas_created.push_back(area.name);
     }
 
     // Entries in start order; each is compared with what is there and with the file's own
@@ -807,20 +801,9 @@ FullPlan make_plan(Db& db, std::int64_t user_id, const ParsedImport& file,
     full.fates.assign(file.entries.size(), EntryFate::Add);
     if (order.empty()) return full;
     Millis span_from = file.entries[order.front()].start;
-    struct Old {
-        std::int64_t id, activity_id;
-        Millis start, end;
-        bool running;
-    };
-    auto old = db.query_all(
-        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE user_id=? AND "
-        "(end_ms IS NULL OR end_ms >= ?) ORDER BY start_ms, id",
-        [&](const Row& r) {
-            auto end = r.opt_int64(3);
-            return Old{r.int64(0), r.int64(1), r.int64(2), end.value_or(std::max(now, r.int64(2))),
-                       !end.has_value()};
-        },
-        user_id, span_from);
+    auto old = entries_for_import(db, user_id, span_from);
+    // A running entry counts as lasting until now.
+    auto end_of = [&](const EntryForImport& o) { return o.end.value_or(std::max(now, o.start)); };
     std::size_t cursor = 0;
     const ImportedEntry* last_added = nullptr;
     Millis last_added_end = std::numeric_limits<Millis>::min();
@@ -829,19 +812,19 @@ FullPlan make_plan(Db& db, std::int64_t user_id, const ParsedImport& file,
         Millis end = e.end.value_or(kOpenEnd);
         auto target = full.targets[e.activity];
         // Skip what ends before this entry starts; later entries start later still.
-        while (cursor < old.size() && old[cursor].end <= e.start && old[cursor].start < e.start)
+        while (cursor < old.size() && end_of(old[cursor]) <= e.start && old[cursor].start < e.start)
             ++cursor;
         EntryFate fate = EntryFate::Add;
         ImportPlan::Overlap overlap;
         for (std::size_t k = cursor; k < old.size() && old[k].start <= end; ++k) {
             const auto& o = old[k];
             bool same = target && o.activity_id == *target && o.start == e.start &&
-                        (e.end ? !o.running && o.end == *e.end : o.running);
+                        (e.end ? o.end == *e.end : !o.end);
             if (same) {
                 fate = EntryFate::Duplicate;
                 break;
             }
-            bool overlaps = o.start < end && e.start < o.end;
+            bool overlaps = o.start < end && e.start < end_of(o);
             if (overlaps || (o.start == e.start)) {
                 fate = EntryFate::Overlap;
                 overlap.existing_entry_id = o.id;
@@ -883,17 +866,6 @@ FullPlan make_plan(Db& db, std::int64_t user_id, const ParsedImport& file,
     return full;
 }
 
-std::int64_t next_position(Db& db, std::int64_t user_id, std::optional<std::int64_t> parent) {
-    auto top = parent ? db.query_value<std::int64_t>(
-                            "SELECT MAX(position) FROM activities WHERE user_id=? AND parent_id=?",
-                            user_id, *parent)
-                      : db.query_value<std::int64_t>(
-                            "SELECT MAX(position) FROM activities WHERE user_id=? AND parent_id "
-                            "IS NULL",
-                            user_id);
-    return (top ? *top : 0) + 1024;
-}
-
 }  // namespace
 
 std::optional<ImportFormat> parse_import_format(std::string_view text) {
@@ -931,17 +903,8 @@ ImportResult apply_import(Db& db, std::int64_t user_id, const ParsedImport& file
     // Areas: the user's area of the same name, or a new one at the end of the list.
     std::unordered_map<std::int64_t, std::int64_t> area_ids;
     for (const auto& area : file.areas) {
-        auto found = db.query_value<std::int64_t>(
-            "SELECT id FROM areas WHERE user_id=? AND lower(name)=lower(?) ORDER BY id LIMIT 1",
-            user_id, area.name);
-        if (!found) {
-            auto top = db.query_value<std::int64_t>(
-                "SELECT MAX(position) FROM areas WHERE user_id=?", user_id);
-            found = db.insert(
-                "INSERT INTO areas(user_id, name, color, position, created_at, updated_at) VALUES "
-                "(?, ?, ?, ?, ?, ?)",
-                user_id, area.name, area.color, (top ? *top : 0) + 1024, now, now);
-        }
+        auto found = area_named(db, user_id, area.name);
+        if (!found) found = add_imported_area(db, user_id, area.name, area.color, now);
         area_ids[area.ref] = *found;
     }
 
@@ -949,41 +912,35 @@ ImportResult apply_import(Db& db, std::int64_t user_id, const ParsedImport& file
     for (std::size_t i = 0; i < file.activities.size(); ++i) {
         if (full.targets[i]) continue;
         const auto& a = file.activities[i];
-        std::optional<std::int64_t> parent;
-        if (a.parent) parent = full.targets[*a.parent];
-        std::optional<std::string> goal;
-        if (a.goal && a.trackable) goal = goal_to_stored(*a.goal);
-        std::optional<Millis> deleted;
-        if (a.deleted) deleted = now;
-        std::int64_t id = db.insert(
-            "INSERT INTO activities(user_id, name, icon, icon_color, parent_id, position, "
-            "trackable, goal_json, deleted_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?)",
-            user_id, a.path.back(), a.icon, a.icon_color, parent,
-            next_position(db, user_id, parent), a.trackable, goal, deleted, now, now);
+        NewImportedActivity made{a.path.back(), a.icon,       a.icon_color, std::nullopt,
+                                 a.trackable,   std::nullopt, std::nullopt};
+        if (a.parent) made.parent = full.targets[*a.parent];
+        if (a.goal && a.trackable) made.goal_json = goal_to_stored(*a.goal);
+        if (a.deleted) made.deleted_at = now;
+        std::int64_t id = add_imported_activity(db, user_id, made, now);
         full.targets[i] = id;
         ++result.activities_created;
-        if (a.trackable)
-            for (auto& [ref, pct] : a.shares)
-                db.exec(
-                    "INSERT INTO activity_areas(activity_id, area_id, percentage) VALUES (?, ?, ?)",
-                    id, area_ids.at(ref), pct);
-        if (a.tile && !a.deleted)
-            db.exec(
-                "INSERT INTO tile_positions(user_id, activity_id, col, row) VALUES (?, ?, ?, ?)",
-                user_id, id, a.tile->first, a.tile->second);
+        if (a.trackable) {
+            std::vector<std::pair<std::int64_t, std::int64_t>> shares;
+            shares.reserve(a.shares.size());
+            for (const auto& [ref, pct] : a.shares) shares.emplace_back(area_ids.at(ref), pct);
+            add_imported_shares(db, id, shares);
+        }
+        if (a.tile && !a.deleted) add_imported_tile(db, user_id, id, a.tile->first, a.tile->second);
     }
 
-    auto insert = db.statement(
-        "INSERT INTO time_entries(user_id, activity_id, start_ms, end_ms, created_at, updated_at) "
-        "VALUES (?, ?, ?, ?, ?, ?)");
-    for (std::size_t i = 0; i < file.entries.size(); ++i) {
-        if (full.fates[i] != EntryFate::Add) continue;
-        const auto& e = file.entries[i];
-        insert.with(user_id, *full.targets[e.activity], e.start, e.end, now, now).run();
-        ++result.entries_added;
-        if (!e.end) result.running_started = true;
-    }
+    std::size_t at = 0;
+    add_imported_entries(db, user_id, now, [&](EntryForImport& out) {
+        for (; at < file.entries.size(); ++at) {
+            if (full.fates[at] != EntryFate::Add) continue;
+            const auto& e = file.entries[at++];
+            out = EntryForImport{0, *full.targets[e.activity], e.start, e.end};
+            ++result.entries_added;
+            if (!e.end) result.running_started = true;
+            return true;
+        }
+        return false;
+    });
     tx.commit();
     result.plan = std::move(full.plan);
     for (std::size_t i = 0; i < file.activities.size(); ++i)
