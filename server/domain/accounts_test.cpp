@@ -29,9 +29,8 @@ protected:
 TEST_F(AccountSteps, ASignInOrChangeCheckedAgainstAnOldPasswordIsRefused) {
     auto before = make_account("first password");
     ASSERT_TRUE(password_matches(before, "first password"));
-    auto change = prepare_password_change(before, {{"current_password", "first password"},
-                                                   {"new_password", "second password"},
-                                                   {"new_password_confirm", "second password"}});
+    auto change =
+        prepare_password_change(before, {"first password", "second password", "second password"});
     // A change checked against the same state goes through...
     change_password(*db, before.id, change, 0);
     auto ac = context();
@@ -42,7 +41,8 @@ TEST_F(AccountSteps, ASignInOrChangeCheckedAgainstAnOldPasswordIsRefused) {
     EXPECT_TRUE(password_matches(after, "second password"));
     EXPECT_FALSE(password_matches(after, "first password"));
     auto opened = open_login_session(ac, after.id, *after.password_hash);
-    EXPECT_TRUE(opened.contains("tokens"));
+    EXPECT_FALSE(opened.tokens.access.empty());
+    EXPECT_EQ(opened.user.id, after.id);
 }
 
 TEST_F(AccountSteps, AnAddressTakenBetweenTheCheckAndTheCreationIsRefused) {
