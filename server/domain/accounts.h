@@ -1,5 +1,6 @@
 // Accounts: sign-up, sign-in, e-mail verification, password reset and change, the profile, and
-// erasing data. Rules only; the routes turn them into answers.
+// erasing data. Rules only, over the store functions of accounts_store.h and typed inputs; the
+// routes read the bodies and write the answers with http/accounts_json.h.
 #pragma once
 
 #include <cstdint>
