@@ -136,12 +136,12 @@ void replace_email_token(Db& db, std::int64_t user_id, const char* kind,
 
 std::optional<std::int64_t> take_email_token(Db& db, const std::string& token_hash,
                                              const char* kind, Millis now) {
-    auto uid = db.query_value<std::int64_t>(
-        "SELECT user_id FROM email_tokens WHERE token_hash=? AND kind=? AND used_at IS NULL "
-        "AND expires_at > ?",
-        token_hash, kind, now);
-    if (uid) db.exec("UPDATE email_tokens SET used_at=? WHERE token_hash=?", now, token_hash);
-    return uid;
+    // Checking and marking in one statement: of two instances taking one link at once, the second
+    // waits for the first one's row and then finds it used.
+    return db.query_value<std::int64_t>(
+        "UPDATE email_tokens SET used_at=? WHERE token_hash=? AND kind=? AND used_at IS NULL "
+        "AND expires_at > ? RETURNING user_id",
+        now, token_hash, kind, now);
 }
 
 void erase_user_data(Db& db, std::int64_t user_id) {
