@@ -1,12 +1,10 @@
 #include "domain/accounts.h"
 
 #include <algorithm>
-#include <boost/json.hpp>
 
 #include "store/db.h"
 #include "util/crypto.h"
 #include "util/error.h"
-#include "util/json_util.h"
 #include "util/utf8.h"
 
 namespace orvella {
@@ -17,57 +15,40 @@ constexpr Millis kVerifyLifetime = 72LL * 3600 * 1000;
 constexpr Millis kResetLifetime = 3600LL * 1000;
 constexpr std::size_t kMaxPassword = 256;
 
-struct IntField {
+// The profile's pomodoro settings and the values each may take; the names are the fields their
+// errors are reported under.
+struct WholeSetting {
     const char* name;
+    FieldChange<std::int64_t> PomodoroChanges::*change;
     int lo, hi;
 };
-const IntField kPomodoroInts[] = {
-    {"pomodoro_focus_duration", 1, 120},      {"pomodoro_short_break_duration", 1, 60},
-    {"pomodoro_long_break_duration", 1, 120}, {"pomodoro_sessions_before_long_break", 1, 10},
-    {"pomodoro_extra_focus_minutes", 1, 60},  {"pomodoro_extra_break_minutes", 1, 60},
+const WholeSetting kPomodoroWholes[] = {
+    {"pomodoro_focus_duration", &PomodoroChanges::focus_duration, 1, 120},
+    {"pomodoro_short_break_duration", &PomodoroChanges::short_break_duration, 1, 60},
+    {"pomodoro_long_break_duration", &PomodoroChanges::long_break_duration, 1, 120},
+    {"pomodoro_sessions_before_long_break", &PomodoroChanges::sessions_before_long_break, 1, 10},
+    {"pomodoro_extra_focus_minutes", &PomodoroChanges::extra_focus_minutes, 1, 60},
+    {"pomodoro_extra_break_minutes", &PomodoroChanges::extra_break_minutes, 1, 60},
 };
-const char* const kPomodoroBools[] = {"pomodoro_enabled", "pomodoro_auto_switch_mode",
-                                      "pomodoro_prompt_activity_switch",
-                                      "pomodoro_nudge_dismissed"};
-const char* const kPomodoroTexts[] = {"pomodoro_sound_focus_end", "pomodoro_sound_break_end",
-                                      "pomodoro_sound_extra_time"};
-
-const std::string kUserColumns =
-    "id, email, password_hash, is_email_verified, timezone, use_areas, registration_source, "
-    "created_at, "
-    "pomodoro_enabled, pomodoro_focus_duration, pomodoro_short_break_duration, "
-    "pomodoro_long_break_duration, "
-    "pomodoro_sessions_before_long_break, pomodoro_auto_switch_mode, "
-    "pomodoro_prompt_activity_switch, "
-    "pomodoro_extra_focus_minutes, pomodoro_extra_break_minutes, pomodoro_sound_focus_end, "
-    "pomodoro_sound_break_end, pomodoro_sound_extra_time, pomodoro_nudge_dismissed";
-
-User read_user(const Row& s) {
-    User u;
-    u.id = s.int64(0);
-    u.email = s.text(1);
-    u.password_hash = s.opt_text(2);
-    u.is_email_verified = s.int64(3) != 0;
-    u.timezone = s.text(4);
-    u.use_areas = s.int64(5) != 0;
-    u.registration_source = s.opt_text(6);
-    u.created_at = s.int64(7);
-    auto& p = u.pomodoro;
-    p["pomodoro_enabled"] = s.int64(8) != 0;
-    p["pomodoro_focus_duration"] = s.int64(9);
-    p["pomodoro_short_break_duration"] = s.int64(10);
-    p["pomodoro_long_break_duration"] = s.int64(11);
-    p["pomodoro_sessions_before_long_break"] = s.int64(12);
-    p["pomodoro_auto_switch_mode"] = s.int64(13) != 0;
-    p["pomodoro_prompt_activity_switch"] = s.int64(14) != 0;
-    p["pomodoro_extra_focus_minutes"] = s.int64(15);
-    p["pomodoro_extra_break_minutes"] = s.int64(16);
-    p["pomodoro_sound_focus_end"] = s.text(17);
-    p["pomodoro_sound_break_end"] = s.text(18);
-    p["pomodoro_sound_extra_time"] = s.text(19);
-    p["pomodoro_nudge_dismissed"] = s.int64(20) != 0;
-    return u;
-}
+struct BoolSetting {
+    const char* name;
+    FieldChange<bool> PomodoroChanges::*change;
+};
+const BoolSetting kPomodoroBools[] = {
+    {"pomodoro_enabled", &PomodoroChanges::enabled},
+    {"pomodoro_auto_switch_mode", &PomodoroChanges::auto_switch_mode},
+    {"pomodoro_prompt_activity_switch", &PomodoroChanges::prompt_activity_switch},
+    {"pomodoro_nudge_dismissed", &PomodoroChanges::nudge_dismissed},
+};
+struct SoundSetting {
+    const char* name;
+    FieldChange<std::string> PomodoroChanges::*change;
+};
+const SoundSetting kPomodoroSounds[] = {
+    {"pomodoro_sound_focus_end", &PomodoroChanges::sound_focus_end},
+    {"pomodoro_sound_break_end", &PomodoroChanges::sound_break_end},
+    {"pomodoro_sound_extra_time", &PomodoroChanges::sound_extra_time},
+};
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -83,6 +64,11 @@ std::string trim(const std::string& s) {
 }
 
 std::string zone_or_utc(const std::string& zone) { return is_valid_time_zone(zone) ? zone : "UTC"; }
+
+std::optional<std::string> registration_source_of(const std::string& source) {
+    if (source.empty()) return std::nullopt;
+    return utf8_prefix(source, 32);
+}
 
 void add_password_errors(FieldErrors& errors, const char* field, const char* confirm_field,
                          const std::string& password, const std::string& confirm) {
@@ -101,30 +87,21 @@ void add_password_errors(FieldErrors& errors, const char* field, const char* con
 std::string issue_email_token(Db& db, std::int64_t user_id, const char* kind, Millis now,
                               Millis lifetime) {
     // A new link replaces the older unused ones of the same kind.
-    db.exec("DELETE FROM email_tokens WHERE user_id=? AND kind=?", user_id, kind);
     std::string token = random_token(32);
-    db.exec("INSERT INTO email_tokens(token_hash, user_id, kind, expires_at) VALUES (?, ?, ?, ?)",
-            sha256_hex(token), user_id, kind, now + lifetime);
+    replace_email_token(db, user_id, kind, sha256_hex(token), now + lifetime);
     return token;
 }
 
 // The user of an unused, unexpired token of that kind, marking it used.
-std::optional<std::int64_t> take_email_token(Db& db, const std::string& token, const char* kind,
-                                             Millis now) {
+std::optional<std::int64_t> use_email_token(Db& db, const std::string& token, const char* kind,
+                                            Millis now) {
     if (token.empty() || token.size() > 200) return std::nullopt;
-    std::string hash = sha256_hex(token);
-    auto uid = db.query_value<std::int64_t>(
-        "SELECT user_id FROM email_tokens WHERE token_hash=? AND kind=? AND used_at IS NULL "
-        "AND expires_at > ?",
-        hash, kind, now);
-    if (uid) db.exec("UPDATE email_tokens SET used_at=? WHERE token_hash=?", now, hash);
-    return uid;
+    return take_email_token(db, sha256_hex(token), kind, now);
 }
 
-boost::json::object auth_response(AccountContext& ctx, std::int64_t user_id) {
-    auto pair = open_session(ctx.db, ctx.tokens, user_id, ctx.now);
-    auto user = find_user(ctx.db, user_id);
-    return boost::json::object{{"tokens", pair.to_json()}, {"user", user_json(*user)}};
+SignedIn sign_in(AccountContext& ctx, std::int64_t user_id) {
+    auto tokens = open_session(ctx.db, ctx.tokens, user_id, ctx.now);
+    return SignedIn{std::move(tokens), *find_user(ctx.db, user_id)};
 }
 
 void send_reset(AccountContext& ctx, const User& user) {
@@ -139,31 +116,11 @@ void send_reset(AccountContext& ctx, const User& user) {
 
 }  // namespace
 
-std::optional<User> find_user(Db& db, std::int64_t id) {
-    return db.query_one("SELECT " + kUserColumns + " FROM users WHERE id=?", read_user, id);
-}
-
 std::optional<User> find_user_by_email(Db& db, const std::string& email) {
-    return db.query_one("SELECT " + kUserColumns + " FROM users WHERE email_key=?", read_user,
-                        email_key(email));
+    return find_user_by_email_key(db, email_key(email));
 }
 
 std::string email_key(const std::string& email) { return lower(trim(email)); }
-
-boost::json::object user_json(const User& u) {
-    boost::json::object o;
-    o["id"] = u.id;
-    o["email"] = u.email;
-    o["timezone"] = u.timezone;
-    o["use_areas"] = u.use_areas;
-    o["is_email_verified"] = u.is_email_verified;
-    o["has_password"] = u.password_hash.has_value();
-    for (auto& [k, v] : u.pomodoro) o[k] = v;
-    o["registration_source"] =
-        u.registration_source ? boost::json::value(*u.registration_source) : nullptr;
-    o["date_joined"] = format_iso(u.created_at);
-    return o;
-}
 
 bool is_valid_email(const std::string& email) {
     if (email.size() > 254) return false;
@@ -195,22 +152,19 @@ void check_signup(AccountContext& ctx, const SignupInput& in) {
     errors.raise_if_any();
 }
 
-boost::json::object create_account(AccountContext& ctx, const SignupInput& in,
-                                   const std::string& password_hash) {
+SignedIn create_account(AccountContext& ctx, const SignupInput& in,
+                        const std::string& password_hash) {
     std::string email = trim(in.email);
     Transaction tx(ctx.db);
     if (find_user_by_email(ctx.db, email))
         throw field_error("email", "A user with this email already exists.");
-    std::int64_t id = ctx.db.insert(
-        "INSERT INTO users(email, email_key, password_hash, timezone, registration_source, "
-        "created_at, "
-        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-        email, lower(email), password_hash, zone_or_utc(in.timezone),
-        in.registration_source.empty() ? std::optional<std::string>()
-                                       : std::optional(utf8_prefix(in.registration_source, 32)),
-        ctx.now, ctx.now);
-    auto out = auth_response(ctx, id);
-    send_verification(ctx, *find_user(ctx.db, id));
+    std::int64_t id =
+        insert_user(ctx.db,
+                    NewUser{email, email_key(email), password_hash, false, zone_or_utc(in.timezone),
+                            registration_source_of(in.registration_source)},
+                    ctx.now);
+    auto out = sign_in(ctx, id);
+    send_verification(ctx, out.user);
     tx.commit();
     return out;
 }
@@ -242,19 +196,19 @@ bool password_matches(const std::optional<User>& user, const std::string& passwo
     return has_hash && matches;
 }
 
-boost::json::object open_login_session(AccountContext& ctx, std::int64_t user_id,
-                                       const std::string& checked_hash) {
+SignedIn open_login_session(AccountContext& ctx, std::int64_t user_id,
+                            const std::string& checked_hash) {
     Transaction tx(ctx.db);
     auto user = find_user(ctx.db, user_id);
     if (!user || user->password_hash != checked_hash) throw invalid("Invalid email or password.");
-    auto out = auth_response(ctx, user_id);
+    auto out = sign_in(ctx, user_id);
     tx.commit();
     return out;
 }
 
-boost::json::object social_login(AccountContext& ctx, const std::string& provider,
-                                 const std::string& email, const std::string& timezone,
-                                 const std::string& registration_source) {
+SocialSignIn social_login(AccountContext& ctx, const std::string& provider,
+                          const std::string& email, const std::string& timezone,
+                          const std::string& registration_source) {
     if (!is_valid_email(email)) throw invalid("The provider did not give a usable e-mail address.");
     Transaction tx(ctx.db);
     auto user = find_user_by_email(ctx.db, email);
@@ -262,29 +216,19 @@ boost::json::object social_login(AccountContext& ctx, const std::string& provide
     if (user) {
         id = user->id;
         // The provider vouches for the address.
-        ctx.db.exec("UPDATE users SET is_email_verified=1 WHERE id=?", id);
+        set_email_verified(ctx.db, id, std::nullopt);
     } else {
-        id = ctx.db.insert(
-            "INSERT INTO users(email, email_key, password_hash, is_email_verified, timezone, "
-            "registration_source, created_at, updated_at) VALUES (?, ?, NULL, 1, ?, ?, ?, ?)",
-            email, lower(email), zone_or_utc(timezone),
-            registration_source.empty() ? std::optional<std::string>()
-                                        : std::optional(utf8_prefix(registration_source, 32)),
-            ctx.now, ctx.now);
+        id = insert_user(ctx.db,
+                         NewUser{email, lower(email), std::nullopt, true, zone_or_utc(timezone),
+                                 registration_source_of(registration_source)},
+                         ctx.now);
     }
     std::string uid = provider + ":" + lower(email);
-    ctx.db.exec(
-        "INSERT INTO social_accounts(user_id, provider, uid, email, created_at) VALUES (?, ?, "
-        "?, ?, ?) "
-        "ON CONFLICT(provider, uid) DO UPDATE SET user_id=excluded.user_id",
-        id, provider, uid, email, ctx.now);
-    auto out = auth_response(ctx, id);
+    link_social_account(ctx.db, id, provider, uid, email, ctx.now);
+    auto signed_in = sign_in(ctx, id);
     tx.commit();
-    out["social_account"] = boost::json::object{{"provider", provider},
-                                                {"uid", uid},
-                                                {"email", email},
-                                                {"name", email.substr(0, email.find('@'))}};
-    return out;
+    return SocialSignIn{std::move(signed_in),
+                        SocialAccount{provider, uid, email, email.substr(0, email.find('@'))}};
 }
 
 void send_verification(AccountContext& ctx, const User& user) {
@@ -296,14 +240,14 @@ void send_verification(AccountContext& ctx, const User& user) {
                  ctx.site + "/verify-email/" + token + "\n"});
 }
 
-boost::json::object verify_email(AccountContext& ctx, const std::string& token) {
+User verify_email(AccountContext& ctx, const std::string& token) {
+    if (token.empty()) throw field_error("token", "This field is required.");
     Transaction tx(ctx.db);
-    auto uid = take_email_token(ctx.db, token, "verify", ctx.now);
+    auto uid = use_email_token(ctx.db, token, "verify", ctx.now);
     if (!uid) throw invalid("Invalid or expired verification link.");
-    ctx.db.exec("UPDATE users SET is_email_verified=1, updated_at=? WHERE id=?", ctx.now, *uid);
+    set_email_verified(ctx.db, *uid, ctx.now);
     tx.commit();
-    return boost::json::object{{"message", "Email verified successfully."},
-                               {"user", user_json(*find_user(ctx.db, *uid))}};
+    return *find_user(ctx.db, *uid);
 }
 
 void resend_verification(AccountContext& ctx, const std::string& email) {
@@ -335,31 +279,28 @@ void check_new_password(const char* field, const char* confirm_field, const std:
 std::int64_t reset_password(AccountContext& ctx, const std::string& token,
                             const std::string& password_hash) {
     Transaction tx(ctx.db);
-    auto uid = take_email_token(ctx.db, token, "reset", ctx.now);
+    auto uid = use_email_token(ctx.db, token, "reset", ctx.now);
     if (!uid) throw field_error("token", "Invalid or expired reset link.");
     // Whoever knew the old password is signed out everywhere.
-    ctx.db.exec("UPDATE users SET password_hash=?, is_email_verified=1, updated_at=? WHERE id=?",
-                password_hash, ctx.now, *uid);
+    set_password_hash_and_verify(ctx.db, *uid, password_hash, ctx.now);
     revoke_all_sessions(ctx.db, *uid);
     tx.commit();
     return *uid;
 }
 
-PasswordChange prepare_password_change(const User& user, const boost::json::object& body) {
-    std::string current = opt_string(body, "current_password").value_or("");
-    std::string next = opt_string(body, "new_password").value_or("");
-    std::string confirm = opt_string(body, "new_password_confirm").value_or("");
+PasswordChange prepare_password_change(const User& user, const PasswordChangeInput& in) {
     FieldErrors errors;
     if (user.password_hash) {
-        if (current.empty())
+        if (in.current_password.empty())
             errors.add("current_password", "This field is required.");
-        else if (utf8_length(current) > kMaxPassword ||
-                 !verify_password(*user.password_hash, current))
+        else if (utf8_length(in.current_password) > kMaxPassword ||
+                 !verify_password(*user.password_hash, in.current_password))
             errors.add("current_password", "Current password is incorrect.");
     }
-    add_password_errors(errors, "new_password", "new_password_confirm", next, confirm);
+    add_password_errors(errors, "new_password", "new_password_confirm", in.new_password,
+                        in.new_password_confirm);
     errors.raise_if_any();
-    return PasswordChange{user.password_hash, hash_password(next)};
+    return PasswordChange{user.password_hash, hash_password(in.new_password)};
 }
 
 void change_password(Db& db, std::int64_t user_id, const PasswordChange& change, Millis now) {
@@ -368,83 +309,53 @@ void change_password(Db& db, std::int64_t user_id, const PasswordChange& change,
     if (!user) throw not_found_error();
     if (user->password_hash != change.checked_hash)
         throw field_error("current_password", "Current password is incorrect.");
-    db.exec("UPDATE users SET password_hash=?, updated_at=? WHERE id=?", change.new_hash, now,
-            user_id);
+    set_password_hash(db, user_id, change.new_hash, now);
     tx.commit();
-}
-
-User update_profile(Db& db, std::int64_t user_id, const boost::json::object& changes, Millis now) {
-    FieldErrors errors;
-    std::vector<std::pair<std::string, boost::json::value>> sets;
-    if (auto* v = changes.if_contains("timezone")) {
-        if (!v->is_string() || !is_valid_time_zone(v->as_string()))
-            errors.add("timezone", "Unknown time zone.");
-        else
-            sets.emplace_back("timezone", *v);
-    }
-    if (auto* v = changes.if_contains("use_areas")) {
-        if (!v->is_bool())
-            errors.add("use_areas", "Must be a boolean.");
-        else
-            sets.emplace_back("use_areas", *v);
-    }
-    for (auto& f : kPomodoroInts)
-        if (auto* v = changes.if_contains(f.name)) {
-            auto n = as_whole(*v);
-            if (!n || *n < f.lo || *n > f.hi)
-                errors.add(f.name, "Must be a whole number from " + std::to_string(f.lo) + " to " +
-                                       std::to_string(f.hi) + ".");
-            else
-                sets.emplace_back(f.name, *n);
-        }
-    for (auto* name : kPomodoroBools)
-        if (auto* v = changes.if_contains(name)) {
-            if (!v->is_bool())
-                errors.add(name, "Must be a boolean.");
-            else
-                sets.emplace_back(name, *v);
-        }
-    for (auto* name : kPomodoroTexts)
-        if (auto* v = changes.if_contains(name)) {
-            if (!v->is_string() || v->as_string().empty() || v->as_string().size() > 64)
-                errors.add(name, "Must be a sound name.");
-            else
-                sets.emplace_back(name, *v);
-        }
-    errors.raise_if_any();
-    if (!sets.empty()) {
-        Transaction tx(db);
-        // Column names come from the fixed lists above, never from the request.
-        for (auto& [column, value] : sets) {
-            auto s = db.statement("UPDATE users SET " + column + "=?, updated_at=? WHERE id=?");
-            if (value.is_bool())
-                s.with(value.as_bool() ? 1 : 0, now, user_id);
-            else if (value.is_string())
-                s.with(std::string(value.as_string()), now, user_id);
-            else
-                s.with(*as_whole(value), now, user_id);
-            s.run();
-        }
-        tx.commit();
-    }
-    return *find_user(db, user_id);
 }
 
 namespace {
 
-void erase_user_data(Db& db, std::int64_t user_id) {
-    for (const char* sql :
-         {"DELETE FROM tile_positions WHERE user_id=?", "DELETE FROM time_entries WHERE user_id=?",
-          "DELETE FROM offline_sync_ledger WHERE user_id=?",
-          "DELETE FROM edit_rows WHERE group_id IN (SELECT id FROM edit_groups WHERE user_id=?)",
-          "DELETE FROM edit_groups WHERE user_id=?", "DELETE FROM pomodoro_states WHERE user_id=?",
-          "DELETE FROM activity_areas WHERE activity_id IN (SELECT id FROM activities WHERE "
-          "user_id=?)",
-          "DELETE FROM activities WHERE user_id=?", "DELETE FROM areas WHERE user_id=?"})
-        db.exec(sql, user_id);
+// Whether the change is absent or holds an allowed value.
+template <class T, class Allowed>
+bool acceptable(const FieldChange<T>& change, Allowed allowed) {
+    return !change.present || (change.value && allowed(*change.value));
 }
 
 }  // namespace
+
+User update_profile(Db& db, std::int64_t user_id, const ProfileChanges& changes, Millis now) {
+    FieldErrors errors;
+    bool any = changes.timezone.present || changes.use_areas.present;
+    auto any_value = [](const auto&) { return true; };
+    if (!acceptable(changes.timezone, [](const std::string& z) { return is_valid_time_zone(z); }))
+        errors.add("timezone", "Unknown time zone.");
+    if (!acceptable(changes.use_areas, any_value)) errors.add("use_areas", "Must be a boolean.");
+    for (auto& f : kPomodoroWholes) {
+        auto& change = changes.pomodoro.*f.change;
+        any = any || change.present;
+        if (!acceptable(change, [&f](std::int64_t n) { return n >= f.lo && n <= f.hi; }))
+            errors.add(f.name, "Must be a whole number from " + std::to_string(f.lo) + " to " +
+                                   std::to_string(f.hi) + ".");
+    }
+    for (auto& f : kPomodoroBools) {
+        auto& change = changes.pomodoro.*f.change;
+        any = any || change.present;
+        if (!acceptable(change, any_value)) errors.add(f.name, "Must be a boolean.");
+    }
+    for (auto& f : kPomodoroSounds) {
+        auto& change = changes.pomodoro.*f.change;
+        any = any || change.present;
+        if (!acceptable(change, [](const std::string& s) { return !s.empty() && s.size() <= 64; }))
+            errors.add(f.name, "Must be a sound name.");
+    }
+    errors.raise_if_any();
+    if (any) {
+        Transaction tx(db);
+        update_profile_fields(db, user_id, changes, now);
+        tx.commit();
+    }
+    return *find_user(db, user_id);
+}
 
 void clear_user_data(Db& db, std::int64_t user_id) {
     Transaction tx(db);
@@ -454,11 +365,7 @@ void clear_user_data(Db& db, std::int64_t user_id) {
 
 void delete_account(Db& db, std::int64_t user_id) {
     Transaction tx(db);
-    erase_user_data(db, user_id);
-    for (const char* sql :
-         {"DELETE FROM sessions WHERE user_id=?", "DELETE FROM email_tokens WHERE user_id=?",
-          "DELETE FROM social_accounts WHERE user_id=?", "DELETE FROM users WHERE id=?"})
-        db.exec(sql, user_id);
+    erase_account(db, user_id);
     tx.commit();
 }
 

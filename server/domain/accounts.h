@@ -1,12 +1,13 @@
 // Accounts: sign-up, sign-in, e-mail verification, password reset and change, the profile, and
-// erasing data. Rules only; the routes turn them into answers.
+// erasing data. Rules only, over the store functions of accounts_store.h and typed inputs; the
+// routes read the bodies and write the answers with http/accounts_json.h.
 #pragma once
 
-#include <boost/json/object.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "domain/accounts_store.h"
 #include "domain/mailer.h"
 #include "domain/sessions.h"
 #include "util/time.h"
@@ -15,21 +16,8 @@ namespace orvella {
 
 class Db;
 
-struct User {
-    std::int64_t id = 0;
-    std::string email;
-    std::optional<std::string> password_hash;
-    bool is_email_verified = false;
-    std::string timezone = "UTC";
-    bool use_areas = true;
-    std::optional<std::string> registration_source;
-    Millis created_at = 0;
-    boost::json::object pomodoro;  // the pomodoro_* profile fields
-};
-
-std::optional<User> find_user(Db& db, std::int64_t id);
+// The account of an address, matched as sign-in matches it (email_key).
 std::optional<User> find_user_by_email(Db& db, const std::string& email);
-boost::json::object user_json(const User& user);
 
 // The e-mail rule the forms use: text@text.text without white space or a second "@".
 bool is_valid_email(const std::string& email);
@@ -51,12 +39,18 @@ struct AccountContext {
 // without holding the store: the checks that read the store, the hashing (util/crypto.h), then
 // the change, which checks again what may have changed in between.
 
+// A session opened for an account: its first tokens and the account as it then was.
+struct SignedIn {
+    TokenPair tokens;
+    User user;
+};
+
 // Raises the sign-up form's field errors, an address already taken included.
 void check_signup(AccountContext& ctx, const SignupInput& in);
-// Makes the account with the password's hash and sends the verification mail; answers
-// {"tokens", "user"}. Raises the taken-address error when the address was taken meanwhile.
-boost::json::object create_account(AccountContext& ctx, const SignupInput& in,
-                                   const std::string& password_hash);
+// Makes the account with the password's hash, signs it in and sends the verification mail.
+// Raises the taken-address error when the address was taken meanwhile.
+SignedIn create_account(AccountContext& ctx, const SignupInput& in,
+                        const std::string& password_hash);
 
 // The login identity of an address: trimmed and lower-cased.
 std::string email_key(const std::string& email);
@@ -69,19 +63,32 @@ bool password_matches(const std::optional<User>& user, const std::string& passwo
 // Makes the stand-in hash that unknown addresses are checked against; the first check would
 // otherwise pay for it.
 void prepare_password_checks();
-// Opens a session for an account whose password `checked_hash` was matched; answers
-// {"tokens", "user"}, or "Invalid email or password." when the password changed meanwhile.
-boost::json::object open_login_session(AccountContext& ctx, std::int64_t user_id,
-                                       const std::string& checked_hash);
+// Opens a session for an account whose password `checked_hash` was matched; raises "Invalid
+// email or password." when the password changed meanwhile.
+SignedIn open_login_session(AccountContext& ctx, std::int64_t user_id,
+                            const std::string& checked_hash);
 
-// Sign-in through Google or Apple with an address the provider vouches for.
-boost::json::object social_login(AccountContext& ctx, const std::string& provider,
-                                 const std::string& email, const std::string& timezone,
-                                 const std::string& registration_source);
+// The provider's account a social sign-in linked.
+struct SocialAccount {
+    std::string provider;  // "google" or "apple"
+    std::string uid;       // "<provider>:<address in lower case>"
+    std::string email;
+    std::string name;  // the address up to its "@"
+};
+struct SocialSignIn {
+    SignedIn signed_in;
+    SocialAccount account;
+};
+// Sign-in through Google or Apple with an address the provider vouches for: the account of that
+// address (marked verified), or a new one without a password.
+SocialSignIn social_login(AccountContext& ctx, const std::string& provider,
+                          const std::string& email, const std::string& timezone,
+                          const std::string& registration_source);
 
 void send_verification(AccountContext& ctx, const User& user);
-// Answers {"message", "user"}; raises for a bad, used or expired token.
-boost::json::object verify_email(AccountContext& ctx, const std::string& token);
+// Marks the link's account verified and answers it as it is now; raises for an empty, bad, used
+// or expired token.
+User verify_email(AccountContext& ctx, const std::string& token);
 void resend_verification(AccountContext& ctx, const std::string& email);
 void forgot_password(AccountContext& ctx, const std::string& email);
 // Raises the field errors of a new password and its confirmation.
@@ -97,13 +104,17 @@ struct PasswordChange {
     std::optional<std::string> checked_hash;  // the stored hash the current password matched
     std::string new_hash;
 };
+struct PasswordChangeInput {
+    std::string current_password, new_password, new_password_confirm;
+};
 // Checks the current password (when the account has one) and the new one, and hashes the new
 // one; reads no store.
-PasswordChange prepare_password_change(const User& user, const boost::json::object& body);
+PasswordChange prepare_password_change(const User& user, const PasswordChangeInput& in);
 // Stores the new hash; "Current password is incorrect." when the password changed meanwhile.
 void change_password(Db& db, std::int64_t user_id, const PasswordChange& change, Millis now);
-// Applies the changed profile fields; raises field errors for wrong values.
-User update_profile(Db& db, std::int64_t user_id, const boost::json::object& changes, Millis now);
+// Applies the changed profile fields and answers the account as it is now; raises field errors
+// for wrong values, and then changes nothing.
+User update_profile(Db& db, std::int64_t user_id, const ProfileChanges& changes, Millis now);
 
 // Removes every area, activity, entry, tile and pomodoro record of the user; keeps the account.
 void clear_user_data(Db& db, std::int64_t user_id);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "domain/accounts.h"
+#include "domain/accounts_store.h"
 #include "store/db.h"
 #include "util/crypto.h"
 
@@ -111,17 +112,7 @@ AttemptCheck check_attempts(Db& db, const LimitSchedule& schedule,
     std::vector<std::string> ids;
     for (auto& key : keys) {
         std::string id = pending_id(key);
-        struct Counted {
-            std::int64_t attempts;
-            Millis last_at;
-        };
-        auto row = db.query_one(
-            "SELECT attempts, last_at FROM attempt_limits WHERE scope=? AND subject_hash=? "
-            "AND last_at > ?",
-            [](const Row& r) {
-                return Counted{r.int64(0), r.int64(1)};
-            },
-            scope_name(key.scope), subject_hash(key), now - kForgetAfter);
+        auto row = attempt_count(db, scope_name(key.scope), subject_hash(key), now - kForgetAfter);
         std::int64_t attempts = row ? row->attempts : 0;
         out.had_attempts = out.had_attempts || attempts > 0;
         // Attempts still on their way count as made just now.
@@ -139,22 +130,15 @@ AttemptCheck check_attempts(Db& db, const LimitSchedule& schedule,
 }
 
 void count_attempt(Db& db, const std::vector<LimitKey>& keys, Millis now, const PendingHold& hold) {
-    db.exec("DELETE FROM attempt_limits WHERE last_at <= ?", now - kForgetAfter);
-    for (auto& key : keys)
-        db.exec(
-            "INSERT INTO attempt_limits(scope, subject_hash, attempts, last_at) VALUES (?, ?, 1, "
-            "?) "
-            "ON CONFLICT(scope, subject_hash) DO UPDATE SET "
-            "attempts = attempt_limits.attempts + 1, last_at = excluded.last_at",
-            scope_name(key.scope), subject_hash(key), now);
+    forget_attempts(db, now - kForgetAfter);
+    for (auto& key : keys) add_attempt(db, scope_name(key.scope), subject_hash(key), now);
     // Checks run under the store lock, which the write batch holds until it commits: from here
     // on they see the count instead.
     if (hold) hold->release();
 }
 
 void clear_attempts(Db& db, const LimitKey& key) {
-    db.exec("DELETE FROM attempt_limits WHERE scope=? AND subject_hash=?", scope_name(key.scope),
-            subject_hash(key));
+    clear_attempt_count(db, scope_name(key.scope), subject_hash(key));
 }
 
 std::optional<ServiceError> count_failures(Db& db, const std::vector<LimitKey>& keys, Millis now,

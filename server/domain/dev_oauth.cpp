@@ -5,7 +5,7 @@
 #include <cctype>
 #include <vector>
 
-#include "store/db.h"
+#include "domain/accounts_store.h"
 #include "util/crypto.h"
 
 namespace orvella {
@@ -43,15 +43,13 @@ std::string pkce_s256(std::string_view verifier) {
     return base64url(digest);
 }
 
-std::string DevOAuth::issue(DevGrant grant, Millis now) {
+std::string DevOAuth::issue(const DevGrant& grant, Millis now) {
     std::string secret = "dev-" + grant.provider + "-" + random_token(24);
     // Grants nobody redeemed go once expired; only a hash of the secret is kept.
-    m_db.exec("DELETE FROM dev_oauth_grants WHERE expires_at <= ?", now);
-    m_db.exec(
-        "INSERT INTO dev_oauth_grants(secret_hash, provider, email, redirect_uri, expires_at) "
-        "VALUES (?, ?, ?, ?, ?)",
-        grant_key(secret, grant.code_challenge), grant.provider, grant.email, grant.redirect_uri,
-        grant.expires_at);
+    forget_expired_dev_grants(m_db, now);
+    insert_dev_grant(
+        m_db, grant_key(secret, grant.code_challenge),
+        StoredGrant{grant.provider, grant.email, grant.redirect_uri, grant.expires_at});
     return secret;
 }
 
@@ -59,15 +57,9 @@ std::optional<DevGrant> DevOAuth::redeem(const std::string& secret, const std::s
                                          const std::string& code_verifier, Millis now) {
     const std::string challenge = code_verifier.empty() ? "" : pkce_s256(code_verifier);
     // Deleting and reading in one statement: of two instances redeeming one code, one gets it.
-    auto g = m_db.query_one(
-        "DELETE FROM dev_oauth_grants WHERE secret_hash = ? "
-        "RETURNING provider, email, redirect_uri, expires_at",
-        [&challenge](const Row& r) {
-            return DevGrant{r.text(0), r.text(1), r.text(2), r.int64(3), challenge};
-        },
-        grant_key(secret, challenge));
+    auto g = take_dev_grant(m_db, grant_key(secret, challenge));
     if (!g || g->provider != provider || g->expires_at <= now) return std::nullopt;
-    return g;
+    return DevGrant{g->provider, g->email, g->redirect_uri, g->expires_at, challenge};
 }
 
 namespace {

@@ -28,7 +28,7 @@ class DevOAuth {
 public:
     explicit DevOAuth(Db& db) : m_db(db) {}
     // Issues a single-use secret for the grant (code or identity token). Under the store lock.
-    std::string issue(DevGrant grant, Millis now);
+    std::string issue(const DevGrant& grant, Millis now);
     // Takes the grant back out; nullopt when unknown, used, expired or of another provider, or
     // when `code_verifier` does not answer the grant's challenge (as a code issued without one
     // is refused with a verifier). Under the store lock.

@@ -2,7 +2,7 @@
 
 #include <boost/json.hpp>
 
-#include "store/db.h"
+#include "domain/accounts_store.h"
 #include "util/error.h"
 
 namespace orvella {
@@ -12,11 +12,10 @@ constexpr std::size_t kStateLimit = 16 * 1024;
 }
 
 boost::json::object load_pomodoro_state(Db& db, std::int64_t user_id) {
-    auto s = db.statement("SELECT state_json FROM pomodoro_states WHERE user_id=?").with(user_id);
     boost::json::object out{{"active", false}};
-    if (s.step()) {
+    if (auto text = pomodoro_state_text(db, user_id)) {
         boost::system::error_code ec;
-        auto v = boost::json::parse(s.text(0), ec);
+        auto v = boost::json::parse(*text, ec);
         if (!ec && v.is_object()) out = std::move(v.as_object());
     }
     return out;
@@ -31,11 +30,7 @@ boost::json::object save_pomodoro_state(Db& db, std::int64_t user_id,
     boost::json::object stored = active->as_bool() ? o : boost::json::object{{"active", false}};
     std::string text = boost::json::serialize(stored);
     if (text.size() > kStateLimit) throw invalid("state is too large");
-    db.exec(
-        "INSERT INTO pomodoro_states(user_id, state_json, updated_at) VALUES (?, ?, ?) "
-        "ON CONFLICT(user_id) DO UPDATE SET state_json=excluded.state_json, "
-        "updated_at=excluded.updated_at",
-        user_id, text, now);
+    store_pomodoro_state_text(db, user_id, text, now);
     return stored;
 }
 

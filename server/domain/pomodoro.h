@@ -1,4 +1,6 @@
-// The account's pomodoro record, relayed between devices and kept across restarts.
+// The account's pomodoro record, relayed between devices and kept across restarts. The record is
+// the clients' own document: the service reads nothing in it but `active`, and stores and relays
+// it as the JSON it came as, so JSON is its stored form here rather than a wire rendering.
 #pragma once
 
 #include <boost/json/object.hpp>

@@ -8,6 +8,7 @@
 #include "domain/accounts_limits.h"
 #include "domain/dev_oauth.h"
 #include "domain/entries.h"
+#include "http/accounts_json.h"
 #include "http/responses.h"
 #include "http/routes.h"
 #include "util/crypto.h"
@@ -20,16 +21,6 @@ AccountContext account_context(RouteContext& ctx) {
     auto& app = ctx.app();
     return AccountContext{
         app.db, app.tokens, app.mailer, app.config.site(), app.config.captcha_secret, ctx.now()};
-}
-
-std::string str(const json::object& o, const char* key) { return opt_string(o, key).value_or(""); }
-
-SignupInput signup_input(const json::object& body) {
-    SignupInput in{
-        str(body, "email"),           str(body, "password"), str(body, "password_confirm"),
-        str(body, "turnstile_token"), str(body, "timezone"), str(body, "registration_source")};
-    if (in.password_confirm.empty()) in.password_confirm = str(body, "password_confirmation");
-    return in;
 }
 
 struct PreparedSignup {
@@ -101,8 +92,8 @@ LimitedRequest check_limits(RouteContext& ctx, std::vector<LimitKey> limits) {
 }
 
 LimitedRequest check_mail_limits(RouteContext& ctx, LimitScope account, LimitScope address) {
-    return check_limits(
-        ctx, {account_key(account, str(ctx.body(), "email")), {address, client_address(ctx)}});
+    return check_limits(ctx, {account_key(account, body_text(ctx.body(), "email")),
+                              {address, client_address(ctx)}});
 }
 
 // Runs a route's handler, counting the 400 errors it raises as failed attempts.
@@ -116,7 +107,7 @@ HttpResponse counting_failures(RouteContext& ctx, const LimitedRequest& limited,
 }
 
 void require_confirmation(const json::object& body) {
-    if (str(body, "confirmation") != "delete")
+    if (body_text(body, "confirmation") != "delete")
         throw field_error("confirmation", "Type \"delete\" to confirm.");
 }
 
@@ -125,22 +116,22 @@ void require_confirmation(const json::object& body) {
 HttpResponse provider_login(RouteContext& ctx, const std::string& provider) {
     auto body = ctx.body();
     std::string title = provider == "google" ? "Google" : "Apple";
-    std::string code = str(body, "authorization_code");
-    std::string id_token = str(body, provider == "google" ? "id_token" : "identity_token");
+    std::string code = body_text(body, "authorization_code");
+    std::string id_token = body_text(body, provider == "google" ? "id_token" : "identity_token");
     if (code.empty() && id_token.empty())
         throw invalid(provider == "google" ? "authorization_code or id_token is required."
                                            : "authorization_code or identity_token is required.");
     auto* dev = ctx.app().dev_oauth.get();
     if (!dev) throw invalid(title + " sign-in is not configured on this service.");
     // A code requested with a PKCE challenge is good only with its verifier.
-    std::string verifier = code.empty() ? "" : str(body, "code_verifier");
+    std::string verifier = code.empty() ? "" : body_text(body, "code_verifier");
     if (!verifier.empty() && !is_pkce_verifier(verifier))
         throw invalid("code_verifier must be 43 to 128 letters, digits or the characters - . _ ~.");
     auto grant = dev->redeem(code.empty() ? id_token : code, provider, verifier, ctx.now());
     if (!grant) throw invalid("Invalid or expired " + title + " authorization.");
     if (!code.empty()) {
         // As with the real providers, the code is only good for the address it was issued to.
-        std::string redirect = str(body, "redirect_uri");
+        std::string redirect = body_text(body, "redirect_uri");
         auto strip = [](std::string s) {
             while (!s.empty() && s.back() == '/') s.pop_back();
             return s;
@@ -149,8 +140,9 @@ HttpResponse provider_login(RouteContext& ctx, const std::string& provider) {
             throw invalid("redirect_uri does not match the authorization request.");
     }
     auto ac = account_context(ctx);
-    return ok(social_login(ac, provider, grant->email, str(body, "timezone"),
-                           str(body, "registration_source")));
+    return ok(
+        social_sign_in_json(social_login(ac, provider, grant->email, body_text(body, "timezone"),
+                                         body_text(body, "registration_source"))));
 }
 
 }  // namespace
@@ -163,10 +155,11 @@ void register_accounts_routes(Router& router) {
         Method::Post, "/api/auth/signup/", Access::Public,
         [](RouteContext& ctx, const PreparedSignup& prepared) {
             auto ac = account_context(ctx);
-            return created(create_account(ac, prepared.input, prepared.password_hash));
+            return created(
+                signed_in_json(create_account(ac, prepared.input, prepared.password_hash)));
         },
         [](RouteContext& ctx) {
-            auto in = signup_input(ctx.body());
+            auto in = parse_signup(ctx.body());
             {
                 std::lock_guard lock(ctx.app().lock);
                 auto ac = account_context(ctx);
@@ -188,11 +181,11 @@ void register_accounts_routes(Router& router) {
             auto out = open_login_session(ac, checked.user_id, checked.password_hash);
             if (checked.check.had_attempts) clear_attempts(ctx.db(), checked.limits.front());
             checked.check.hold->release();
-            return ok(out);
+            return ok(signed_in_json(out));
         },
         [](RouteContext& ctx) {
             auto body = ctx.body();
-            std::string email = str(body, "email"), password = str(body, "password");
+            std::string email = body_text(body, "email"), password = body_text(body, "password");
             std::vector<LimitKey> limits{account_key(LimitScope::SignInAccount, email),
                                          {LimitScope::SignInAddress, client_address(ctx)}};
             std::optional<User> user;
@@ -228,7 +221,7 @@ void register_accounts_routes(Router& router) {
 
     router.add(Method::Post, "/api/token/refresh/", Access::Public, [](RouteContext& ctx) {
         auto body = ctx.body();
-        std::string refresh = str(body, "refresh");
+        std::string refresh = body_text(body, "refresh");
         if (refresh.empty()) throw field_error("refresh", "This field is required.");
         auto pair = refresh_session(ctx.db(), ctx.app().tokens, refresh, ctx.now());
         if (!pair) return unauthorized("Token is invalid or expired");
@@ -254,16 +247,17 @@ void register_accounts_routes(Router& router) {
     });
 
     router.add(Method::Patch, "/api/auth/profile/", Access::User, [](RouteContext& ctx) {
-        auto user = update_profile(ctx.db(), ctx.user_id(), ctx.body(), ctx.now());
+        auto user =
+            update_profile(ctx.db(), ctx.user_id(), parse_profile_changes(ctx.body()), ctx.now());
         return ok(json::object{{"user", user_json(user)}});
     });
 
     router.add(Method::Post, "/api/auth/verify-email/", Access::Public, [](RouteContext& ctx) {
-        auto body = ctx.body();
-        std::string token = str(body, "token");
-        if (token.empty()) throw field_error("token", "This field is required.");
+        auto token = body_text(ctx.body(), "token");
         auto ac = account_context(ctx);
-        return ok(verify_email(ac, token));
+        auto user = verify_email(ac, token);
+        return ok(
+            json::object{{"message", "Email verified successfully."}, {"user", user_json(user)}});
     });
 
     // Each request that may send a mail counts, for its mailbox whether or not it has an account
@@ -273,7 +267,7 @@ void register_accounts_routes(Router& router) {
         [](RouteContext& ctx, const LimitedRequest& limited) {
             auto body = ctx.body();
             auto ac = account_context(ctx);
-            resend_verification(ac, str(body, "email"));
+            resend_verification(ac, body_text(body, "email"));
             count_attempt(ctx.db(), limited.limits, ctx.now(), limited.check.hold);
             return ok(json::object{
                 {"message",
@@ -289,7 +283,7 @@ void register_accounts_routes(Router& router) {
         [](RouteContext& ctx, const LimitedRequest& limited) {
             auto body = ctx.body();
             auto ac = account_context(ctx);
-            forgot_password(ac, str(body, "email"));
+            forgot_password(ac, body_text(body, "email"));
             count_attempt(ctx.db(), limited.limits, ctx.now(), limited.check.hold);
             return ok(json::object{
                 {"message", "If an account exists for this address, a reset link has been sent."}});
@@ -308,8 +302,8 @@ void register_accounts_routes(Router& router) {
             auto& limited = prepared.limited;
             if (auto refused =
                     count_failures(ctx.db(), limited.limits, ctx.now(), limited.check.hold, [&] {
-                        user_id =
-                            reset_password(ac, str(ctx.body(), "token"), prepared.password_hash);
+                        user_id = reset_password(ac, body_text(ctx.body(), "token"),
+                                                 prepared.password_hash);
                     }))
                 return error_response(*refused);
             // The revoked sessions' sockets go too, as on logout.
@@ -318,9 +312,9 @@ void register_accounts_routes(Router& router) {
         },
         [](RouteContext& ctx) {
             auto body = ctx.body();
-            std::string password = str(body, "new_password");
+            std::string password = body_text(body, "new_password");
             check_new_password("new_password", "new_password_confirm", password,
-                               str(body, "new_password_confirm"));
+                               body_text(body, "new_password_confirm"));
             auto limited =
                 check_limits(ctx, {{LimitScope::ResetPasswordAddress, client_address(ctx)}});
             return PreparedReset{std::move(limited), hash_password(password)};
@@ -339,7 +333,7 @@ void register_accounts_routes(Router& router) {
                 user = find_user(ctx.db(), ctx.user_id());
             }
             if (!user) throw not_found_error();
-            return prepare_password_change(*user, ctx.body());
+            return prepare_password_change(*user, parse_password_change(ctx.body()));
         });
 
     router.add(Method::Post, "/api/auth/clear-all-data/", Access::User, [](RouteContext& ctx) {
