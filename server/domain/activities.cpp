@@ -1,39 +1,23 @@
 #include "domain/activities.h"
 
 #include <algorithm>
+#include <boost/json/object.hpp>
 #include <set>
 #include <tuple>
 
-#include "domain/areas.h"
+#include "domain/activities_store.h"
+#include "domain/areas_store.h"
 #include "domain/catalogue_edit.h"
+#include "domain/entries.h"
 #include "domain/goals.h"
 #include "domain/ordering.h"
+#include "domain/tiles_store.h"
 #include "store/db.h"
 #include "util/error.h"
 
 namespace orvella {
 
 namespace {
-
-const char* const kColumns =
-    "SELECT id, name, icon, icon_color, parent_id, position, trackable, goal_json, created_at, "
-    "updated_at "
-    "FROM activities ";
-
-Activity read_activity(const Row& s) {
-    Activity a;
-    a.id = s.int64(0);
-    a.name = s.text(1);
-    a.icon = s.opt_text(2);
-    a.icon_color = s.opt_text(3);
-    a.parent_id = s.opt_int64(4);
-    a.order = s.int64(5);
-    a.trackable = s.int64(6) != 0;
-    if (!s.is_null(7)) a.goal = goal_from_stored(s.text(7));
-    a.created_at = s.int64(8);
-    a.updated_at = s.int64(9);
-    return a;
-}
 
 // Finds records by id; sorted once, so a whole list is decorated without a map per request.
 class ById {
@@ -58,23 +42,8 @@ private:
 // Adds the area shares to the records: one query whatever the list's length.
 void add_shares(Db& db, std::int64_t user_id, std::vector<Activity>& records) {
     ById by_id(records);
-    // Shares keep the order they were given in: their rowid, which PostgreSQL's table carries as
-    // a column of that name. Ordered here, not by the engine's sorter.
-    struct Share {
-        std::int64_t rowid, activity_id;
-        AreaShare share;
-    };
-    auto shares = db.query_all(
-        "SELECT aa.rowid, aa.activity_id, aa.area_id, aa.percentage FROM activity_areas aa "
-        "JOIN activities a ON a.id = aa.activity_id WHERE a.user_id=?",
-        [](const Row& r) {
-            return Share{r.int64(0), r.int64(1), {r.int64(2), r.int64(3)}};
-        },
-        user_id);
-    std::sort(shares.begin(), shares.end(),
-              [](const Share& x, const Share& y) { return x.rowid < y.rowid; });
-    for (auto& s : shares)
-        if (auto* record = by_id.find(s.activity_id)) record->assignments.push_back(s.share);
+    for (const auto& held : user_shares(db, user_id))
+        if (auto* record = by_id.find(held.activity_id)) record->assignments.push_back(held.share);
 }
 
 void add_tracked_today(Db& db, std::int64_t user_id, std::vector<Activity>& records,
@@ -82,28 +51,6 @@ void add_tracked_today(Db& db, std::int64_t user_id, std::vector<Activity>& reco
     ById by_id(records);
     for (auto& [id, time] : tracked_today(db, user_id, zone, now))
         if (auto* record = by_id.find(id)) record->tracked_today = time;
-}
-
-// Every write that changes a live activity's record or shares moves its updated_at forward,
-// at least by one millisecond even within the same one: the catalogue's stamp relies on it.
-const char* const kTouch = "updated_at = CASE WHEN updated_at >= ? THEN updated_at + 1 ELSE ? END";
-
-std::string touching(std::string_view head, std::string_view tail) {
-    std::string sql(head);
-    sql += kTouch;
-    sql += tail;
-    return sql;
-}
-
-bool live_owned(Db& db, std::int64_t user_id, std::int64_t id) {
-    return db.exists("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL", id,
-                     user_id);
-}
-
-std::optional<std::int64_t> parent_of(Db& db, std::int64_t id) {
-    return db
-        .query_value<std::optional<std::int64_t>>("SELECT parent_id FROM activities WHERE id=?", id)
-        .value_or(std::nullopt);
 }
 
 // True when `candidate` is `id` or lies under it.
@@ -116,17 +63,6 @@ bool is_self_or_descendant(Db& db, std::int64_t id, std::int64_t candidate) {
         cur = parent_of(db, *cur);
     }
     return false;
-}
-
-std::vector<Positioned> siblings(Db& db, std::int64_t user_id, std::optional<std::int64_t> parent,
-                                 std::int64_t except) {
-    return db.query_all(
-        "SELECT id, position FROM activities WHERE user_id=? AND deleted_at IS NULL AND "
-        "parent_id IS ? AND id<>? ORDER BY position, id",
-        [](const Row& r) {
-            return Positioned{r.int64(0), r.int64(1)};
-        },
-        user_id, parent, except);
 }
 
 // The input's goal and shares once the rules have accepted them.
@@ -158,7 +94,7 @@ std::optional<std::vector<AreaShare>> check_shares(Db& db, std::int64_t user_id,
             problem = "Cannot assign the same area multiple times";
             break;
         }
-        if (!db.exists("SELECT 1 FROM areas WHERE id=? AND user_id=?", area, user_id)) {
+        if (!area_exists(db, user_id, area)) {
             problem = "Area " + std::to_string(area) + " does not exist.";
             break;
         }
@@ -185,7 +121,7 @@ Checked check_input(Db& db, std::int64_t user_id, const ActivityInput& in,
     for (auto* field : {"icon", "icon_color", "parent_id"}) in.problems.copy_to(errors, field);
     if (in.parent_id && *in.parent_id) {
         auto id = **in.parent_id;
-        if (!live_owned(db, user_id, id))
+        if (!is_live_activity(db, user_id, id))
             errors.add("parent_id", "Parent activity not found.");
         else if (self && is_self_or_descendant(db, *self, id))
             errors.add("parent_id",
@@ -208,13 +144,6 @@ Checked check_input(Db& db, std::int64_t user_id, const ActivityInput& in,
     return out;
 }
 
-void write_assignments(Db& db, std::int64_t id, const std::vector<AreaShare>& list) {
-    db.exec("DELETE FROM activity_areas WHERE activity_id=?", id);
-    for (auto& share : list)
-        db.exec("INSERT INTO activity_areas(activity_id, area_id, percentage) VALUES (?, ?, ?)", id,
-                share.area_id, share.percentage);
-}
-
 std::optional<std::string> goal_text(const std::optional<ActivityGoal>& goal) {
     if (!goal) return std::nullopt;
     return goal_to_stored(*goal);
@@ -231,8 +160,7 @@ std::vector<Activity> list_activities(Db& db, std::int64_t user_id, std::string_
 
 CatalogueListing list_catalogue(Db& db, std::int64_t user_id) {
     CatalogueListing out;
-    out.activities = db.query_all(std::string(kColumns) + "WHERE user_id=? AND deleted_at IS NULL",
-                                  read_activity, user_id);
+    out.activities = live_activity_records(db, user_id);
     // The stamp comes from the rows just read, before their shares: a write that lands between
     // the two reads can only make the shares newer than the stamp, never older.
     auto& stamp = out.stamp;
@@ -254,43 +182,15 @@ CatalogueListing list_catalogue(Db& db, std::int64_t user_id) {
     return out;
 }
 
-CatalogueStamp catalogue_stamp(Db& db, std::int64_t user_id) {
-    return *db.query_one(
-        "SELECT COUNT(*), CAST(COALESCE(SUM(id), 0) AS BIGINT), "
-        "CAST(COALESCE(SUM(updated_at), 0) AS BIGINT) FROM activities "
-        "WHERE user_id=? AND deleted_at IS NULL",
-        [](const Row& r) {
-            return CatalogueStamp{r.int64(0), r.int64(1), r.int64(2)};
-        },
-        user_id);
-}
-
 std::vector<std::pair<std::int64_t, Millis>> tracked_today(Db& db, std::int64_t user_id,
                                                            std::string_view zone, Millis now) {
     auto day = local_day_bounds(zone, local_date_of(zone, now));
-    // Entries that start within the day, and the one before that may reach into it: a user's
-    // entries never overlap, so no earlier one can. This keeps the read to the day's entries
-    // instead of the user's whole history.
-    auto t = db.statement(
-        "SELECT activity_id, CAST(SUM(CASE WHEN end_ms < ?2 THEN end_ms ELSE ?2 END - "
-        "CASE WHEN start_ms > ?1 THEN start_ms ELSE ?1 END) AS BIGINT) FROM ("
-        "SELECT activity_id, start_ms, end_ms FROM time_entries WHERE user_id=?3 AND "
-        "start_ms >= ?1 AND start_ms < ?2 AND end_ms IS NOT NULL "
-        "UNION ALL SELECT activity_id, start_ms, end_ms FROM (SELECT activity_id, start_ms, "
-        "end_ms FROM time_entries WHERE user_id=?3 AND start_ms < ?1 "
-        "ORDER BY start_ms DESC LIMIT 1) AS reaching WHERE end_ms > ?1"
-        ") AS day_entries GROUP BY activity_id");
-    t.bind(1, day.start).bind(2, day.end).bind(3, user_id);
-    std::vector<std::pair<std::int64_t, Millis>> out;
-    while (t.step()) out.emplace_back(t.int64(0), t.int64(1));
-    return out;
+    return finished_time_per_activity(db, user_id, day.start, day.end);
 }
 
 std::optional<Activity> find_activity(Db& db, std::int64_t user_id, std::int64_t id,
                                       std::string_view zone, Millis now) {
-    auto found =
-        db.query_one(std::string(kColumns) + "WHERE id=? AND user_id=? AND deleted_at IS NULL",
-                     read_activity, id, user_id);
+    auto found = find_live_activity_record(db, user_id, id);
     if (!found) return std::nullopt;
     std::vector<Activity> one{std::move(*found)};
     add_shares(db, user_id, one);
@@ -304,69 +204,46 @@ Activity create_activity(Db& db, std::int64_t user_id, const ActivityInput& in,
     bool trackable = in.trackable.value_or(true);
     if (!trackable && c.assignments && !c.assignments->empty())
         throw field_error("assignments", "Only trackable activities can have area assignments.");
-    std::optional<std::int64_t> parent = in.parent_id ? *in.parent_id : std::nullopt;
+    ActivityRow row;
+    row.name = *in.name;
+    row.icon = in.icon ? *in.icon : std::nullopt;
+    row.icon_color = in.icon_color ? *in.icon_color : std::nullopt;
+    row.parent_id = in.parent_id ? *in.parent_id : std::nullopt;
+    row.trackable = trackable;
+    row.goal_json = c.goal ? goal_text(*c.goal) : std::nullopt;
+    row.created_at = row.updated_at = now;
     Transaction tx(db);
-    auto id = db.insert(
-        "INSERT INTO activities(user_id, name, icon, icon_color, parent_id, position, trackable, "
-        "goal_json, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        user_id, *in.name, in.icon ? *in.icon : std::nullopt,
-        in.icon_color ? *in.icon_color : std::nullopt, parent,
-        append_position(siblings(db, user_id, parent, 0)), trackable,
-        c.goal ? goal_text(*c.goal) : std::nullopt, now, now);
-    if (c.assignments) write_assignments(db, id, *c.assignments);
+    // New activities go last among their siblings.
+    row.position = append_position(sibling_positions(db, user_id, row.parent_id, 0));
+    auto id = insert_activity(db, user_id, row);
+    if (c.assignments) replace_shares(db, id, *c.assignments);
     tx.commit();
     return *find_activity(db, user_id, id, zone, now);
 }
 
-namespace {
-
-// The user's running entry of the activity, if it is the one running.
-std::optional<std::int64_t> running_of(Db& db, std::int64_t user_id, std::int64_t activity_id) {
-    return db.query_value<std::int64_t>(
-        "SELECT id FROM time_entries WHERE user_id=? AND activity_id=? AND end_ms IS NULL", user_id,
-        activity_id);
-}
-
-// Ends the activity's running entry now; answers its id when there was one.
-std::optional<std::int64_t> stop_running_of(Db& db, std::int64_t user_id, std::int64_t activity_id,
-                                            Millis now) {
-    auto running = running_of(db, user_id, activity_id);
-    if (running)
-        db.exec(
-            "UPDATE time_entries SET end_ms = CASE WHEN start_ms > ? THEN start_ms ELSE ? END, "
-            "updated_at=? WHERE id=?",
-            now, now, now, *running);
-    return running;
-}
-
-}  // namespace
-
 ActivityUpdate update_activity(Db& db, std::int64_t user_id, std::int64_t id,
                                const ActivityInput& in, std::string_view zone, Millis now) {
-    if (!live_owned(db, user_id, id)) throw not_found_error();
+    if (!is_live_activity(db, user_id, id)) throw not_found_error();
     Checked c = check_input(db, user_id, in, id);
-    bool trackable = in.trackable.value_or(
-        db.query_value<bool>("SELECT trackable FROM activities WHERE id=?", id).value_or(false));
+    bool trackable = in.trackable.value_or(trackable_of(db, id).value_or(false));
     if (!trackable && c.assignments && !c.assignments->empty())
         throw field_error("assignments", "Only trackable activities can have area assignments.");
     Transaction tx(db);
-    if (in.name) db.exec("UPDATE activities SET name=? WHERE id=?", *in.name, id);
-    if (in.icon) db.exec("UPDATE activities SET icon=? WHERE id=?", *in.icon, id);
-    if (in.icon_color) db.exec("UPDATE activities SET icon_color=? WHERE id=?", *in.icon_color, id);
-    if (in.trackable) db.exec("UPDATE activities SET trackable=? WHERE id=?", *in.trackable, id);
-    if (c.goal) db.exec("UPDATE activities SET goal_json=? WHERE id=?", goal_text(*c.goal), id);
-    if (in.parent_id && *in.parent_id != parent_of(db, id)) {
-        auto pos = append_position(siblings(db, user_id, *in.parent_id, id));
-        db.exec("UPDATE activities SET parent_id=?, position=? WHERE id=?", *in.parent_id, pos, id);
-    }
+    ActivityFields fields{in.name, in.icon, in.icon_color, in.trackable, std::nullopt};
+    if (c.goal) fields.goal_json = goal_text(*c.goal);
+    set_activity_fields(db, id, fields);
+    // A move to another parent puts it last among its new siblings.
+    if (in.parent_id && *in.parent_id != parent_of(db, id))
+        set_activity_place(db, id, *in.parent_id,
+                           append_position(sibling_positions(db, user_id, *in.parent_id, id)));
     if (!trackable)
-        write_assignments(db, id, {});  // only trackable activities carry shares
+        replace_shares(db, id, {});  // only trackable activities carry shares
     else if (c.assignments)
-        write_assignments(db, id, *c.assignments);
-    db.exec(touching("UPDATE activities SET ", " WHERE id=?"), now, now, id);
+        replace_shares(db, id, *c.assignments);
+    touch_activity(db, user_id, id, now);
     ActivityUpdate out;
     // Nothing runs on a folder: a running entry stops as when the activity is removed.
-    if (!trackable) out.stopped_entry_id = stop_running_of(db, user_id, id, now);
+    if (!trackable) out.stopped_entry_id = stop_running_entry_of(db, user_id, id, now);
     tx.commit();
     out.activity = *find_activity(db, user_id, id, zone, now);
     return out;
@@ -374,11 +251,8 @@ ActivityUpdate update_activity(Db& db, std::int64_t user_id, std::int64_t id,
 
 DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, DeleteMode mode,
                               Millis now) {
-    if (!live_owned(db, user_id, id)) throw not_found_error();
-    std::int64_t count =
-        db.query_value<std::int64_t>(
-              "SELECT COUNT(*) FROM time_entries WHERE activity_id=? AND user_id=?", id, user_id)
-            .value_or(0);
+    if (!is_live_activity(db, user_id, id)) throw not_found_error();
+    std::int64_t count = entry_count_of(db, user_id, id);
     if (mode == DeleteMode::Check && count > 0) {
         boost::json::object body{{"detail", "Activity has " + std::to_string(count) +
                                                 (count == 1 ? " time entry." : " time entries.")},
@@ -387,35 +261,29 @@ DeleteOutcome delete_activity(Db& db, std::int64_t user_id, std::int64_t id, Del
     }
     DeleteOutcome out;
     Transaction tx(db);
-    auto running = running_of(db, user_id, id);
+    auto running = running_entry_of(db, user_id, id);
     // Children move up to the removed activity's parent, after its siblings.
     auto parent = parent_of(db, id);
-    auto children = db.query_all(
-        "SELECT id FROM activities WHERE parent_id=? AND user_id=? AND deleted_at IS NULL ORDER BY "
-        "position, id",
-        [](const Row& r) { return r.int64(0); }, id, user_id);
+    auto children = live_children(db, user_id, id);
     // Everything the deletion touches goes into the edit log, so that undo brings it all back.
     CatalogueEdit edit(db, user_id);
     for (auto kind : {RecordKind::Activity, RecordKind::Shares, RecordKind::Tile})
         edit.take(kind, id);
     for (auto child : children) edit.take(RecordKind::Activity, child);
     edit.take_entries_of(id);
-    auto name = db.query_value<std::string>("SELECT name FROM activities WHERE id=?", id);
+    auto name = name_of(db, id);
     bool erase = mode == DeleteMode::Force || count == 0;
-    for (auto child : children) {
-        auto pos = append_position(siblings(db, user_id, parent, id));
-        db.exec(touching("UPDATE activities SET parent_id=?, position=?, ", " WHERE id=?"), parent,
-                pos, now, now, child);
-    }
-    db.exec("DELETE FROM tile_positions WHERE activity_id=?", id);
+    for (auto child : children)
+        move_activity(db, child, parent,
+                      append_position(sibling_positions(db, user_id, parent, id)), now);
+    delete_tiles_of(db, id);
     if (erase) {
-        db.exec("DELETE FROM time_entries WHERE activity_id=? AND user_id=?", id, user_id);
-        db.exec("DELETE FROM activities WHERE id=?", id);
+        erase_entries_of(db, user_id, id);
+        erase_activity(db, user_id, id);
         out.deleted_running_id = running;
     } else {
-        out.stopped_entry_id = stop_running_of(db, user_id, id, now);
-        db.exec(touching("UPDATE activities SET deleted_at=?, parent_id=NULL, ", " WHERE id=?"),
-                now, now, now, id);
+        out.stopped_entry_id = stop_running_entry_of(db, user_id, id, now);
+        hide_activity(db, id, now);
     }
     out.summary = name.value_or("Activity") + (erase ? " deleted" : " removed (history kept)");
     edit.record(out.summary, now);
@@ -427,9 +295,9 @@ ReorderResult reorder_activity(Db& db, std::int64_t user_id, const ActivityMove&
                                std::string_view zone, Millis now) {
     auto id = move.activity_id;
     auto parent = move.new_parent_id;
-    if (!live_owned(db, user_id, id)) throw not_found_error("Activity not found.");
+    if (!is_live_activity(db, user_id, id)) throw not_found_error("Activity not found.");
     if (parent) {
-        if (!live_owned(db, user_id, *parent))
+        if (!is_live_activity(db, user_id, *parent))
             throw field_error("new_parent_id", "Parent activity not found.");
         if (is_self_or_descendant(db, id, *parent))
             throw field_error(
@@ -437,26 +305,14 @@ ReorderResult reorder_activity(Db& db, std::int64_t user_id, const ActivityMove&
                 "An activity cannot be placed under itself or one of its descendants.");
     }
     Transaction tx(db);
-    auto placement = place_at(siblings(db, user_id, parent, id), id, move.new_order);
-    db.exec(touching("UPDATE activities SET parent_id=?, ", " WHERE id=?"), parent, now, now, id);
-    // A sibling whose position changes has a new `order`, so its record changed too.
-    for (auto& c : placement.changes) {
-        if (c.id == id)
-            db.exec("UPDATE activities SET position=? WHERE id=?", c.position, c.id);
-        else
-            db.exec(touching("UPDATE activities SET position=?, ", " WHERE id=?"), c.position, now,
-                    now, c.id);
-    }
+    auto placement = place_at(sibling_positions(db, user_id, parent, id), id, move.new_order);
+    place_among_siblings(db, id, parent, placement.changes, now);
     tx.commit();
     return ReorderResult{list_activities(db, user_id, zone, now), placement.rebalanced};
 }
 
 bool is_trackable_activity(Db& db, std::int64_t user_id, std::int64_t id) {
-    return db
-        .query_value<bool>(
-            "SELECT trackable FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL", id,
-            user_id)
-        .value_or(false);
+    return activity_trackable(db, user_id, id).value_or(false);
 }
 
 }  // namespace orvella

@@ -1,4 +1,6 @@
 // The activity catalogue: a tree of trackable activities and folders, with area shares and goals.
+// The rules are in activities.cpp; every statement they run is in activities_store.cpp (the
+// stamp's read among them), and http/catalogue_json.cpp writes the records the clients read.
 #pragma once
 
 #include <cstdint>

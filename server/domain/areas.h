@@ -1,4 +1,5 @@
-// Life areas: the user's ordered list of domains that activities are shared out over.
+// Life areas: the user's ordered list of domains that activities are shared out over. The rules
+// are in areas.cpp; every statement they run (the list's read among them) is in areas_store.cpp.
 #pragma once
 
 #include <cstdint>

@@ -2,24 +2,10 @@
 
 #include <unordered_map>
 
+#include "domain/activities_store.h"
 #include "domain/edit_log.h"
-#include "store/db.h"
 
 namespace orvella {
-
-namespace {
-
-std::vector<EntrySpan> spans_of(Db& db, std::int64_t user_id, std::int64_t activity_id) {
-    return db.query_all(
-        "SELECT id, activity_id, start_ms, end_ms FROM time_entries WHERE activity_id=? AND "
-        "user_id=? ORDER BY id",
-        [](const Row& r) {
-            return EntrySpan{r.int64(0), r.int64(1), r.int64(2), r.opt_int64(3)};
-        },
-        activity_id, user_id);
-}
-
-}  // namespace
 
 void CatalogueEdit::take(RecordKind kind, std::int64_t id) {
     m_records.push_back(
@@ -28,14 +14,14 @@ void CatalogueEdit::take(RecordKind kind, std::int64_t id) {
 
 void CatalogueEdit::take_entries_of(std::int64_t activity_id) {
     m_activities.push_back(activity_id);
-    for (auto& e : spans_of(m_db, m_user_id, activity_id)) m_entries.push_back(e);
+    for (auto& e : entry_spans_of(m_db, m_user_id, activity_id)) m_entries.push_back(e);
 }
 
 void CatalogueEdit::record(const std::string& summary, Millis now) {
     for (auto& r : m_records) r.after = read_record(m_db, m_user_id, r.kind, r.id);
     std::unordered_map<std::int64_t, EntrySpan> after;
     for (auto activity : m_activities)
-        for (auto& e : spans_of(m_db, m_user_id, activity)) after.emplace(e.id, e);
+        for (auto& e : entry_spans_of(m_db, m_user_id, activity)) after.emplace(e.id, e);
     std::vector<EditImage> images;
     for (const auto& e : m_entries) {
         auto it = after.find(e.id);

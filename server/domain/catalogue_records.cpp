@@ -4,7 +4,9 @@
 #include <boost/json.hpp>
 #include <string>
 
-#include "store/db.h"
+#include "domain/activities_store.h"
+#include "domain/areas_store.h"
+#include "domain/tiles_store.h"
 #include "util/error.h"
 
 namespace orvella {
@@ -38,6 +40,74 @@ std::optional<std::string> text_at(const json::object& o, std::string_view key) 
     return std::string(v->as_string());
 }
 
+// The images as the edit log keeps them, one JSON object per record. Their keys are part of the
+// stored groups: an image read back must compare equal to one made now of the same row.
+json::object image_of(const ActivityRow& a) {
+    return json::object{{"name", a.name},
+                        {"icon", opt(a.icon)},
+                        {"icon_color", opt(a.icon_color)},
+                        {"parent_id", opt(a.parent_id)},
+                        {"position", a.position},
+                        {"trackable", std::int64_t(a.trackable ? 1 : 0)},
+                        {"goal_json", opt(a.goal_json)},
+                        {"deleted_at", opt(a.deleted_at)},
+                        {"created_at", a.created_at},
+                        {"updated_at", a.updated_at}};
+}
+
+ActivityRow activity_row_of(const json::object& a) {
+    ActivityRow row;
+    row.name = text_at(a, "name").value_or("");
+    row.icon = text_at(a, "icon");
+    row.icon_color = text_at(a, "icon_color");
+    row.parent_id = int_at(a, "parent_id");
+    row.position = whole_at(a, "position");
+    row.trackable = whole_at(a, "trackable") != 0;
+    row.goal_json = text_at(a, "goal_json");
+    row.deleted_at = int_at(a, "deleted_at");
+    row.created_at = whole_at(a, "created_at");
+    row.updated_at = whole_at(a, "updated_at");
+    return row;
+}
+
+json::object image_of(const AreaRow& a) {
+    return json::object{{"name", a.name},
+                        {"color", opt(a.color)},
+                        {"position", a.position},
+                        {"created_at", a.created_at}};
+}
+
+AreaRow area_row_of(const json::object& a) {
+    return AreaRow{text_at(a, "name").value_or(""), text_at(a, "color"), whole_at(a, "position"),
+                   whole_at(a, "created_at")};
+}
+
+// An activity without shares has no shares record.
+std::optional<json::object> shares_image(const std::vector<AreaShare>& shares) {
+    if (shares.empty()) return std::nullopt;
+    json::array list;
+    for (const auto& s : shares) list.emplace_back(json::array{s.area_id, s.percentage});
+    return json::object{{"shares", std::move(list)}};
+}
+
+std::vector<AreaShare> shares_of_image(const json::object& s) {
+    std::vector<AreaShare> out;
+    if (const auto* list = s.if_contains("shares"); list && list->is_array())
+        for (const auto& share : list->as_array()) {
+            const auto& pair = share.as_array();
+            out.push_back(AreaShare{pair.at(0).as_int64(), pair.at(1).as_int64()});
+        }
+    return out;
+}
+
+json::object image_of(const TilePosition& t) {
+    return json::object{{"col", t.col}, {"row", t.row}};
+}
+
+TilePosition tile_of_image(std::int64_t activity_id, const json::object& t) {
+    return TilePosition{activity_id, whole_at(t, "col"), whole_at(t, "row")};
+}
+
 // Images compare without updated_at: it only says when a row was last written, and writing a
 // row back moves it on.
 bool same(const std::optional<json::object>& a, const std::optional<json::object>& b) {
@@ -64,23 +134,19 @@ bool live_afterwards(Db& db, std::int64_t user_id, const std::vector<RecordImage
                      std::int64_t id) {
     if (const auto* r = find(records, RecordKind::Activity, id))
         return r->before && live(*r->before);
-    return db.exists("SELECT 1 FROM activities WHERE id=? AND user_id=? AND deleted_at IS NULL", id,
-                     user_id);
+    return is_live_activity(db, user_id, id);
 }
 
 bool exists_afterwards(Db& db, std::int64_t user_id, const std::vector<RecordImage>& records,
                        RecordKind kind, std::int64_t id) {
     if (const auto* r = find(records, kind, id)) return r->before.has_value();
-    return kind == RecordKind::Area
-               ? db.exists("SELECT 1 FROM areas WHERE id=? AND user_id=?", id, user_id)
-               : db.exists("SELECT 1 FROM activities WHERE id=? AND user_id=?", id, user_id);
+    return kind == RecordKind::Area ? area_exists(db, user_id, id)
+                                    : activity_exists(db, user_id, id);
 }
 
-// Ids found by `sql` (bound to `id` and the user) that the group does not hold as `kind`.
-bool any_outside(Db& db, const char* sql, std::int64_t id, std::int64_t user_id,
-                 const std::vector<RecordImage>& records, RecordKind kind) {
-    auto ids = db.query_all(
-        sql, [](const Row& r) { return r.int64(0); }, id, user_id);
+// Whether any of `ids` is not held by the group as `kind`.
+bool any_outside(const std::vector<std::int64_t>& ids, const std::vector<RecordImage>& records,
+                 RecordKind kind) {
     return std::any_of(ids.begin(), ids.end(),
                        [&](std::int64_t other) { return !find(records, kind, other); });
 }
@@ -94,28 +160,19 @@ void check_activity(Db& db, std::int64_t user_id, const std::vector<RecordImage>
         // One made since under the same name would stand beside it: the user has replaced it.
         if (returns) {
             auto name = text_at(*r.before, "name").value_or("");
-            auto clashes = db.query_all(
-                "SELECT id FROM activities WHERE user_id=? AND name=? AND deleted_at IS NULL AND "
-                "created_at >= ? AND id<>?",
-                [](const Row& row) { return row.int64(0); }, user_id, name, since, r.id);
-            for (auto id : clashes)
-                if (!find(records, RecordKind::Activity, id)) changed();
+            if (any_outside(live_activities_named_since(db, user_id, name, since, r.id), records,
+                            RecordKind::Activity))
+                changed();
         }
     }
     bool leaves = r.after && live(*r.after) && !(r.before && live(*r.before));
     // A child placed under it since would be hidden or orphaned.
-    if (leaves && any_outside(db,
-                              "SELECT id FROM activities WHERE parent_id=? AND user_id=? AND "
-                              "deleted_at IS NULL",
-                              r.id, user_id, records, RecordKind::Activity))
+    if (leaves && any_outside(live_children(db, user_id, r.id), records, RecordKind::Activity))
         changed();
     if (r.before) return;
     // Erasing it erases whatever refers to it: only what the group holds may.
-    auto own = db.query_all(
-        "SELECT id FROM time_entries WHERE activity_id=? AND user_id=?",
-        [](const Row& row) { return row.int64(0); }, r.id, user_id);
-    for (auto id : own)
-        if (!entries.count(id)) changed();
+    for (const auto& e : entry_spans_of(db, user_id, r.id))
+        if (!entries.count(e.id)) changed();
     if (read_record(db, user_id, RecordKind::Shares, r.id) &&
         !find(records, RecordKind::Shares, r.id))
         changed();
@@ -125,19 +182,14 @@ void check_activity(Db& db, std::int64_t user_id, const std::vector<RecordImage>
 
 void check_area(Db& db, std::int64_t user_id, const std::vector<RecordImage>& records,
                 const RecordImage& r, Millis since) {
-    if (r.before && !r.after) {
-        auto clashes = db.query_all(
-            "SELECT id FROM areas WHERE user_id=? AND name=? AND created_at >= ? AND id<>?",
-            [](const Row& row) { return row.int64(0); }, user_id,
-            text_at(*r.before, "name").value_or(""), since, r.id);
-        for (auto id : clashes)
-            if (!find(records, RecordKind::Area, id)) changed();
-    }
+    if (r.before && !r.after &&
+        any_outside(
+            areas_named_since(db, user_id, text_at(*r.before, "name").value_or(""), since, r.id),
+            records, RecordKind::Area))
+        changed();
     // Shares given to it since would go with it.
-    if (!r.before && any_outside(db,
-                                 "SELECT aa.activity_id FROM activity_areas aa JOIN activities a "
-                                 "ON a.id = aa.activity_id WHERE aa.area_id=? AND a.user_id=?",
-                                 r.id, user_id, records, RecordKind::Shares))
+    if (!r.before &&
+        any_outside(user_activities_sharing(db, user_id, r.id), records, RecordKind::Shares))
         changed();
 }
 
@@ -156,91 +208,6 @@ void check_shares(Db& db, std::int64_t user_id, const std::vector<RecordImage>& 
 }
 
 bool written(const RecordImage& r) { return !same(r.before, r.after); }
-
-void write_activity(Db& db, std::int64_t user_id, std::int64_t id, const json::object& a,
-                    Millis now) {
-    auto name = text_at(a, "name").value_or("");
-    auto icon = text_at(a, "icon");
-    auto color = text_at(a, "icon_color");
-    auto parent = int_at(a, "parent_id");
-    auto position = whole_at(a, "position");
-    auto trackable = whole_at(a, "trackable");
-    auto goal = text_at(a, "goal_json");
-    auto deleted = int_at(a, "deleted_at");
-    auto created = whole_at(a, "created_at");
-    if (db.exists("SELECT 1 FROM activities WHERE id=? AND user_id=?", id, user_id)) {
-        db.exec(
-            "UPDATE activities SET name=?, icon=?, icon_color=?, parent_id=?, position=?, "
-            "trackable=?, goal_json=?, deleted_at=?, created_at=?, updated_at = CASE WHEN "
-            "updated_at >= ? THEN updated_at + 1 ELSE ? END WHERE id=? AND user_id=?",
-            name, icon, color, parent, position, trackable, goal, deleted, created, now, now, id,
-            user_id);
-        return;
-    }
-    // The same id it had: a device that still holds it finds the same activity again. Its
-    // updated_at moves past the one it had, so the catalogue's stamp sees the change.
-    Millis updated = std::max(now, whole_at(a, "updated_at") + 1);
-    db.exec(
-        "INSERT INTO activities (id, user_id, name, icon, icon_color, parent_id, position, "
-        "trackable, goal_json, deleted_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?)",
-        id, user_id, name, icon, color, parent, position, trackable, goal, deleted, created,
-        updated);
-}
-
-void write_area(Db& db, std::int64_t user_id, std::int64_t id, const json::object& a, Millis now) {
-    auto name = text_at(a, "name").value_or("");
-    auto color = text_at(a, "color");
-    auto position = whole_at(a, "position");
-    auto created = whole_at(a, "created_at");
-    if (db.exists("SELECT 1 FROM areas WHERE id=? AND user_id=?", id, user_id)) {
-        db.exec(
-            "UPDATE areas SET name=?, color=?, position=?, created_at=?, updated_at=? WHERE id=? "
-            "AND user_id=?",
-            name, color, position, created, now, id, user_id);
-        return;
-    }
-    db.exec(
-        "INSERT INTO areas (id, user_id, name, color, position, created_at, updated_at) VALUES "
-        "(?, ?, ?, ?, ?, ?, ?)",
-        id, user_id, name, color, position, created, now);
-}
-
-// A change of an activity's shares is a change of its record (the catalogue's stamp).
-void touch_activity(Db& db, std::int64_t user_id, std::int64_t id, Millis now) {
-    db.exec(
-        "UPDATE activities SET updated_at = CASE WHEN updated_at >= ? THEN updated_at + 1 ELSE ? "
-        "END WHERE id=? AND user_id=?",
-        now, now, id, user_id);
-}
-
-void clear_shares(Db& db, std::int64_t user_id, std::int64_t id) {
-    db.exec(
-        "DELETE FROM activity_areas WHERE activity_id=? AND activity_id IN (SELECT id FROM "
-        "activities WHERE user_id=?)",
-        id, user_id);
-}
-
-// Shares go back in the order they were given in: inserted one after another, they take rowids
-// in that order on both engines.
-void write_shares(Db& db, std::int64_t user_id, std::int64_t id, const json::object& s,
-                  Millis now) {
-    clear_shares(db, user_id, id);
-    if (const auto* list = s.if_contains("shares"); list && list->is_array())
-        for (const auto& share : list->as_array()) {
-            const auto& pair = share.as_array();
-            db.exec(
-                "INSERT INTO activity_areas (activity_id, area_id, percentage) VALUES (?, ?, ?)",
-                id, pair.at(0).as_int64(), pair.at(1).as_int64());
-        }
-    touch_activity(db, user_id, id, now);
-}
-
-void write_tile(Db& db, std::int64_t user_id, std::int64_t id, const json::object& t) {
-    db.exec("DELETE FROM tile_positions WHERE user_id=? AND activity_id=?", user_id, id);
-    db.exec("INSERT INTO tile_positions (user_id, activity_id, col, row) VALUES (?, ?, ?, ?)",
-            user_id, id, whole_at(t, "col"), whole_at(t, "row"));
-}
 
 }  // namespace
 
@@ -268,52 +235,16 @@ std::optional<json::object> read_record(Db& db, std::int64_t user_id, RecordKind
                                         std::int64_t id) {
     switch (kind) {
         case RecordKind::Activity:
-            return db.query_one(
-                "SELECT name, icon, icon_color, parent_id, position, trackable, goal_json, "
-                "deleted_at, created_at, updated_at FROM activities WHERE id=? AND user_id=?",
-                [](const Row& r) {
-                    return json::object{{"name", r.text(0)},
-                                        {"icon", opt(r.opt_text(1))},
-                                        {"icon_color", opt(r.opt_text(2))},
-                                        {"parent_id", opt(r.opt_int64(3))},
-                                        {"position", r.int64(4)},
-                                        {"trackable", r.int64(5)},
-                                        {"goal_json", opt(r.opt_text(6))},
-                                        {"deleted_at", opt(r.opt_int64(7))},
-                                        {"created_at", r.int64(8)},
-                                        {"updated_at", r.int64(9)}};
-                },
-                id, user_id);
+            if (auto row = find_activity_row(db, user_id, id)) return image_of(*row);
+            return std::nullopt;
         case RecordKind::Area:
-            return db.query_one(
-                "SELECT name, color, position, created_at FROM areas WHERE id=? AND user_id=?",
-                [](const Row& r) {
-                    return json::object{{"name", r.text(0)},
-                                        {"color", opt(r.opt_text(1))},
-                                        {"position", r.int64(2)},
-                                        {"created_at", r.int64(3)}};
-                },
-                id, user_id);
-        case RecordKind::Shares: {
-            auto shares = db.query_all(
-                "SELECT aa.area_id, aa.percentage FROM activity_areas aa JOIN activities a ON "
-                "a.id = aa.activity_id WHERE aa.activity_id=? AND a.user_id=? ORDER BY aa.rowid",
-                [](const Row& r) {
-                    return json::array{r.int64(0), r.int64(1)};
-                },
-                id, user_id);
-            if (shares.empty()) return std::nullopt;
-            json::array list;
-            for (auto& s : shares) list.emplace_back(std::move(s));
-            return json::object{{"shares", std::move(list)}};
-        }
+            if (auto row = find_area_row(db, user_id, id)) return image_of(*row);
+            return std::nullopt;
+        case RecordKind::Shares:
+            return shares_image(shares_of(db, user_id, id));
         case RecordKind::Tile:
-            return db.query_one(
-                "SELECT col, row FROM tile_positions WHERE user_id=? AND activity_id=?",
-                [](const Row& r) {
-                    return json::object{{"col", r.int64(0)}, {"row", r.int64(1)}};
-                },
-                user_id, id);
+            if (auto tile = find_tile(db, user_id, id)) return image_of(*tile);
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -354,17 +285,16 @@ void write_records_gone(Db& db, std::int64_t user_id, const std::vector<RecordIm
             if (r.kind != kind || r.before || !written(r)) continue;
             switch (kind) {
                 case RecordKind::Tile:
-                    db.exec("DELETE FROM tile_positions WHERE user_id=? AND activity_id=?", user_id,
-                            r.id);
+                    delete_tile(db, user_id, r.id);
                     break;
                 case RecordKind::Shares:
                     clear_shares(db, user_id, r.id);
                     break;
                 case RecordKind::Activity:
-                    db.exec("DELETE FROM activities WHERE id=? AND user_id=?", r.id, user_id);
+                    erase_activity(db, user_id, r.id);
                     break;
                 case RecordKind::Area:
-                    db.exec("DELETE FROM areas WHERE id=? AND user_id=?", r.id, user_id);
+                    erase_area(db, user_id, r.id);
                     break;
             }
         }
@@ -374,16 +304,17 @@ void write_records_kept(Db& db, std::int64_t user_id, const std::vector<RecordIm
                         Millis now) {
     for (const auto& r : records)
         if (r.kind == RecordKind::Area && r.before && written(r))
-            write_area(db, user_id, r.id, *r.before, now);
+            restore_area_row(db, user_id, r.id, area_row_of(*r.before), now);
     // Activities that come back first: the others may be placed under them.
     for (bool returning : {true, false})
         for (const auto& r : records)
             if (r.kind == RecordKind::Activity && r.before && written(r) && !r.after == returning)
-                write_activity(db, user_id, r.id, *r.before, now);
+                restore_activity_row(db, user_id, r.id, activity_row_of(*r.before), now);
     for (const auto& r : records) {
         if (!r.before || !written(r)) continue;
-        if (r.kind == RecordKind::Shares) write_shares(db, user_id, r.id, *r.before, now);
-        if (r.kind == RecordKind::Tile) write_tile(db, user_id, r.id, *r.before);
+        if (r.kind == RecordKind::Shares)
+            restore_shares(db, user_id, r.id, shares_of_image(*r.before), now);
+        if (r.kind == RecordKind::Tile) put_tile(db, user_id, tile_of_image(r.id, *r.before));
     }
 }
 

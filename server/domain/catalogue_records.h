@@ -1,6 +1,9 @@
 // Catalogue records in the edit log: an activity, an area, an activity's area shares and its tile,
 // each kept as a JSON image of its stored row(s), so that deleting an activity or an area can be
-// written back exactly and refused when anything it touched changed since.
+// written back exactly and refused when anything it touched changed since. The images are the
+// edit log's stored form (edit_records' before_json and after_json), not the wire: groups written
+// by earlier releases are read back in it. They are made of, and written back as, the rows of the
+// store functions (activities_store.h, areas_store.h, tiles_store.h).
 #pragma once
 
 #include <boost/json/object.hpp>

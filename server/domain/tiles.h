@@ -1,4 +1,5 @@
-// Where each activity's tile sits on the user's 12-column board.
+// Where each activity's tile sits on the user's 12-column board. The rule is in tiles.cpp; every
+// statement (the board's read among them) is in tiles_store.cpp.
 #pragma once
 
 #include <cstdint>
