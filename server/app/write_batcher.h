@@ -73,7 +73,7 @@ private:
     // `held`: the users locked by the requests the batch kept so far. `submitted`: the
     // request's place in the order of submission.
     WriteScope(WriteLocks* locks, const std::vector<std::int64_t>& held, bool may_wait,
-               WriteBatcher* batcher = nullptr, std::uint64_t submitted = 0)
+               WriteBatcher* batcher, std::uint64_t submitted)
         : m_locks(locks),
           m_held(held),
           m_may_wait(may_wait),
