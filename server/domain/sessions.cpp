@@ -2,6 +2,7 @@
 // token, and the checks of an access token; their statements are in sessions_store.cpp.
 #include "domain/sessions.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <mutex>
 #include <string_view>
@@ -203,6 +204,9 @@ std::optional<SignIns> read_sign_ins(Db& db, const TokenSettings& s,
         signed_tokens.emplace_back(&token, *claims);
         session_ids.push_back(claims->session_id);
     }
+    // A device's requests share one session.
+    std::sort(session_ids.begin(), session_ids.end());
+    session_ids.erase(std::unique(session_ids.begin(), session_ids.end()), session_ids.end());
     std::unordered_map<std::int64_t, SignInRow> standing;
     for (auto& row : find_sign_ins(db, session_ids)) standing.emplace(row.session_id, row);
     for (const auto& [token, claims] : signed_tokens) {

@@ -17,9 +17,11 @@ constexpr const char* kSignIn =
 constexpr const char* kSignInById =
     "SELECT s.id, s.user_id, u.email, u.timezone FROM sessions s JOIN users u ON u.id = s.user_id "
     "WHERE s.id=? AND s.revoked=0";
+// Joined with the ids rather than `s.id = ANY(…)`, which PostgreSQL plans again for every array
+// it is given, while this plan is made once and kept.
 constexpr const char* kSignInsByIds =
-    "SELECT s.id, s.user_id, u.email, u.timezone FROM sessions s JOIN users u ON u.id = s.user_id "
-    "WHERE s.id = ANY(CAST(? AS BIGINT[])) AND s.revoked=0";
+    "SELECT s.id, s.user_id, u.email, u.timezone FROM unnest(CAST(? AS BIGINT[])) AS ids(id) "
+    "JOIN sessions s ON s.id = ids.id JOIN users u ON u.id = s.user_id WHERE s.revoked=0";
 
 SignInRow read_sign_in(const Row& r) {
     return SignInRow{r.int64(0), r.int64(1), r.text(2), r.text(3)};

@@ -43,7 +43,8 @@ void touch_session(Db& db, std::int64_t session_id, Millis now);
 
 // The user's session with that id while it is not revoked.
 std::optional<SignInRow> find_sign_in(Db& db, std::int64_t session_id, std::int64_t user_id);
-// Those of the sessions that are not revoked, in no order. One statement on PostgreSQL.
+// Those of the sessions (ids given once each) that are not revoked, in no order. One statement on
+// PostgreSQL.
 std::vector<SignInRow> find_sign_ins(Db& db, const std::vector<std::int64_t>& session_ids);
 
 // True while the session has not been revoked (or erased with its account).
