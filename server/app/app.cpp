@@ -20,6 +20,7 @@ App::App(Config cfg, Db& database, Clock& clk)
     tokens.secret = load_or_create_secret(config);
     tokens.access_minutes = config.access_token_minutes;
     tokens.refresh_days = config.refresh_token_days;
+    writes.read_sign_ins_ahead(tokens, clock);
     if (config.analytics_secret.empty())
         config.analytics_secret = hmac_sha256_hex(tokens.secret, "analytics-identity");
     if (config.dev) dev_oauth = std::make_unique<DevOAuth>(db);

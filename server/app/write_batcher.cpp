@@ -37,16 +37,59 @@ void WriteScope::user_known(std::int64_t user_id) {
     m_taking.push_back(user_id);
 }
 
+const SignIns* WriteScope::sign_ins(const std::string& access_token) {
+    return m_batcher ? m_batcher->sign_ins_for(access_token, m_submitted) : nullptr;
+}
+
+void WriteScope::sign_ins_ended() {
+    if (m_batcher) m_batcher->m_ahead.ended = true;
+}
+
+// Why an answer read ahead is as strict as each request reading its own: every request it
+// answers had been submitted before the read, so a revoke or sign-out that commits through
+// another connection after the read is concurrent with it, and ordering the request before the
+// revoke is a valid order. A request submitted after the read is not covered and reads again,
+// so it sees every revoke committed before it came. Within the batch a request that ends
+// sign-ins says so (RouteContext's closes), and the requests after it read again, inside the
+// same transaction. A refresh token's reuse revokes its session without that: the requests it
+// would refuse still order before it, as they touch nothing that refresh reads. Expiry is
+// checked against the clock for each request when its answer is taken.
+const SignIns* WriteBatcher::sign_ins_for(const std::string& access_token,
+                                          std::uint64_t submitted) {
+    if (!m_tokens || m_no_read_ahead || access_token.empty()) return nullptr;
+    auto& ahead = m_ahead;
+    if (ahead.sign_ins && !ahead.ended && submitted <= ahead.covers &&
+        ahead.sign_ins->find(access_token))
+        return &*ahead.sign_ins;
+    std::vector<std::string> tokens{access_token};
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& job : m_queue) {
+            if (tokens.size() >= kBatchLimit) break;
+            if (!job.access_token.empty()) tokens.push_back(job.access_token);
+        }
+        ahead.covers = m_submitted;
+    }
+    ahead.sign_ins = read_sign_ins(m_db, *m_tokens, tokens, m_clock->now());
+    ahead.ended = false;
+    if (!ahead.sign_ins) {
+        m_no_read_ahead = true;
+        return nullptr;
+    }
+    return &*ahead.sign_ins;
+}
+
 WriteBatcher::WriteBatcher(Db& db, std::mutex& store_lock)
     : m_db(db), m_store_lock(store_lock), m_thread([this] { loop(); }) {}
 
 WriteBatcher::~WriteBatcher() { stop(); }
 
-void WriteBatcher::submit(Run run, Done done) {
+void WriteBatcher::submit(Run run, Done done, std::string access_token) {
     {
         std::lock_guard lock(m_mutex);
         if (!m_stopping) {
-            m_queue.push_back(Job{std::move(run), std::move(done)});
+            m_queue.push_back(
+                Job{std::move(run), std::move(done), std::move(access_token), ++m_submitted});
             m_ready.notify_one();
             return;
         }
@@ -100,6 +143,7 @@ void WriteBatcher::run_batch() {
         std::optional<BatchTransaction> tx;
         auto begin_failure = StoreFailure::Other;
         auto begin = [&] {
+            m_ahead = {};  // read in another transaction, or none
             try {
                 tx.emplace(m_db);
             } catch (const std::exception& e) {
@@ -123,7 +167,8 @@ void WriteBatcher::run_batch() {
                     batch.push_back(std::move(ran));
                 continue;
             }
-            WriteScope scope(m_locks, held_locks, ran.job.reruns < kMaxReruns);
+            WriteScope scope(m_locks, held_locks, ran.job.reruns < kMaxReruns, this,
+                             ran.job.submitted);
             try {
                 RequestSavepoint savepoint(m_db);
                 if (ran.job.run(scope)) {

@@ -13,14 +13,19 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/live_hub.h"
+#include "domain/sessions.h"
+#include "util/time.h"
 
 namespace orvella {
 
 class Db;
+class WriteBatcher;
 
 // Per-user write locks that every instance on a shared database respects (absent when the
 // service runs alone). Each lock is held until the batch that took it commits or rolls back.
@@ -55,17 +60,33 @@ public:
     // Live messages and closes that must wait for the batch's commit.
     LiveHold& live() { return m_live; }
 
+    // The sign-ins read ahead for the batch, holding the answer for `access_token` (read now,
+    // with those of the requests still waiting, when the batch has none for it yet); nullptr when
+    // the batch reads none ahead (SQLite), and the request reads its own.
+    const SignIns* sign_ins(const std::string& access_token);
+    // Told when the request ended sign-ins (a logout, a password reset, a deleted account): the
+    // requests after it in the batch read theirs again, and so see that.
+    void sign_ins_ended();
+
 private:
     friend class WriteBatcher;
-    // `held`: the users locked by the requests the batch kept so far.
-    WriteScope(WriteLocks* locks, const std::vector<std::int64_t>& held, bool may_wait)
-        : m_locks(locks), m_held(held), m_may_wait(may_wait) {}
+    // `held`: the users locked by the requests the batch kept so far. `submitted`: the
+    // request's place in the order of submission.
+    WriteScope(WriteLocks* locks, const std::vector<std::int64_t>& held, bool may_wait,
+               WriteBatcher* batcher, std::uint64_t submitted)
+        : m_locks(locks),
+          m_held(held),
+          m_may_wait(may_wait),
+          m_batcher(batcher),
+          m_submitted(submitted) {}
 
     WriteLocks* m_locks;
     const std::vector<std::int64_t>& m_held;
     std::vector<std::int64_t> m_taking;  // locked by this request
     bool m_may_wait;                     // no reruns left to give up: it may wait for a lock
     bool m_rerun = false;                // it must be undone and run again
+    WriteBatcher* m_batcher;
+    std::uint64_t m_submitted;
     LiveHold m_live;
 };
 
@@ -95,12 +116,21 @@ public:
     WriteBatcher(const WriteBatcher&) = delete;
     ~WriteBatcher();
 
-    void submit(Run run, Done done);
+    // `access_token`: the bearer token the request signs in with, if any, so that its sign-in
+    // can be read ahead with the others of its batch.
+    void submit(Run run, Done done, std::string access_token = {});
     // Set before the first submission (the store thread reads it without a lock).
     void set_locks(WriteLocks* locks) { m_locks = locks; }
     // Where the kept requests' events for the other instances go, in one call per batch just
     // before its commit. Set before the first submission, as the locks.
     void set_relay(LiveRelay* relay) { m_relay = relay; }
+    // Reads the sign-ins of a batch's requests ahead, in one statement for all that wait, where
+    // the store pays a round trip per statement (PostgreSQL; see WriteScope::sign_ins). Set before
+    // the first submission, as the locks; both must outlive the batcher.
+    void read_sign_ins_ahead(const TokenSettings& tokens, const Clock& clock) {
+        m_tokens = &tokens;
+        m_clock = &clock;
+    }
     // Runs what is still queued, then ends the store thread. Later submissions are refused at once
     // (done(false)).
     void stop();
@@ -109,6 +139,8 @@ private:
     struct Job {
         Run run;
         Done done;
+        std::string access_token;
+        std::uint64_t submitted = 0;  // its number in the order of submission
         int reruns = 0;
         int reconnects = 0;  // times run again because the database connection went
     };
@@ -128,12 +160,27 @@ private:
     // first, once each; those already run again go to `unavailable`.
     void run_again(std::vector<Ran>& batch, std::vector<Ran>& unavailable);
     static void finish(std::vector<Ran>& ran, Outcome when_kept);
+    friend class WriteScope;
+    const SignIns* sign_ins_for(const std::string& access_token, std::uint64_t submitted);
+
+    // The sign-ins read ahead in the running batch's transaction (store thread only).
+    struct ReadAhead {
+        std::optional<SignIns> sign_ins;
+        // Every request submitted up to this number was waiting (or running) when they were read.
+        std::uint64_t covers = 0;
+        bool ended = false;  // a request since ended sign-ins: read again
+    };
 
     Db& m_db;
     std::mutex& m_store_lock;
     WriteLocks* m_locks = nullptr;
     LiveRelay* m_relay = nullptr;
+    const TokenSettings* m_tokens = nullptr;
+    const Clock* m_clock = nullptr;
+    bool m_no_read_ahead = false;  // the store said it reads none (SQLite)
+    ReadAhead m_ahead;
     std::mutex m_mutex;
+    std::uint64_t m_submitted = 0;  // requests submitted so far
     std::condition_variable m_ready;
     std::deque<Job> m_queue;
     bool m_stopping = false;

@@ -1,5 +1,8 @@
+// The token rules of sessions: issue, rotation with its grace moment, revocation of a reused
+// token, and the checks of an access token; their statements are in sessions_store.cpp.
 #include "domain/sessions.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <mutex>
 #include <string_view>
@@ -56,11 +59,9 @@ TokenPair make_pair(const TokenSettings& s, std::int64_t user_id, std::int64_t s
 std::optional<TokenPair> issue(Db& db, const TokenSettings& s, std::int64_t user_id,
                                std::int64_t session_id, Millis now, const std::string& jti,
                                const std::string& from) {
-    db.exec(
-        "UPDATE sessions SET previous_hash=refresh_hash, rotated_at=?, refresh_hash=?, "
-        "expires_at=?, last_used_at=? WHERE id=? AND refresh_hash=?",
-        now, sha256_hex(jti), now + 86400LL * s.refresh_days * 1000, now, session_id, from);
-    if (db.changes() == 0) return std::nullopt;
+    if (!replace_refresh_hash(db, session_id, from, sha256_hex(jti),
+                              now + 86400LL * s.refresh_days * 1000, now))
+        return std::nullopt;
     return make_pair(s, user_id, session_id, now, jti);
 }
 
@@ -72,11 +73,7 @@ boost::json::object TokenPair::to_json() const {
 
 TokenPair open_session(Db& db, const TokenSettings& s, std::int64_t user_id, Millis now) {
     std::string pending = "pending:" + random_token(16);
-    auto id = db.insert(
-        "INSERT INTO sessions(user_id, refresh_hash, expires_at, revoked, created_at, "
-        "last_used_at) "
-        "VALUES (?, ?, ?, 0, ?, ?)",
-        user_id, pending, now, now, now);
+    auto id = insert_session(db, user_id, pending, now, now);
     return *issue(db, s, user_id, id, now, random_token(18), pending);
 }
 
@@ -99,17 +96,12 @@ std::optional<TokenPair> rotate(Db& db, const TokenSettings& s, const std::strin
     Millis rotated_at = 0;
     // Read again once when another request rotated the token between the read and the write.
     for (int read = 0; read < 2; ++read) {
-        auto q = db.statement(
-                       "SELECT refresh_hash, expires_at, revoked, previous_hash, rotated_at FROM "
-                       "sessions WHERE id=? AND user_id=?")
-                     .with(*sid, *uid);
-        if (!q.step()) return std::nullopt;
-        stored = q.text(0);
-        Millis expires = q.int64(1);
-        bool revoked = q.int64(2) != 0;
-        previous = q.opt_text(3).value_or("");
-        rotated_at = q.opt_int64(4).value_or(0);
-        if (revoked || expires <= now) return std::nullopt;
+        auto row = find_session(db, *sid, *uid);
+        if (!row) return std::nullopt;
+        stored = row->refresh_hash;
+        previous = row->previous_hash;
+        rotated_at = row->rotated_at;
+        if (row->revoked || row->expires_at <= now) return std::nullopt;
         if (!equal_constant_time(stored, presented)) break;
         if (auto pair = issue(db, s, *uid, *sid, now, successor, stored)) return pair;
     }
@@ -123,7 +115,7 @@ std::optional<TokenPair> rotate(Db& db, const TokenSettings& s, const std::strin
         return std::nullopt;
     }
     // The replaced token again, moments later: the same successor, issued as it was then.
-    db.exec("UPDATE sessions SET last_used_at=? WHERE id=?", now, *sid);
+    touch_session(db, *sid, now);
     TokenPair p;
     p.access = make_token(s, "access", *uid, *sid, random_token(12), now, 60LL * s.access_minutes);
     p.refresh =
@@ -136,8 +128,9 @@ std::optional<TokenPair> rotate(Db& db, const TokenSettings& s, const std::strin
 namespace {
 
 // Access tokens whose signature was already checked, so that a device's repeated requests skip the
-// signature and the parse of the token. Whether the session still stands is read from the store on
-// every request all the same, so a revoked token fails at once.
+// signature and the parse of the token. Whether the session still stands is read from the store for
+// every request all the same (alone, or with the others of its write batch), so a revoked token
+// fails at once.
 class VerifiedTokens {
 public:
     struct Claims {
@@ -193,17 +186,50 @@ std::optional<VerifiedTokens::Claims> access_claims(const TokenSettings& s,
 
 }  // namespace
 
+const std::optional<AuthUser>* SignIns::find(std::string_view token) const {
+    auto it = m_answers.find(token);
+    return it == m_answers.end() ? nullptr : &it->second;
+}
+
+std::optional<SignIns> read_sign_ins(Db& db, const TokenSettings& s,
+                                     const std::vector<std::string>& tokens, Millis now) {
+    if (db.engine() != Engine::Postgres) return std::nullopt;
+    SignIns out;
+    std::vector<std::pair<const std::string*, VerifiedTokens::Claims>> signed_tokens;
+    std::vector<std::int64_t> session_ids;
+    for (const auto& token : tokens) {
+        if (!out.m_answers.try_emplace(token).second) continue;  // already asked for
+        auto claims = access_claims(s, token, now);
+        if (!claims) continue;  // refused without the store, as each request would be
+        signed_tokens.emplace_back(&token, *claims);
+        session_ids.push_back(claims->session_id);
+    }
+    // A device's requests share one session.
+    std::sort(session_ids.begin(), session_ids.end());
+    session_ids.erase(std::unique(session_ids.begin(), session_ids.end()), session_ids.end());
+    std::unordered_map<std::int64_t, SignInRow> standing;
+    for (auto& row : find_sign_ins(db, session_ids)) standing.emplace(row.session_id, row);
+    for (const auto& [token, claims] : signed_tokens) {
+        auto it = standing.find(claims.session_id);
+        // The session must be the one of the user the token names, as for a single read.
+        if (it == standing.end() || it->second.user_id != claims.user_id) continue;
+        out.m_answers[*token] =
+            AuthUser{claims.user_id, it->second.email, it->second.timezone, claims.session_id};
+    }
+    return out;
+}
+
 std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& s,
-                                            const std::string& token, Millis now) {
+                                            const std::string& token, Millis now,
+                                            const SignIns* read_ahead) {
+    // Signature, kind and expiry are checked at `now` for every request, read ahead or not.
     auto claims = access_claims(s, token, now);
     if (!claims) return std::nullopt;
-    return db.query_one(
-        "SELECT u.email, u.timezone FROM sessions s JOIN users u ON u.id = s.user_id "
-        "WHERE s.id=? AND s.user_id=? AND s.revoked=0",
-        [&](const Row& r) {
-            return AuthUser{claims->user_id, r.text(0), r.text(1), claims->session_id};
-        },
-        claims->session_id, claims->user_id);
+    if (read_ahead)
+        if (const auto* known = read_ahead->find(token)) return *known;
+    auto row = find_sign_in(db, claims->session_id, claims->user_id);
+    if (!row) return std::nullopt;
+    return AuthUser{claims->user_id, row->email, row->timezone, claims->session_id};
 }
 
 std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const std::string& token,
@@ -212,18 +238,6 @@ std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& s, const s
     auto pair = rotate(db, s, token, now);
     tx.commit();  // also keeps the revocation of a reused token
     return pair;
-}
-
-bool session_active(Db& db, std::int64_t session_id) {
-    return db.exists("SELECT 1 FROM sessions WHERE id=? AND revoked=0", session_id);
-}
-
-void revoke_session(Db& db, std::int64_t session_id) {
-    db.exec("UPDATE sessions SET revoked=1 WHERE id=?", session_id);
-}
-
-void revoke_all_sessions(Db& db, std::int64_t user_id) {
-    db.exec("UPDATE sessions SET revoked=1 WHERE user_id=?", user_id);
 }
 
 }  // namespace orvella

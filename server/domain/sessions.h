@@ -1,11 +1,18 @@
-// Signed-in devices: access and refresh tokens, their rotation and revocation.
+// Signed-in devices: access and refresh tokens, their rotation and revocation. The rules here are
+// plain functions over the store functions of sessions_store.h; the TokenPair the clients read
+// is written by http/sessions_json.cpp.
 #pragma once
 
 #include <boost/json/object.hpp>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "domain/sessions_store.h"
 #include "util/time.h"
 
 namespace orvella {
@@ -29,6 +36,8 @@ struct TokenSettings {
 struct TokenPair {
     std::string access;
     std::string refresh;
+    // The wire record, kept for the account rules that still build their answer in the domain;
+    // new callers use token_pair_json (http/sessions_json.h).
     boost::json::object to_json() const;
 };
 
@@ -38,12 +47,37 @@ TokenPair open_session(Db& db, const TokenSettings& settings, std::int64_t user_
 // (a reused token revokes its session).
 std::optional<TokenPair> refresh_session(Db& db, const TokenSettings& settings,
                                          const std::string& refresh_token, Millis now);
-// The user of a valid, unrevoked access token.
+
+// The sign-ins of several access tokens as one read found them: for each token read, its user,
+// or nullopt when the token was refused (forged, of another kind, expired, its session revoked
+// or unknown). Made by read_sign_ins.
+class SignIns {
+public:
+    // The answer for the token, or nullptr when the token was not among those read.
+    const std::optional<AuthUser>* find(std::string_view token) const;
+    std::size_t size() const { return m_answers.size(); }
+
+private:
+    friend std::optional<SignIns> read_sign_ins(Db&, const TokenSettings&,
+                                                const std::vector<std::string>&, Millis);
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, std::optional<AuthUser>, Hash, std::equal_to<>> m_answers;
+};
+// On PostgreSQL, reads the sign-ins of all the tokens in one statement: a batch of requests then
+// pays one round trip for them instead of one each. Nullopt on SQLite, where each request reads
+// its own at no such cost.
+std::optional<SignIns> read_sign_ins(Db& db, const TokenSettings& settings,
+                                     const std::vector<std::string>& access_tokens, Millis now);
+
+// The user of a valid, unrevoked access token. With `read_ahead`, a token it holds is answered
+// from it (its expiry still checked against `now`); any other is read from the store.
 std::optional<AuthUser> authenticate_access(Db& db, const TokenSettings& settings,
-                                            const std::string& access_token, Millis now);
-// True while the session has not been revoked (or erased with its account).
-bool session_active(Db& db, std::int64_t session_id);
-void revoke_session(Db& db, std::int64_t session_id);
-void revoke_all_sessions(Db& db, std::int64_t user_id);
+                                            const std::string& access_token, Millis now,
+                                            const SignIns* read_ahead = nullptr);
 
 }  // namespace orvella

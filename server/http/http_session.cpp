@@ -370,7 +370,8 @@ void HttpSession::submit_write(const std::shared_ptr<Exchange>& ex) {
             // The database was out of reach: a client tries again later, as when offline.
             if (outcome == WriteBatcher::Outcome::Unavailable) ex->response = service_busy();
             self->finish_elsewhere(ex);
-        });
+        },
+        write_access_token(ex->match, ex->request));
 }
 
 // Sends the answer from another thread: back on the loop this connection lives on.

@@ -53,18 +53,24 @@ void RouteContext::broadcast(const json::object& message) {
         m_app.hub.broadcast(user_id(), message);
 }
 
+// Sessions end with their sockets (a logout, a password reset, a deleted account): in a write
+// batch, the requests after this one must not take their sign-ins from a read made before.
 void RouteContext::close_user(std::int64_t user_id) {
-    if (m_write)
+    if (m_write) {
+        m_write->sign_ins_ended();
         m_app.hub.close_user(user_id, m_write->live());
-    else
+    } else {
         m_app.hub.close_user(user_id);
+    }
 }
 
 void RouteContext::close_session() {
-    if (m_write)
+    if (m_write) {
+        m_write->sign_ins_ended();
         m_app.hub.close_session(user_id(), user().session_id, m_write->live());
-    else
+    } else {
         m_app.hub.close_session(user_id(), user().session_id);
+    }
 }
 
 json::object RouteContext::body() const {
@@ -73,11 +79,23 @@ json::object RouteContext::body() const {
     return parse_object(b);
 }
 
+std::optional<std::string> bearer_token(const std::string* authorization) {
+    if (!authorization || authorization->rfind("Bearer ", 0) != 0) return std::nullopt;
+    return authorization->substr(7);
+}
+
+std::string write_access_token(const Router::Match& match, const HttpRequest& request) {
+    if (!match.route || match.route->access != Access::User) return {};
+    return bearer_token(request.header("authorization")).value_or("");
+}
+
 std::variant<AuthUser, HttpResponse> bearer_user(App& app, Db& store,
-                                                 const std::string* authorization) {
-    if (!authorization || authorization->rfind("Bearer ", 0) != 0)
-        return unauthorized("Authentication credentials were not provided.");
-    auto user = authenticate_access(store, app.tokens, authorization->substr(7), app.clock.now());
+                                                 const std::string* authorization,
+                                                 WriteScope* write) {
+    auto token = bearer_token(authorization);
+    if (!token) return unauthorized("Authentication credentials were not provided.");
+    const SignIns* read_ahead = write ? write->sign_ins(*token) : nullptr;
+    auto user = authenticate_access(store, app.tokens, *token, app.clock.now(), read_ahead);
     if (!user) return unauthorized("Given token not valid for any token type");
     return std::move(*user);
 }
@@ -158,7 +176,8 @@ std::variant<std::monostate, Router::Match, HttpResponse> Router::find(
 
 std::optional<HttpResponse> Router::authenticate(const Route& route, RouteContext& ctx) const {
     if (route.access != Access::User) return std::nullopt;
-    auto user = bearer_user(ctx.app(), ctx.db(), ctx.request().header("authorization"));
+    auto user =
+        bearer_user(ctx.app(), ctx.db(), ctx.request().header("authorization"), ctx.write_scope());
     if (auto* refusal = std::get_if<HttpResponse>(&user)) return std::move(*refusal);
     ctx.set_user(std::move(std::get<AuthUser>(user)));
     return std::nullopt;

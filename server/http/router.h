@@ -88,10 +88,14 @@ using Handler = std::function<HttpResponse(RouteContext&)>;
 // whatever the read told, since another request may have changed it in between.
 using Prepare = std::function<void(RouteContext&)>;
 
+// The token of an "Authorization: Bearer …" header.
+std::optional<std::string> bearer_token(const std::string* authorization);
 // The signed-in user of an "Authorization: Bearer …" header, read from `store`, or the 401
-// answer to give instead. Call it under the store lock (or on a read's own connection).
+// answer to give instead. Call it under the store lock (or on a read's own connection). In a
+// write batch (`write` given), the sign-in may come from the batch's read ahead.
 std::variant<AuthUser, HttpResponse> bearer_user(App& app, Db& store,
-                                                 const std::string* authorization);
+                                                 const std::string* authorization,
+                                                 WriteScope* write = nullptr);
 
 class Router {
 public:
@@ -162,5 +166,9 @@ private:
     bool m_dev;
     std::vector<Route> m_routes;
 };
+
+// The bearer token a write request to that route signs in with (empty for a public route), for
+// WriteBatcher::submit to read ahead.
+std::string write_access_token(const Router::Match& match, const HttpRequest& request);
 
 }  // namespace orvella
