@@ -67,10 +67,6 @@ std::optional<TokenPair> issue(Db& db, const TokenSettings& s, std::int64_t user
 
 }  // namespace
 
-boost::json::object TokenPair::to_json() const {
-    return boost::json::object{{"access", access}, {"refresh", refresh}};
-}
-
 TokenPair open_session(Db& db, const TokenSettings& s, std::int64_t user_id, Millis now) {
     std::string pending = "pending:" + random_token(16);
     auto id = insert_session(db, user_id, pending, now, now);

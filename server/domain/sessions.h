@@ -3,7 +3,6 @@
 // is written by http/sessions_json.cpp.
 #pragma once
 
-#include <boost/json/object.hpp>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,9 +35,6 @@ struct TokenSettings {
 struct TokenPair {
     std::string access;
     std::string refresh;
-    // The wire record, kept for the account rules that still build their answer in the domain;
-    // new callers use token_pair_json (http/sessions_json.h).
-    boost::json::object to_json() const;
 };
 
 // Opens a new session for the user and answers its first token pair.

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "http/sessions_json.h"
 #include "util/json_util.h"
 #include "util/time.h"
 
@@ -100,7 +101,7 @@ json::object user_json(const User& u) {
 }
 
 json::object signed_in_json(const SignedIn& s) {
-    return json::object{{"tokens", s.tokens.to_json()}, {"user", user_json(s.user)}};
+    return json::object{{"tokens", token_pair_json(s.tokens)}, {"user", user_json(s.user)}};
 }
 
 json::object social_sign_in_json(const SocialSignIn& s) {

@@ -11,6 +11,7 @@
 #include "http/accounts_json.h"
 #include "http/responses.h"
 #include "http/routes.h"
+#include "http/sessions_json.h"
 #include "util/crypto.h"
 
 namespace orvella {
@@ -225,7 +226,7 @@ void register_accounts_routes(Router& router) {
         if (refresh.empty()) throw field_error("refresh", "This field is required.");
         auto pair = refresh_session(ctx.db(), ctx.app().tokens, refresh, ctx.now());
         if (!pair) return unauthorized("Token is invalid or expired");
-        return ok(pair->to_json());
+        return ok(token_pair_json(*pair));
     });
 
     router.add(Method::Post, "/api/auth/logout/", Access::User, [](RouteContext& ctx) {
