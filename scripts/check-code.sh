@@ -24,7 +24,14 @@ tidy_files=(server/http/body_budget.cpp server/http/cors.cpp server/http/http_se
   server/http/router.cpp server/http/static_files.cpp server/http/routes_accounts.cpp
   server/http/routes_data.cpp server/store/db.cpp server/store/sqlite_db.cpp
   server/store/pg_db.cpp server/app/live_hub.cpp server/app/read_pool.cpp
-  server/app/write_batcher.cpp)
+  server/app/write_batcher.cpp server/domain/accounts_store.cpp server/domain/activities_store.cpp
+  server/domain/areas_store.cpp server/domain/tiles_store.cpp server/domain/sessions_store.cpp
+  server/domain/entries_store.cpp server/domain/edit_log_store.cpp
+  server/domain/offline_ledger_store.cpp server/domain/import_store.cpp
+  server/domain/export_store.cpp server/domain/accounts.cpp server/domain/activities.cpp
+  server/domain/areas.cpp server/domain/catalogue_records.cpp server/domain/edit_log.cpp
+  server/domain/sessions.cpp server/http/accounts_json.cpp server/http/sessions_json.cpp
+  server/http/catalogue_json.cpp server/http/entries_json.cpp)
 clang_tidy() {
   if [ ! -f build/cmake/compile_commands.json ]; then
     cmake -S . -B build/cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return 1
@@ -33,5 +40,5 @@ clang_tidy() {
   printf '%s\0' "${tidy_files[@]}" |
     xargs -0 -n 1 -P "$(nproc)" clang-tidy-14 -p build/cmake --quiet 2> >(grep -v 'warnings generated\.$' >&2)
 }
-step "C++ bug and performance checks (clang-tidy, transport, store, write path)" clang_tidy
+step "C++ bug and performance checks (clang-tidy, transport, store, write path, store functions)" clang_tidy
 exit "$status"
