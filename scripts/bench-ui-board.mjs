@@ -1,25 +1,42 @@
 // Measures the tracking board in headless Chromium against the real service and the production
-// build: time from a tap's release to the painted provisional state (p50/p95 over 50 taps on 60 tiles), and
-// the script time and redrawn tiles per second while one tile runs.
+// build: time from a tap's release to the first frame that shows the provisional state (p50/p95 over
+// 50 taps on 60 tiles), beside a plain control button tapped the same way, and the script time and
+// redrawn tiles per second while one tile runs.
 // Usage: node scripts/bench-ui-board.mjs [web-root]
-import { BETWEEN_TAPS_MS, percentile, tapAndWait, tileSelector, withBoard } from "./bench-ui-board.setup.mjs";
+import {
+  addControl,
+  BETWEEN_TAPS_MS,
+  percentile,
+  releasePhase,
+  resetControl,
+  tapAndWait,
+  tileSelector,
+  withBoard,
+} from "./bench-ui-board.setup.mjs";
 
 const TILES = 60;
 const TAPS = 50;
+const CONTROL_TAPS = 20;
 const webRoot = process.argv[2] ?? "build/front";
 
 await withBoard({ webRoot, tiles: TILES }, async ({ context, page }) => {
-  const latencies = [];
-  const commits = [];
-  const presented = [];
+  const taps = [];
   for (let i = 0; i < TAPS; i++) {
-    const selector = tileSelector(i, TILES);
-    const tap = await tapAndWait(page, selector);
-    latencies.push(tap.painted);
-    commits.push(tap.committed);
-    presented.push(tap.presented);
+    taps.push(await tapAndWait(page, tileSelector(i, TILES), releasePhase(i)));
     await page.waitForTimeout(BETWEEN_TAPS_MS);
   }
+  // The same taps on a button that changes at once, and on one that changes a frame late.
+  const controls = {};
+  for (const late of [false, true]) {
+    await addControl(page, { late });
+    const list = (controls[late ? "late" : "now"] = []);
+    for (let i = 0; i < CONTROL_TAPS; i++) {
+      await resetControl(page);
+      list.push(await tapAndWait(page, "#bench-control", releasePhase(i)));
+      await page.waitForTimeout(BETWEEN_TAPS_MS / 4);
+    }
+  }
+  await page.evaluate(() => document.getElementById("bench-control").remove());
 
   // One tile runs now; measure a quiet stretch of ticks.
   await page.waitForTimeout(1500);
@@ -56,16 +73,30 @@ await withBoard({ webRoot, tiles: TILES }, async ({ context, page }) => {
   const redrawn = await page.evaluate(() => window.__redrawn);
   const maxRedrawn = Math.max(...redrawn);
 
+  const ms = (list, key) =>
+    `p50 ${percentile(
+      list.map((t) => t[key]),
+      50,
+    ).toFixed(1)} ms, p95 ${percentile(
+      list.map((t) => t[key]),
+      95,
+    ).toFixed(1)} ms`;
   console.log(`board: ${TILES} tiles, ${TAPS} taps`);
   console.log(
-    `tap to painted provisional: p50 ${percentile(latencies, 50).toFixed(1)} ms, p95 ${percentile(latencies, 95).toFixed(1)} ms (goal p95 <= 50 ms)`,
+    `tap to painted provisional (first frame that shows it): ${ms(taps, "shown")}; goal p95 <= 16.7 ms (one frame at 60 Hz)`,
   );
+  console.log(`  of which tap to committed: ${ms(taps, "committed")}`);
+  console.log(`  tap to that frame's main-thread work done: ${ms(taps, "frameDone")}`);
   console.log(
-    `  tap to presented (Event Timing, includes the software display compositor): p50 ${percentile(presented, 50).toFixed(1)} ms, p95 ${percentile(presented, 95).toFixed(1)} ms`,
+    `  tap to presented (Event Timing, 8 ms steps, includes the software display compositor): ${ms(taps, "presented")}`,
   );
-  console.log(
-    `  of which tap to committed: p50 ${percentile(commits, 50).toFixed(1)} ms, p95 ${percentile(commits, 95).toFixed(1)} ms`,
-  );
+  for (const [kind, label] of [
+    ["now", "control button changed in its click handler"],
+    ["late", "control button changed a frame late"],
+  ])
+    console.log(
+      `  ${label}, ${CONTROL_TAPS} taps: first frame ${ms(controls[kind], "shown")}; work done ${ms(controls[kind], "frameDone")}; presented ${ms(controls[kind], "presented")}`,
+    );
   console.log(
     `  machine load while measuring: ${(await import("node:os")).loadavg()[0].toFixed(1)} on ${(await import("node:os")).cpus().length} cores`,
   );

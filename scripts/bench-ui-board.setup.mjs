@@ -55,71 +55,129 @@ const HOVER_MS = 250;
 const HOLD_MS = 60;
 /** The pause after a tap, long enough for its answers and the confirming read to arrive. */
 export const BETWEEN_TAPS_MS = 700;
+/** One display refresh at 60 Hz, the rate headless Chromium draws at. */
+export const FRAME_MS = 1000 / 60;
 
-/** Points at the tile at `selector`, calls `arm`, then presses and releases the mouse on it. */
-export async function tap(page, selector, arm) {
+/**
+ * Where in a frame the `i`th tap's release falls, as a fraction, spread evenly over the frame. A
+ * person's release falls anywhere between two refreshes; a fixed hold would instead tie it to when
+ * the page finished with the press, and every tap would wait the same part of a frame.
+ */
+export const releasePhase = (i) => (i * 0.6180339887) % 1;
+
+/**
+ * Points at the element at `selector`, calls `arm`, then presses and releases the mouse on it,
+ * holding the button `phase` of a frame longer than the usual hold.
+ */
+export async function tap(page, selector, arm, phase = 0) {
   const box = await page.locator(selector).boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.waitForTimeout(HOVER_MS);
   await arm();
   await page.mouse.down();
-  await page.waitForTimeout(HOLD_MS);
+  await page.waitForTimeout(HOLD_MS + phase * FRAME_MS);
   await page.mouse.up();
 }
 
 /**
- * Taps the tile at `selector` and times it: from the release to the React commit that marks the
- * tile active (`committed`), to the task after the next frame (`painted`), and to the presented
- * frame as Event Timing reports it (`presented`).
+ * Taps the element at `selector` and times it from the release: to the React commit that marks it
+ * active (`committed`); to the begin of the first frame that shows the change (`shown`); to the task
+ * after that frame's main-thread work (`frameDone`); and to the presented frame as Event Timing
+ * reports it (`presented`).
+ *
+ * `shown` is what "one frame" means to a user: whether the change is on the next display refresh.
+ * The time from a release to the next refresh depends only on where the release falls between two
+ * refreshes, so `frameDone` is up to a frame plus the frame's work for any page, however quick.
+ * A frame whose main-thread work overran a refresh counts from the refresh it was finished in.
  */
-export async function tapAndWait(page, selector) {
+export async function tapAndWait(page, selector, phase = 0) {
   const arm = () =>
-    page.evaluate((sel) => {
-      const tile = document.querySelector(sel);
-      window.__tap = new Promise((resolve) => {
-        let start = 0;
-        let click = null;
-        let committed = null;
-        // Event Timing: the click's duration runs from its timestamp to when the next frame after its
-        // handlers was presented. Entries under 16 ms are not reported; a missing one counts as 16 ms.
-        const timing = new PerformanceObserver((list) => {
-          for (const entry of list.getEntries()) if (entry.name === "click") click = entry;
-        });
-        timing.observe({ type: "event", durationThreshold: 16 });
-        // The frame that shows the change has been painted once the task after it runs. The frame
-        // callback is asked for at the release, ahead of any the page asks for in its handlers, so
-        // the task it queues runs straight after the frame and not after work the page put there.
-        const onFrame = () => {
-          if (committed === null) return requestAnimationFrame(onFrame);
-          setTimeout(() => {
-            const painted = performance.now() - start;
-            // Event Timing entries arrive after the frame is presented; give them a moment.
+    page.evaluate(
+      ({ sel, frameMs }) => {
+        const tile = document.querySelector(sel);
+        window.__tap = new Promise((resolve) => {
+          let start = 0;
+          let click = null;
+          let committed = null;
+          // Event Timing: the click's duration runs from its timestamp to when the next frame after its
+          // handlers was presented. Entries under 16 ms are not reported; a missing one counts as 16 ms.
+          const timing = new PerformanceObserver((list) => {
+            for (const entry of list.getEntries()) if (entry.name === "click") click = entry;
+          });
+          timing.observe({ type: "event", durationThreshold: 16 });
+          // A frame's callbacks get the time its refresh began; the first one run after the commit is the
+          // frame that shows the change. Asked for at the release, ahead of any the page asks for in its
+          // handlers, so the task it queues runs straight after the frame and not after the page's work.
+          const onFrame = (frameTime) => {
+            if (committed === null) return requestAnimationFrame(onFrame);
             setTimeout(() => {
-              timing.disconnect();
-              const presented = click ? click.startTime + click.duration - start : 16;
-              resolve({ painted, presented: Math.max(presented, committed), committed });
-            }, 100);
-          }, 0);
-        };
-        // A tap acts on release (a press that moves is a drag), so the clock starts at pointerup.
-        document.addEventListener(
-          "pointerup",
-          (e) => {
-            start = e.timeStamp;
-            requestAnimationFrame(onFrame);
-          },
-          { capture: true, once: true },
-        );
-        const observer = new MutationObserver(() => {
-          if (tile.getAttribute("data-active") !== "true") return;
-          observer.disconnect();
-          committed = performance.now() - start;
+              const frameDone = performance.now() - start;
+              const begun = frameTime - start;
+              const overran = Math.floor((frameDone - begun) / frameMs);
+              // The frame in production at the release (its refresh began a moment before it) is the
+              // earliest one there is: 0.
+              const shown = Math.max(0, begun + overran * frameMs);
+              // Event Timing entries arrive after the frame is presented; give them a moment.
+              setTimeout(() => {
+                timing.disconnect();
+                const presented = click ? click.startTime + click.duration - start : 16;
+                resolve({ shown, frameDone, presented: Math.max(presented, committed), committed });
+              }, 100);
+            }, 0);
+          };
+          // A tap acts on release (a press that moves is a drag), so the clock starts at pointerup.
+          document.addEventListener(
+            "pointerup",
+            (e) => {
+              start = e.timeStamp;
+              requestAnimationFrame(onFrame);
+            },
+            { capture: true, once: true },
+          );
+          const observer = new MutationObserver(() => {
+            if (tile.getAttribute("data-active") !== "true") return;
+            observer.disconnect();
+            committed = performance.now() - start;
+          });
+          observer.observe(tile, { attributes: true, attributeFilter: ["data-active"] });
         });
-        observer.observe(tile, { attributes: true, attributeFilter: ["data-active"] });
-      });
-    }, selector);
-  await tap(page, selector, arm);
+      },
+      { sel: selector, frameMs: FRAME_MS },
+    );
+  await tap(page, selector, arm, phase);
   return page.evaluate(() => window.__tap);
+}
+
+/**
+ * Puts a plain button over the page's top left corner, outside React, that marks itself active
+ * (`data-active`, a red background) in its click handler, or with `late` one frame later (after the
+ * first frame, as a page that waits for a paint before its change would). Tapped like a tile, it
+ * shows what the measure itself reads for a change made at once, and that a frame missed is seen.
+ */
+export async function addControl(page, { late = false } = {}) {
+  await page.evaluate((late) => {
+    document.getElementById("bench-control")?.remove();
+    const button = document.createElement("button");
+    button.id = "bench-control";
+    button.textContent = "control";
+    button.setAttribute("data-active", "false");
+    button.style.cssText = "position:fixed;left:8px;top:8px;width:96px;height:96px;z-index:2147483647;background:#fff";
+    const mark = () => {
+      button.setAttribute("data-active", "true");
+      button.style.background = "#ef4444";
+    };
+    button.addEventListener("click", () => (late ? requestAnimationFrame(() => setTimeout(mark, 0)) : mark()));
+    document.body.appendChild(button);
+  }, late);
+}
+
+/** Makes the control ready for its next tap. */
+export async function resetControl(page) {
+  await page.evaluate(() => {
+    const button = document.getElementById("bench-control");
+    button.setAttribute("data-active", "false");
+    button.style.background = "#fff";
+  });
 }
 
 /**

@@ -5,8 +5,15 @@
 // Usage: node scripts/bench-ui-board.trace.mjs [web-root] [taps] [trace.json]
 // BOARD_TRACE_CSS, when set, is added to the page as a style sheet: a way to try a style change.
 import { writeFileSync } from "node:fs";
-import { loadavg } from "node:os";
-import { BETWEEN_TAPS_MS, percentile, tap as press, tileSelector, withBoard } from "./bench-ui-board.setup.mjs";
+import { cpus, loadavg } from "node:os";
+import {
+  BETWEEN_TAPS_MS,
+  percentile,
+  releasePhase,
+  tap as press,
+  tileSelector,
+  withBoard,
+} from "./bench-ui-board.setup.mjs";
 
 const TILES = 60;
 const webRoot = process.argv[2] ?? "build/front";
@@ -101,15 +108,16 @@ async function readTrace(cdp) {
 }
 
 // One tap, timed in the page: release, click dispatch, commits, the next frame and the task after it.
-async function tap(page, selector) {
+async function tap(page, selector, phase = 0) {
   const arm = () =>
     page.evaluate((sel) => {
       const tile = document.querySelector(sel);
       const t = {};
       window.__tapTimes = new Promise((resolve) => {
         // Asked for at the release, ahead of the page's own frame callbacks, as in the bench.
-        const onFrame = () => {
+        const onFrame = (frameTime) => {
           if (t.committed === undefined) return requestAnimationFrame(onFrame);
+          t.frameBegin = frameTime;
           t.frame = performance.now();
           setTimeout(() => {
             t.painted = performance.now();
@@ -135,7 +143,7 @@ async function tap(page, selector) {
         observer.observe(tile, { attributes: true, attributeFilter: ["data-active"] });
       });
     }, selector);
-  await press(page, selector, arm);
+  await press(page, selector, arm, phase);
   return page.evaluate(() => window.__tapTimes);
 }
 
@@ -162,7 +170,7 @@ await withBoard({ webRoot, tiles: TILES, initScript: instrument }, async ({ cont
   const taps = [];
   for (let i = 0; i < TAPS; i++) {
     await page.evaluate((i) => performance.mark(`tap-${i}`), i);
-    const times = await tap(page, tileSelector(i, TILES));
+    const times = await tap(page, tileSelector(i, TILES), releasePhase(i));
     taps.push(times);
     await page.waitForTimeout(BETWEEN_TAPS_MS);
   }
@@ -202,6 +210,8 @@ function report(taps, work, commits, events) {
     add("3 click handlers + React render/commit (click -> tile marked)", t.committed - t.click);
     add("4 rest of the click task after the commit", (t.clickDone ?? t.committed) - t.committed);
     add("5 wait for the frame (commit -> rAF)", t.frame - t.committed);
+    add("  release -> begin of the refresh whose frame shows it", t.frameBegin - t.released);
+    add("  begin of that refresh -> its rAF callbacks", t.frame - t.frameBegin);
     add("6 frame on the main thread (rAF -> next task)", t.painted - t.frame);
     add("= release -> painted", t.painted - t.released);
 
@@ -269,7 +279,7 @@ function report(taps, work, commits, events) {
   }
 
   const fmt = (v) => v.toFixed(1).padStart(6);
-  console.log(`taps: ${taps.length}, load ${loadavg()[0].toFixed(1)} on 2 cores; p50 / p95 / max in ms`);
+  console.log(`taps: ${taps.length}, load ${loadavg()[0].toFixed(1)} on ${cpus().length} cores; p50 / p95 / max in ms`);
   for (const [phase, values] of Object.entries(rows))
     console.log(
       `${phase.padEnd(66)} ${fmt(percentile(values, 50))} ${fmt(percentile(values, 95))} ${fmt(Math.max(...values))}`,

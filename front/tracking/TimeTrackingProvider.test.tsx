@@ -1,18 +1,11 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TimeEntry } from "@front/core/api/types";
-import { dataCache } from "@front/core/cache/DataCache";
 import { offlineJournal } from "@front/core/offline/OfflineJournal";
 import { AuthProvider } from "@front/accounts/session/AuthProvider";
 import { useTimeTracking, type TimeTrackingContextValue } from "@front/core/tracking/useTimeTracking";
 import { TimeTrackingProvider } from "./TimeTrackingProvider";
-
-const USER = { id: 7, email: "a@b.c", timezone: "UTC" };
-
-function jwt(exp: number): string {
-  const part = (o: object) => btoa(JSON.stringify(o)).replace(/=+$/, "");
-  return `${part({ alg: "HS256" })}.${part({ exp })}.sig`;
-}
+import { signedInService, type StandInService } from "./testing/signedInService";
 
 function entry(id: number, activityId: number): TimeEntry {
   const start = new Date().toISOString();
@@ -32,50 +25,10 @@ function entry(id: number, activityId: number): TimeEntry {
   };
 }
 
-interface Deferred {
-  resolve(body: unknown, status?: number): void;
-}
-
-let current: TimeEntry | null;
-let pending: Record<string, Deferred[]>;
-let requests: string[];
-
-function respond(body: unknown, status = 200): Response {
-  return new Response(body === undefined ? null : JSON.stringify(body), { status });
-}
+let service: StandInService;
 
 beforeEach(async () => {
-  current = null;
-  pending = {};
-  requests = [];
-  localStorage.setItem("access_token", jwt(Date.now() / 1000 + 3600));
-  localStorage.setItem("refresh_token", "r");
-  localStorage.setItem("user_data", JSON.stringify(USER));
-  await offlineJournal.clearSegments();
-  await offlineJournal.clearMeta();
-  dataCache.clearCache();
-  vi.stubGlobal(
-    "WebSocket",
-    class {
-      readyState = 0;
-      close() {}
-      send() {}
-    },
-  );
-  vi.stubGlobal(
-    "fetch",
-    vi.fn((url: string) => {
-      const path = String(url).replace(/^.*\/api\//, "");
-      requests.push(path);
-      if (path === "auth/profile/") return Promise.resolve(respond({ user: USER }));
-      if (path === "time-tracking/current/") return Promise.resolve(respond(current));
-      if (path === "time-tracking/sync-offline/")
-        return Promise.resolve(respond({ applied: [], current_entry: current }));
-      return new Promise<Response>((resolve) => {
-        (pending[path] ??= []).push({ resolve: (body, status = 200) => resolve(respond(body, status)) });
-      });
-    }),
-  );
+  service = await signedInService();
 });
 
 afterEach(() => {
@@ -99,14 +52,14 @@ async function mount(): Promise<{ tracking: () => TimeTrackingContextValue }> {
       </TimeTrackingProvider>
     </AuthProvider>,
   );
-  await vi.waitFor(() => expect(requests).toContain("time-tracking/current/"), { timeout: 3000 });
+  await vi.waitFor(() => expect(service.requests).toContain("time-tracking/current/"), { timeout: 3000 });
   await vi.waitFor(() => expect(latest.isLoading).toBe(false), { timeout: 3000 });
   return { tracking: () => latest };
 }
 
 async function answer(path: string, body: unknown, status = 200) {
-  await vi.waitFor(() => expect(pending[path]?.length).toBeGreaterThan(0), { timeout: 3000 });
-  await act(async () => pending[path].shift()!.resolve(body, status));
+  await vi.waitFor(() => expect(service.pending[path]?.length).toBeGreaterThan(0), { timeout: 3000 });
+  await act(async () => service.pending[path].shift()!.resolve(body, status));
 }
 
 describe("TimeTrackingProvider", () => {
@@ -124,7 +77,7 @@ describe("TimeTrackingProvider", () => {
       switchB = tracking().switchTracking(2);
     });
     expect(tracking().currentEntry).toMatchObject({ id: -1, activity_id: 2 });
-    current = entry(11, 2);
+    service.current = entry(11, 2);
     if (order === "A first") {
       await answer("time-tracking/start/", entry(10, 1));
       await answer("time-tracking/switch/", { new_entry: entry(11, 2) });
@@ -134,10 +87,10 @@ describe("TimeTrackingProvider", () => {
     }
     await act(() => Promise.all([startA, switchB]));
     expect(tracking().currentEntry).toMatchObject({ id: 11, activity_id: 2 });
-    const sent = requests.length;
+    const sent = service.requests.length;
     await act(() => vi.advanceTimersByTimeAsync(600));
     // The confirmation read went out and did not bring A back.
-    expect(requests.slice(sent)).toContain("time-tracking/current/");
+    expect(service.requests.slice(sent)).toContain("time-tracking/current/");
     expect(tracking().currentEntry).toMatchObject({ id: 11, activity_id: 2 });
   });
 
@@ -155,12 +108,12 @@ describe("TimeTrackingProvider", () => {
     await answer("time-tracking/stop/", undefined, 204);
     await answer("time-tracking/start/", entry(10, 1));
     await act(() => Promise.all([start, stop]));
-    current = null;
+    service.current = null;
     await vi.waitFor(() => expect(tracking().currentEntry).toBeNull(), { timeout: 2000 });
   });
 
   it("a validation failure restores the running entry and sets the service's message", async () => {
-    current = entry(5, 1);
+    service.current = entry(5, 1);
     const { tracking } = await mount();
     expect(tracking().currentEntry?.id).toBe(5);
     let failure!: Promise<unknown>;
@@ -179,10 +132,10 @@ describe("TimeTrackingProvider", () => {
   it("starting while the browser is offline sends nothing and shows a local entry", async () => {
     const { tracking } = await mount();
     act(() => window.dispatchEvent(new Event("offline")));
-    const before = requests.length;
+    const before = service.requests.length;
     const tapped = Date.now();
     await act(() => tracking().startTracking(4));
-    expect(requests.length).toBe(before);
+    expect(service.requests.length).toBe(before);
     const shown = tracking().currentEntry!;
     expect(shown).toMatchObject({ id: -1, activity_id: 4, is_active: true });
     // Started at the tap, however long the start itself took.
@@ -201,7 +154,7 @@ describe("TimeTrackingProvider", () => {
   });
 
   it("switching offline continues the running service entry and closes it at the switch", async () => {
-    current = entry(5, 1);
+    service.current = entry(5, 1);
     const { tracking } = await mount();
     await vi.waitFor(
       async () => expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ server_id: 5 }),
@@ -218,7 +171,7 @@ describe("TimeTrackingProvider", () => {
   });
 
   it("an online stop removes the mirror of the stopped entry", async () => {
-    current = entry(5, 1);
+    service.current = entry(5, 1);
     const { tracking } = await mount();
     await vi.waitFor(
       async () => expect(await offlineJournal.getMeta("activeSegment")).toMatchObject({ server_id: 5 }),
