@@ -1,5 +1,7 @@
 #include "app/work_pool.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -42,8 +44,12 @@ void WorkPool::post(std::function<void()> work) {
 
 void WorkPool::loop() {
     // Below the network and store threads: a burst of password hashing must not delay the
-    // requests that wait for neither.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNice);
+    // requests that wait for neither. A lower nice is not enough: the scheduler lets a running
+    // hash finish its slice before a woken network thread gets the core, some milliseconds; a
+    // thread of the idle class gives way at once, and still runs whenever the core has time.
+    sched_param idle{};
+    if (::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNice);
     for (;;) {
         std::function<void()> work;
         {
