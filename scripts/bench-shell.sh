@@ -2,7 +2,8 @@
 # Desktop shell benchmarks (not a test): cold start to first paint and memory against surf on the
 # same WebKitGTK and UI build (with the phases on the way and memory per process), exec to the board
 # drawn with the running tile for a signed-in user, what the tray costs, wakeups per second of a
-# signed-in shell with an activity running (window shown, then hidden), the installed (stripped)
+# signed-in shell with an activity running (window shown with its animations playing, then resting
+# after a quiet minute, then hidden), the installed (stripped)
 # binary's size against the asset payload, asset requests per second, and memory growth over
 # BENCH_GROWTH_MINUTES (3).
 # ORVELLA_BIN overrides the binary (default build/bin/orvella), ORVELLA_ASSET_BLOB the payload and so

@@ -346,11 +346,15 @@ class TrayTest(unittest.TestCase):
             wait_for(lambda: session.execute("return document.visibilityState") == "hidden",
                      what="the window to hide")
             wait_for(lambda: "Orvella" not in desktop.window_titles(pid), what="the window to leave the screen")
+            # Without the focus the window's looping animations rest; with it back they play again.
+            resting = "return document.documentElement.classList.contains('page-resting')"
+            wait_for(lambda: session.execute(resting), what="the hidden window's animations to rest")
             watcher.click(item, "Show")
             wait_for(lambda: session.execute("return document.visibilityState") == "visible",
                      what="the window to show")
             self.assertEqual(session.execute("return window.__marker"), "still here")
             wait_for(lambda: session.execute("return document.hasFocus()"), what="the window to get focus")
+            wait_for(lambda: not session.execute(resting), what="the shown window's animations to play")
             watcher.click(item, "Quit")
             wait_for(lambda: not watcher.has_owner(item[0]), what="the program to end")
         finally:

@@ -36,6 +36,8 @@ LONG_MINUTES = float(os.environ.get("BENCH_LONG_MINUTES", "0"))
 GROWTH_MINUTES = float(os.environ.get("BENCH_GROWTH_MINUTES", "3"))
 # The window of time each signed-in idle figure counts wakeups over.
 IDLE_SECONDS = float(os.environ.get("BENCH_IDLE_SECONDS", "30"))
+# The playing figure must end within the quiet minute after which the animations rest.
+PLAYING_SECONDS = min(IDLE_SECONDS, 45)
 BLOB = Path(os.environ.get("ORVELLA_ASSET_BLOB", REPO / "build" / "cmake" / "shell" / "generated" / "assets.bin"))
 BUILD_DIR = Path(os.environ.get("ORVELLA_BUILD_DIR", BLOB.parents[2]))
 MIB = 1048576
@@ -356,9 +358,22 @@ def per_command(before, after):
     return out
 
 
+RESTING = "return document.documentElement.classList.contains('page-resting')"
+
+
+def move_pointer(session):
+    """A real pointer move into the window, through the driver: input, as the page counts it."""
+    session.cmd("POST", "/actions", {"actions": [{"type": "pointer", "id": "bench-mouse",
+                                                  "parameters": {"pointerType": "mouse"},
+                                                  "actions": [{"type": "pointerMove", "duration": 0, "x": 700,
+                                                               "y": 650, "origin": "viewport"}]}]})
+    session.cmd("DELETE", "/actions")
+
+
 def signed_in_idle(root, screen, watcher):
     """Wakeups per second of a signed-in shell on its board with one activity running: the window
-    shown (and focused, a window manager on screen), then hidden through the tray's "Hide"."""
+    shown (and focused, a window manager on screen) while its animations play, then once they rest
+    (a quiet minute without input), then hidden through the tray's "Hide"."""
     from signin_test import Service
 
     service = Service()
@@ -385,13 +400,20 @@ def signed_in_idle(root, screen, watcher):
         pid = shell_pid(session)
         # Past the start's own traffic: the first reads, the live channel's opening, caches filling.
         time.sleep(min(10, SETTLE_SECONDS / 2))
+        # Input just before, so the animations play for the whole count (they rest after a quiet minute).
+        move_pointer(session)
+        playing, playing_by = wakeups_per_second(pid, PLAYING_SECONDS)
+        played_through = not session.execute(RESTING)
+        wait_for(lambda: session.execute(RESTING), timeout=120, interval=1,
+                 what="the animations to rest after a quiet minute")
         shown, shown_by = wakeups_per_second(pid, IDLE_SECONDS)
         watcher.click(item, "Hide")
         wait_for(lambda: session.execute("return document.visibilityState") == "hidden", timeout=20,
                  what="the page to know it is hidden")
         time.sleep(2)  # the page's own reaction to hiding
         hidden, hidden_by = wakeups_per_second(pid, IDLE_SECONDS)
-        return shown, shown_by, hidden, hidden_by
+        return {"shown": (shown, shown_by), "playing": (playing, playing_by, played_through),
+                "hidden": (hidden, hidden_by)}
     finally:
         if session:
             session.quit()
@@ -456,13 +478,19 @@ def signed_in_start(root, screen):
     return [run[RUNNING_TILE] for run in runs], phases
 
 
-def print_signed_in_idle(shown, shown_by, hidden, hidden_by):
+def print_signed_in_idle(figures):
+    shown, shown_by = figures["shown"]
+    playing, playing_by, played_through = figures["playing"]
+    hidden, hidden_by = figures["hidden"]
     print(f"signed-in idle wakeups per second over {IDLE_SECONDS:g} s, one activity running on the board "
-          f"(shell, web and network processes): window shown {shown:.1f} (goal at most 15), "
-          f"hidden in the tray {hidden:.1f} (goal at most 2)")
-    for name, by in (("shown", shown_by), ("hidden", hidden_by)):
+          f"(shell, web and network processes): window shown, its animations resting after a quiet minute "
+          f"{shown:.1f} (goal at most 15), hidden in the tray {hidden:.1f} (goal at most 2)")
+    print(f"  window shown while the running tile's animations play (measurement): {playing:.1f}"
+          f" over {PLAYING_SECONDS:g} s" + ("" if played_through else " (they began to rest before the count ended)"))
+    for name, by, seconds in (("shown, resting", shown_by, IDLE_SECONDS), ("shown, playing", playing_by, PLAYING_SECONDS),
+                              ("hidden", hidden_by, IDLE_SECONDS)):
         print(f"  {name}, per thread name: " +
-              ", ".join(f"{comm} {n / IDLE_SECONDS:.1f}" for comm, n in sorted(by.items(), key=lambda p: -p[1]) if n))
+              ", ".join(f"{comm} {n / seconds:.1f}" for comm, n in sorted(by.items(), key=lambda p: -p[1]) if n))
 
 
 def nginx_serving_front(root):
@@ -581,7 +609,7 @@ def main():
         print("  window focused during the idle figures (a window manager on screen): " +
               ", ".join(f"{name} {'yes' if focused else 'no'}" for name, focused in focus.items()))
 
-        print_signed_in_idle(*signed_in_idle(root, screen, watcher))
+        print_signed_in_idle(signed_in_idle(root, screen, watcher))
 
         report_size(root)
         print(f"asset requests served per second (fetch from the page, all files in turn): "
@@ -698,8 +726,7 @@ def idle_only():
     screen = Screen(root)
     watcher = TrayWatcher()
     try:
-        shown, shown_by, hidden, hidden_by = signed_in_idle(root, screen, watcher)
-        print_signed_in_idle(shown, shown_by, hidden, hidden_by)
+        print_signed_in_idle(signed_in_idle(root, screen, watcher))
     finally:
         watcher.close()
         screen.close()

@@ -108,6 +108,56 @@ describe("catalogue loads", () => {
   });
 });
 
+describe("catalogue loads started at start-up", () => {
+  // The first screen that asks while the early load runs gets what it would have got from its own
+  // load: the list, the failure to show, or nothing on session expiry; and no second request.
+  it.each([
+    { outcome: "answers", settle: (ok: (v: unknown) => void) => ok([activity(4)]), screen: [activity(4)] },
+    { outcome: "fails", settle: (_: unknown, no: (e: Error) => void) => no(new HttpError("Server error", 500)) },
+    { outcome: "expires", settle: (_: unknown, no: (e: Error) => void) => no(new SessionExpiredError()), screen: [] },
+  ])("the screen's first ask takes the early load's outcome when it $outcome", async ({ settle, screen }) => {
+    let ok!: (v: unknown) => void;
+    let no!: (e: Error) => void;
+    api.listActivities.mockReturnValueOnce(new Promise((resolve, reject) => ((ok = resolve), (no = reject))));
+    const cache = makeCache();
+    cache.startCatalogue();
+    expect([api.listActivities, api.listAreas, api.getTilePositions].map((f) => f.mock.calls.length)).toEqual([
+      1, 1, 1,
+    ]);
+    const asked = cache.fetchActivities();
+    settle(ok, no);
+    if (screen) await expect(asked).resolves.toEqual(screen);
+    else await expect(asked).rejects.toThrow("Server error");
+    expect(api.listActivities).toHaveBeenCalledTimes(1);
+  });
+
+  it("takes a failure that came before the screen asked, once; after five minutes the screen asks itself", async () => {
+    api.listActivities.mockRejectedValueOnce(new HttpError("Server error", 500));
+    const cache = makeCache();
+    cache.startCatalogue();
+    await vi.waitFor(() => expect(cache.getState().isLoadingActivities).toBe(false));
+    await expect(cache.fetchActivities()).rejects.toThrow("Server error");
+    await expect(cache.fetchActivities()).resolves.toEqual([activity(1)]);
+    expect(api.listActivities).toHaveBeenCalledTimes(2);
+
+    const later = makeCache();
+    later.startCatalogue();
+    await vi.waitFor(() => expect(later.getState().isLoadingAreas).toBe(false));
+    now += FRESHNESS_MS;
+    await later.fetchAreas();
+    expect(api.listAreas).toHaveBeenCalledTimes(3);
+  });
+
+  it("signing out drops an early load that still runs", async () => {
+    api.listAreas.mockReturnValueOnce(new Promise(() => {}));
+    const cache = makeCache();
+    cache.startCatalogue();
+    cache.clearCache();
+    await expect(cache.fetchAreas()).resolves.toEqual([area(1), area(2), area(3)]);
+    expect(api.listAreas).toHaveBeenCalledTimes(2);
+  });
+});
+
 describe("statistics", () => {
   it("answers none without a request for a custom period with only a start", async () => {
     const cache = makeCache();

@@ -172,6 +172,8 @@ export class DataCache {
   // invalidated meanwhile.
   private cleared = 0;
   private invalidated = 0;
+  // Catalogue loads started at sign-in restore, before any screen asked; see `startCatalogue`.
+  private early: Partial<Record<CatalogueList, { at: number; load: Promise<unknown> }>> = {};
 
   constructor(deps: DataCacheDeps = {}) {
     this.api = deps.api ?? apiClient;
@@ -209,6 +211,9 @@ export class DataCache {
     force: boolean,
     load: () => Promise<DataCacheState[K]>,
   ): Promise<DataCacheState[K]> {
+    const early = this.early[list];
+    delete this.early[list];
+    if (early && this.now() - early.at < FRESHNESS_MS) return early.load as Promise<DataCacheState[K]>;
     const keys = CATALOGUE[list];
     const current = this.state[list];
     const fetchedAt = this.state[keys.fetchedAt];
@@ -244,6 +249,19 @@ export class DataCache {
       throw error;
     }
   }
+
+  /**
+   * Starts the catalogue loads with the profile's at start-up rather than once the first screen has
+   * rendered. The first screen to ask takes the load's answer, or its failure to show, as its own.
+   */
+  startCatalogue = (): void => {
+    const loads = { activities: this.fetchActivities, areas: this.fetchAreas, tilePositions: this.fetchTilePositions };
+    for (const [list, fetch] of Object.entries(loads) as [CatalogueList, () => Promise<unknown>][]) {
+      const load = fetch();
+      load.catch(() => undefined);
+      this.early[list] = { at: this.now(), load };
+    }
+  };
 
   // Period loads.
 
@@ -439,6 +457,7 @@ export class DataCache {
   clearCache = (): void => {
     this.cleared++;
     this.reads.clear();
+    this.early = {};
     this.state = initialDataCacheState();
     this.listeners.notify();
   };

@@ -19,12 +19,17 @@ let tokens: TokenStore;
 let target: EventTarget;
 let cleared: number;
 let signInPages: number;
+let reads: string[];
 
 function session(api: Partial<ApiClient>, offline = false): SessionStore {
   return new SessionStore({
     api: api as ApiClient,
     tokens,
-    cache: { clearCache: () => void cleared++, hydrateFromCache: async () => undefined },
+    cache: {
+      clearCache: () => void cleared++,
+      hydrateFromCache: async () => undefined,
+      startCatalogue: () => void reads.push("catalogue"),
+    },
     forgetAnalytics: () => undefined,
     timeZone: () => "UTC",
     deviceIsOffline: () => offline,
@@ -38,21 +43,27 @@ beforeEach(() => {
   target = new EventTarget();
   cleared = 0;
   signInPages = 0;
+  reads = [];
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 
 describe("SessionStore start-up", () => {
+  // The catalogue's reads start with the profile's whenever the profile is read (never after it),
+  // and not at all without a token the service takes.
   it.each([
-    ["a valid token signs in and takes the fresh profile", jwt(3600), true, false, true, FRESH.email],
-    ["an expired token is refreshed, then the profile read", jwt(-60), true, false, true, FRESH.email],
-    ["an expired token offline signs in from the stored user", jwt(-60), false, true, true, USER.email],
-    ["an expired token that cannot be refreshed signs out", jwt(-60), false, false, false, null],
-  ])("%s", async (_, access, refreshes, offline, signedIn, email) => {
+    ["a valid token signs in and takes the fresh profile", jwt(3600), true, false, true, FRESH.email, true],
+    ["an expired token is refreshed, then the profile read", jwt(-60), true, false, true, FRESH.email, true],
+    ["an expired token offline signs in from the stored user", jwt(-60), false, true, true, USER.email, false],
+    ["an expired token that cannot be refreshed signs out", jwt(-60), false, false, false, null, false],
+  ])("%s", async (_, access, refreshes, offline, signedIn, email, readsCatalogue) => {
     tokens.setTokens(access, "r");
     tokens.setUser(USER);
     const store = session(
       {
-        getProfile: async () => FRESH,
+        getProfile: async () => {
+          reads.push("profile");
+          return FRESH;
+        },
         refreshToken: async () => {
           if (refreshes) tokens.setTokens(jwt(3600), "r2");
           return refreshes;
@@ -64,6 +75,7 @@ describe("SessionStore start-up", () => {
     expect(store.getState()).toMatchObject({ isAuthenticated: signedIn, isInitializing: false });
     expect(store.getState().user?.email ?? null).toBe(email);
     expect(tokens.getAccessToken() !== null).toBe(signedIn);
+    expect(reads).toEqual(readsCatalogue ? ["catalogue", "profile"] : []);
   });
 });
 

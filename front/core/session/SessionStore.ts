@@ -46,7 +46,7 @@ export const authNavigation = {
 export interface SessionStoreDeps {
   api?: ApiClient;
   tokens?: TokenStore;
-  cache?: { clearCache(): void; hydrateFromCache(): Promise<unknown> };
+  cache?: { clearCache(): void; hydrateFromCache(): Promise<unknown>; startCatalogue?(): void };
   forgetAnalytics?: () => void;
   timeZone?: () => string;
   deviceIsOffline?: () => boolean;
@@ -203,6 +203,9 @@ export class SessionStore {
       const social = tokens.getSocialAccount();
 
       if (access && user && !tokens.isTokenExpired(access)) {
+        // The board's reads go out with the profile's; a stale token fails them all alike into the
+        // client's one refresh, or its one sign-out.
+        this.cache.startCatalogue?.();
         signInFromStore(access, refresh ?? "", user, social);
         this.update((s) => ({ ...s, isInitializing: false }));
         await refreshProfile();
@@ -216,6 +219,7 @@ export class SessionStore {
         }
         const refreshed = await this.api.refreshToken();
         if (refreshed) {
+          this.cache.startCatalogue?.();
           await refreshProfile();
           const freshUser = tokens.getUser() ?? user;
           signInFromStore(tokens.getAccessToken() ?? access, tokens.getRefreshToken() ?? refresh, freshUser, social);

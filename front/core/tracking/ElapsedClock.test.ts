@@ -1,11 +1,11 @@
-import { describe, expect, it } from "vitest";
-import { ElapsedClock, liveSecondsToday, type FrameScheduler, type PageVisibility } from "./ElapsedClock";
+import { describe, expect, it, vi } from "vitest";
+import { ElapsedClock, liveSecondsToday, type TickScheduler, type PageVisibility } from "./ElapsedClock";
 
 /** Frames run only when the test says so. */
 function manualFrames() {
   let queue: (() => void)[] = [];
   const delays: number[] = [];
-  const scheduler: FrameScheduler = {
+  const scheduler: TickScheduler = {
     request: (callback, delayMs) => {
       delays.push(delayMs);
       return queue.push(callback);
@@ -110,6 +110,24 @@ describe("ElapsedClock", () => {
     page.set(true);
     expect(seen).toEqual([5_000, 7_500]);
     expect(clock.running).toBe(true);
+  });
+
+  it("ticks on timers alone, asking the browser for no display frames", () => {
+    vi.useFakeTimers({ now: 20_300 });
+    const frame = vi.fn(() => 0);
+    vi.stubGlobal("requestAnimationFrame", frame);
+    try {
+      const clock = new ElapsedClock();
+      const seen: number[] = [];
+      const unsubscribe = clock.subscribe((t) => seen.push(t));
+      vi.advanceTimersByTime(3_000);
+      unsubscribe();
+      expect(seen).toEqual([20_300, 21_000, 22_000, 23_000]);
+      expect(frame).not.toHaveBeenCalled();
+    } finally {
+      vi.unstubAllGlobals();
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -1,4 +1,4 @@
-// One display-refresh loop for every running-time display: publishes at most once per whole
+// One once-a-second clock for every running-time display: publishes at most once per whole
 // second, and stops as soon as nobody is subscribed or the page is hidden.
 import { useEffect, useRef, useState } from "react";
 import { localMidnight } from "@front/core/time/dates";
@@ -6,43 +6,18 @@ import type { TimeEntry } from "@front/core/api/types";
 
 type Subscriber = (now: number) => void;
 
-export interface FrameScheduler {
-  /** Runs `callback` at the first display refresh once `delayMs` have passed. */
+export interface TickScheduler {
+  /** Runs `callback` once `delayMs` have passed. */
   request(callback: () => void, delayMs: number): number;
   cancel(handle: number): void;
 }
 
-// A refresh every frame would wake the page sixty times a second, with the garbage each wake-up
-// leaves, to change a number once: so wait on a timer for most of the second, then for a frame.
-const waiting = new Map<number, { timer?: ReturnType<typeof setTimeout>; frame?: number }>();
-let lastHandle = 0;
-const hasFrames = () => typeof requestAnimationFrame === "function";
-
-const browserFrames: FrameScheduler = {
-  request(callback, delayMs) {
-    const handle = ++lastHandle;
-    const wait: { timer?: ReturnType<typeof setTimeout>; frame?: number } = {};
-    waiting.set(handle, wait);
-    const run = () => {
-      waiting.delete(handle);
-      callback();
-    };
-    const onFrame = () => {
-      wait.timer = undefined;
-      if (hasFrames()) wait.frame = requestAnimationFrame(run);
-      else wait.timer = setTimeout(run, 16);
-    };
-    if (delayMs > 0) wait.timer = setTimeout(onFrame, delayMs);
-    else onFrame();
-    return handle;
-  },
-  cancel(handle) {
-    const wait = waiting.get(handle);
-    if (!wait) return;
-    waiting.delete(handle);
-    if (wait.timer !== undefined) clearTimeout(wait.timer);
-    if (wait.frame !== undefined) cancelAnimationFrame(wait.frame);
-  },
+// A plain timer to the next whole second, not a display frame: in WebKit each frame asked for keeps
+// the display link firing for some twenty more, so a frame a second cost about sixty wakeups a second
+// on a window left open all day. The text written then is drawn with the next paint anyway.
+const browserTimers: TickScheduler = {
+  request: (callback, delayMs) => setTimeout(callback, delayMs) as unknown as number,
+  cancel: (handle) => clearTimeout(handle),
 };
 
 /** Whether the page is shown, and word when that changes. */
@@ -67,7 +42,7 @@ export class ElapsedClock {
   constructor(
     // Read through Date at each call, so a replaced clock (tests, time zone tools) is followed.
     private readonly now: () => number = () => Date.now(),
-    private readonly frames: FrameScheduler = browserFrames,
+    private readonly timers: TickScheduler = browserTimers,
     private readonly visibility: PageVisibility = documentVisibility,
   ) {
     this.lastInstant = now();
@@ -97,7 +72,7 @@ export class ElapsedClock {
     return () => {
       this.subscribers.delete(subscriber);
       if (this.subscribers.size === 0 && this.pending !== null) {
-        this.frames.cancel(this.pending);
+        this.timers.cancel(this.pending);
         this.pending = null;
       }
     };
@@ -117,12 +92,12 @@ export class ElapsedClock {
 
   private schedule(): void {
     if (this.pending !== null || this.subscribers.size === 0 || this.visibility.hidden()) return;
-    this.pending = this.frames.request(this.tick, this.untilNextSecond());
+    this.pending = this.timers.request(this.tick, this.untilNextSecond());
   }
 
   private onVisibility = (): void => {
     if (this.visibility.hidden()) {
-      if (this.pending !== null) this.frames.cancel(this.pending);
+      if (this.pending !== null) this.timers.cancel(this.pending);
       this.pending = null;
       return;
     }
