@@ -1,6 +1,6 @@
 // One square of the board: icon, name, time, goal line, fill and the running marks. Memoised; only
 // the running tile follows the shared clock, redrawing once a minute and writing its seconds between.
-import { memo, useRef, type CSSProperties } from "react";
+import { memo, useLayoutEffect, useRef, type CSSProperties } from "react";
 import { Target, TrendingDown, TrendingUp } from "lucide-react";
 import type { Activity, GoalType, TimeEntry } from "@front/core/api/types";
 import { evaluateGoal, formatGoalDuration, goalTargetForDate } from "@front/catalogue/goals/goals";
@@ -8,12 +8,11 @@ import { ActivityIcon } from "@front/catalogue/icons/ActivityIcon";
 import { cn } from "@front/ui/cn";
 import { TILE_CARRY_MIN, trackedSeconds } from "../displaySeconds";
 import type { TrackPeriod } from "../periodData";
-import { formatShortClock } from "../timeFormats";
 import { PressRing } from "./PressRing";
 import { STATUS_COLORS, statusKey, tileFill } from "./tileColors";
 import { tileName } from "./tileName";
 import { TileOptionsMenu, type TileHandlers } from "./TileOptionsMenu";
-import { tileSecondsWriter, useDisplayedSeconds } from "./useDisplayedSeconds";
+import { tileSecondsWriter, useDisplayedSeconds, writeTileTime } from "./useDisplayedSeconds";
 
 export type { TileHandlers };
 
@@ -62,6 +61,7 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
     false,
     tileSecondsWriter(tileRef, timeRef),
   );
+  useLayoutEffect(() => writeTileTime(timeRef.current, seconds), [seconds]);
   const s = size / 100;
   const px = (value: number) => Math.round(value * s);
 
@@ -236,9 +236,7 @@ export const ActivityTile = memo(function ActivityTile(props: ActivityTileProps)
                 progress?.applies && ["text-[var(--tile-text)] dark:text-[var(--tile-text-dark)]", TEXT_BACKDROP],
               )}
               style={{ fontSize: px(13) }}
-            >
-              {formatShortClock(seconds)}
-            </span>
+            />
           )}
         </span>
       </div>

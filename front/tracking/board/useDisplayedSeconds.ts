@@ -59,9 +59,16 @@ export function tileSecondsWriter(
     key: (seconds) => (seconds > 0 ? Math.floor(seconds / 60) : -1),
     write(seconds) {
       tile.current?.setAttribute("data-tracked-seconds", String(seconds));
-      // The text node itself, which React keeps a hold of; replacing it would orphan React's copy.
-      const text = time.current?.firstChild;
-      if (text) text.nodeValue = formatShortClock(seconds);
+      writeTileTime(time.current, seconds);
     },
   };
+}
+
+/**
+ * The time's text, replaced whole. React leaves the element's children to this: WebKit keeps its
+ * display link running for some frames after a text node's data changes, but not after the text
+ * is replaced, which in a window left open all day is most of its wakeups.
+ */
+export function writeTileTime(time: HTMLElement | null, seconds: number): void {
+  if (time) time.textContent = formatShortClock(seconds);
 }
