@@ -67,17 +67,12 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(orvella("--stop"), (0, "Nothing was running", ""))
 
     def test_a_command_sent_before_the_page_listens_is_answered_once_it_does(self):
-        # Signed out, the page has no command listener; signing in on the form mounts one, and the
-        # command that came before it is carried out then.
-        self.session.execute("['access_token', 'refresh_token', 'user_data'].forEach((k) => localStorage.removeItem(k));")
-        self.session.navigate(ORIGIN + "/signin")
-        wait_for(lambda: exists(self.session, "[data-testid=login-button]"), what="the sign-in form")
+        # While the page loads again, its command listener (in a chunk of its own, loaded after
+        # the board) is not there yet; the command that comes meanwhile is carried out once it is.
+        self.session.execute("location.reload()")
         pending = subprocess.Popen([str(ORVELLA), "--switch", "Deep work"], env=desktop.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)
         try:
-            type_into(self.session, "[data-testid=email-input]", self.email)
-            type_into(self.session, "[data-testid=password-input]", "correct-horse-1")
-            click(self.session, "[data-testid=login-button]")
             out, err = pending.communicate(timeout=60)
         finally:
             if pending.poll() is None:
