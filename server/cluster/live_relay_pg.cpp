@@ -127,9 +127,33 @@ void PgLiveRelay::run() {
                              "live messages wait until it is back"
                           << std::endl;
             outage = true;
-            m_changed.wait_for(lock, backoff, [this] { return m_stopping; });
         }
+        if (!rest(backoff)) return;
         backoff = std::min(backoff * 2, kMaxBackoff);
+    }
+}
+
+bool PgLiveRelay::rest(std::chrono::milliseconds pause) {
+    // Waits on the wake pipe with poll's relative timeout rather than on the condition: a timed
+    // condition wait hands the kernel an absolute time on the monotonic clock, which a process
+    // under a shifted clock (the tests' faketime) sees hours away.
+    auto until = std::chrono::steady_clock::now() + pause;
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return false;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        until - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) return true;
+        pollfd fd{m_wake[0], POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(left)) > 0) {
+            // What was published meanwhile waits in the outbox for the next connection.
+            char buf[64];
+            while (::read(m_wake[0], buf, sizeof buf) > 0) {
+            }
+        }
     }
 }
 

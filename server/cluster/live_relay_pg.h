@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -42,6 +43,8 @@ public:
 
 private:
     void run();
+    // Waits `pause` before connecting again; false once the relay is stopping.
+    bool rest(std::chrono::milliseconds pause);
     bool listen_once(bool after_outage);
     void wake();
     void deliver(pg_conn* conn, LiveEventAssembler& assembler);
