@@ -2,6 +2,7 @@
 
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 #include <wayland-server.h>
 
@@ -20,6 +21,7 @@ struct IdleCompositorStandIn::State {
         wl_resource* resource = nullptr;
         bool ext = false;
         std::uint32_t timeout_ms = 0;
+        int timer_fd = -1;
         wl_event_source* timer = nullptr;
         bool idle = false;
     };
@@ -29,16 +31,27 @@ struct IdleCompositorStandIn::State {
     std::mutex* mutex = nullptr;
     std::atomic<bool> running{true};
 
-    void arm(Notification& n) { wl_event_source_timer_update(n.timer, int(n.timeout_ms)); }
+    // A timer of its own, set with a relative time: libwayland's timers take an absolute time on
+    // the monotonic clock, which a test run under faketime sees hours away.
+    static void arm(Notification& n) {
+        itimerspec in{};
+        in.it_value.tv_sec = n.timeout_ms / 1000;
+        in.it_value.tv_nsec = long(n.timeout_ms % 1000) * 1000000L;
+        if (in.it_value.tv_sec == 0 && in.it_value.tv_nsec == 0) in.it_value.tv_nsec = 1;
+        timerfd_settime(n.timer_fd, 0, &in, nullptr);
+    }
 
     Notification& add(wl_client* client, const wl_interface* interface, std::uint32_t id,
                       std::uint32_t timeout_ms, bool ext) {
-        notifications.push_back({this, nullptr, ext, timeout_ms, nullptr, false});
+        notifications.push_back({this, nullptr, ext, timeout_ms, -1, nullptr, false});
         Notification& n = notifications.back();
         n.resource = wl_resource_create(client, interface, 1, id);
-        n.timer = wl_event_loop_add_timer(
-            wl_display_get_event_loop(display),
-            [](void* data) {
+        n.timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        n.timer = wl_event_loop_add_fd(
+            wl_display_get_event_loop(display), n.timer_fd, WL_EVENT_READABLE,
+            [](int fd, std::uint32_t, void* data) {
+                std::uint64_t expired = 0;
+                if (read(fd, &expired, sizeof expired) != sizeof expired) return 0;
                 auto* n = static_cast<Notification*>(data);
                 n->idle = true;
                 if (n->ext)
@@ -60,6 +73,7 @@ struct IdleCompositorStandIn::State {
     static void forget(wl_resource* resource) {
         auto* n = static_cast<Notification*>(wl_resource_get_user_data(resource));
         wl_event_source_remove(n->timer);
+        close(n->timer_fd);
         n->state->notifications.remove_if([n](const Notification& x) { return &x == n; });
     }
 
