@@ -99,6 +99,12 @@ bool is_live_activity(Db& db, std::int64_t user_id, std::int64_t id) {
                      user_id);
 }
 
+std::vector<std::int64_t> trackable_activity_ids(Db& db, std::int64_t user_id) {
+    return db.query_all(
+        "SELECT id FROM activities WHERE user_id=? AND trackable=1 AND deleted_at IS NULL",
+        [](const Row& r) { return r.int64(0); }, user_id);
+}
+
 bool activity_exists(Db& db, std::int64_t user_id, std::int64_t id) {
     return db.exists("SELECT 1 FROM activities WHERE id=? AND user_id=?", id, user_id);
 }

@@ -60,6 +60,8 @@ std::vector<HeldShare> user_shares(Db& db, std::int64_t user_id);
 // The activity's shares in the order they were given in (empty for none or another user's).
 std::vector<AreaShare> shares_of(Db& db, std::int64_t user_id, std::int64_t id);
 bool is_live_activity(Db& db, std::int64_t user_id, std::int64_t id);
+// The ids of the user's trackable, not deleted activities.
+std::vector<std::int64_t> trackable_activity_ids(Db& db, std::int64_t user_id);
 // Live or removed.
 bool activity_exists(Db& db, std::int64_t user_id, std::int64_t id);
 std::optional<ActivityRow> find_activity_row(Db& db, std::int64_t user_id, std::int64_t id);

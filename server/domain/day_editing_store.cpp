@@ -15,6 +15,15 @@ EntrySpan read_span(const Row& r) {
     return EntrySpan{r.int64(0), r.int64(1), r.int64(2), r.opt_int64(3)};
 }
 
+std::vector<EntrySpan> latest_start_per_activity(Db& db, std::int64_t user_id) {
+    return db.query_all(
+        "SELECT activity_id, MAX(start_ms) FROM time_entries WHERE user_id=? GROUP BY activity_id",
+        [](const Row& r) {
+            return EntrySpan{0, r.int64(0), r.int64(1), std::nullopt};
+        },
+        user_id);
+}
+
 std::vector<EntrySpan> load_spans(Db& db, std::int64_t user_id, Millis from, Millis to) {
     // Entries never overlap, so at most one entry that starts before `from` can reach it: the
     // latest such one. Both reads then stay on the (user, start) index.

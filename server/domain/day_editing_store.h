@@ -14,6 +14,9 @@ EntrySpan read_span(const Row& row);
 // The user's entries that overlap or touch [from, to]; running entries included.
 std::vector<EntrySpan> load_spans(Db& db, std::int64_t user_id, Millis from, Millis to);
 
+// Each activity the user tracked, with its latest start (as a span without id or end).
+std::vector<EntrySpan> latest_start_per_activity(Db& db, std::int64_t user_id);
+
 // Writes the changes (inside the caller's transaction) and answers the stored id of every
 // negative id. Entries that stop running are written before any that starts, so the store's
 // one-running-entry index holds at every step. `before`, the stored entries the changes were

@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "domain/activities_store.h"
 #include "domain/day_editing_store.h"
 #include "domain/suggestions.h"
-#include "store/db.h"
 
 namespace orvella {
 
@@ -15,9 +15,7 @@ constexpr int kNextLookbackDays = 90;
 
 // Trackable, not deleted activities of the user.
 ActivityFilter usable_activities(Db& db, std::int64_t user_id) {
-    auto ids = db.query_all(
-        "SELECT id FROM activities WHERE user_id=? AND trackable=1 AND deleted_at IS NULL",
-        [](const Row& r) { return r.int64(0); }, user_id);
+    auto ids = trackable_activity_ids(db, user_id);
     return [usable = std::set<std::int64_t>(ids.begin(), ids.end())](std::int64_t id) {
         return usable.count(id) > 0;
     };
@@ -28,12 +26,7 @@ ActivityFilter usable_activities(Db& db, std::int64_t user_id) {
 std::vector<std::int64_t> recent_activities(Db& db, std::int64_t user_id) {
     auto usable = usable_activities(db, user_id);
     // The latest start of each activity stands for all of its entries.
-    auto latest = db.query_all(
-        "SELECT activity_id, MAX(start_ms) FROM time_entries WHERE user_id=? GROUP BY activity_id",
-        [](const Row& r) {
-            return EntrySpan{0, r.int64(0), r.int64(1), std::nullopt};
-        },
-        user_id);
+    auto latest = latest_start_per_activity(db, user_id);
     return recent_activity_ids(latest, usable);
 }
 
