@@ -164,20 +164,29 @@ describe("settings", () => {
       "Walking 2026-03-01 09:00:00 → openpending",
     ]);
 
+    const clearedAt = await page.evaluate(() => new Date().toISOString());
     await page.getByTestId("clear-local-data").click();
     await page.getByText("Local data cleared").waitFor();
     await page.getByRole("button", { name: "Refresh" }).click();
     await page.getByText("0 pending · 0 total · online").waitFor();
-    const metaCount = await page.evaluate(
+    const meta = await page.evaluate(
       () =>
-        new Promise<number>((resolve) => {
+        new Promise<{ key: string; saved_at?: string }[]>((resolve) => {
           const open = indexedDB.open("qz-offline", 1);
           open.onsuccess = () => {
-            const request = open.result.transaction("meta").objectStore("meta").count();
-            request.onsuccess = () => resolve(request.result);
+            const request = open.result.transaction("meta").objectStore("meta").getAll();
+            request.onsuccess = () =>
+              resolve(
+                (request.result as { key: string; value?: { saved_at?: string } }[]).map((r) => ({
+                  key: r.key,
+                  saved_at: r.value?.saved_at,
+                })),
+              );
           };
         }),
     );
-    expect(metaCount).toBe(0);
+    // Nothing from before the wipe is left. The page is still signed in, so a catalogue it loads
+    // again afterwards may keep a fresh device copy.
+    expect(meta.filter((r) => r.saved_at === undefined || r.saved_at < clearedAt)).toEqual([]);
   });
 });
